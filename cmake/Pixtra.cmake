@@ -1,0 +1,87 @@
+# Common flags for every target of the suite: link pixtra_common, paste nothing.
+add_library(pixtra_common INTERFACE)
+target_compile_features(pixtra_common INTERFACE cxx_std_20)
+target_compile_options(pixtra_common INTERFACE -Wall -Wextra)
+if(PIXTRA_WERROR)
+  target_compile_options(pixtra_common INTERFACE -Werror)
+endif()
+if(PIXTRA_SANITIZE)
+  target_compile_options(pixtra_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(pixtra_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(PIXTRA_FUZZ)
+  # Coverage feedback for libFuzzer in every library the fuzzers link.
+  target_compile_options(pixtra_common INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+include(GNUInstallDirs)
+set(PIXTRA_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/pixtra)
+
+# pixtra_add_library(NAME ALIAS SOURCES... [DEPS ...])
+#   A subsystem library; its public headers live in include/ of the folder.
+function(pixtra_add_library name)
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC pixtra_common ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ARG_ALIAS)
+    add_library(${ARG_ALIAS} ALIAS ${name})
+  endif()
+endfunction()
+
+# pixtra_add_program(NAME SOURCES... [DEPS ...] [USER_FACING])
+#   Installs into <prefix>/lib/pixtra; user-facing programs also get a link in <prefix>/bin.
+#   Companions (trace, convert, filter) stay out of the PATH so they shadow nothing.
+function(pixtra_add_program name)
+  cmake_parse_arguments(ARG "USER_FACING" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE pixtra_common ${ARG_DEPS})
+  install(TARGETS ${name} RUNTIME DESTINATION ${PIXTRA_PROGRAM_DIR})
+  if(ARG_USER_FACING)
+    install(CODE "
+      set(bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(MAKE_DIRECTORY \"\${bindir}\")
+      file(CREATE_LINK \"../${PIXTRA_PROGRAM_DIR}/${name}\" \"\${bindir}/${name}\" SYMBOLIC)
+      message(STATUS \"Linking: \${bindir}/${name}\")")
+  endif()
+endfunction()
+
+# pixtra_add_test(NAME SOURCES... [DEPS ...])
+#   A GoogleTest executable registered with CTest; tests link targets, never foreign sources.
+function(pixtra_add_test name)
+  if(NOT PIXTRA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE pixtra_common ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE PIXTRA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                             PIXTRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# pixtra_add_fuzzer(NAME SOURCES... [DEPS ...])
+#   A reader's fuzz target (defines LLVMFuzzerTestOneInput). With PIXTRA_FUZZ
+#   (clang) it is a libFuzzer program; otherwise it is linked with a replay
+#   driver and runs as a test over its seed corpus fuzz/corpus/NAME and
+#   cheap mutations of it, so every build exercises it under the sanitizers.
+function(pixtra_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(PIXTRA_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(PIXTRA_TESTS)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_test(NAME ${name}_replay
+             COMMAND ${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(${name}_replay PROPERTIES TIMEOUT 600)
+  else()
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE pixtra_common ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
