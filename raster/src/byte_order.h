@@ -1,0 +1,39 @@
+#pragma once
+// Little- and big-endian numbers in byte buffers. Callers check the bounds.
+
+#include <cstdint>
+
+namespace pixtra::raster {
+
+inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint16_t LoadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t LoadBe32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+inline void StoreLe16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void StoreLe32(uint8_t* p, uint32_t v) {
+  StoreLe16(p, v);
+  StoreLe16(p + 2, v >> 16);
+}
+inline void StoreBe16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+inline void StoreBe32(uint8_t* p, uint32_t v) {
+  StoreBe16(p, v >> 16);
+  StoreBe16(p + 2, v);
+}
+
+// The low 16 bits of a value, sign-extended, as a 16-bit field holds it.
+inline int32_t Low16Signed(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+}  // namespace pixtra::raster

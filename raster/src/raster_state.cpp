@@ -1,0 +1,14 @@
+#include "raster/raster_state.h"
+
+namespace pixtra::raster {
+
+void ReportProgress(RasterState& state, int done, int total) {
+  state.progressFraction = static_cast<double>(done) / (static_cast<double>(total) + 1.0);
+  PumpPendingMessages(state);
+}
+
+void PumpPendingMessages(RasterState& state) {
+  if (state.frontEnd) state.frontEnd->PumpPendingMessages();
+}
+
+}  // namespace pixtra::raster
