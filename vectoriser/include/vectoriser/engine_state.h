@@ -1,0 +1,23 @@
+#pragma once
+// The engine's process-wide record: created once by the program and handed to
+// every run. Options and counters persist from one run to the next.
+
+#include <cstdint>
+
+#include "vectoriser/pixel_geometry.h"
+#include "vectoriser/raster_row_source.h"
+#include "vectoriser/run_front_end.h"
+#include "vectoriser/vaf_writer.h"
+#include "vectoriser/vectoriser_options.h"
+
+namespace pixtra::vectoriser {
+
+struct EngineState {
+  VectoriserOptions options;  // built-in defaults until an options file names them
+  VafWriter vaf;              // its counters are the RunCounters of the last run
+  PixelGeometry geometry;     // caches cleared before every scan
+  ProgressBoard progress;     // texts of VECTORWAIT and cancelRequested
+  uint32_t rowCacheBudget = kRowCacheBudget;
+};
+
+}  // namespace pixtra::vectoriser

@@ -1,0 +1,83 @@
+#pragma once
+// The run's working copy of the 2-bit input bitmap: a window of whole rows of the
+// file, moved (after writing the old window back) when a row outside it is used.
+// Coordinates are (row, column), row 0 at the top. Pixel values: 0 ink, 1 background,
+// 2 and 3 marks set by tracing.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "vectoriser/run_front_end.h"
+
+namespace pixtra::vectoriser {
+
+inline constexpr uint32_t kRowCacheBudget = 400000;
+inline constexpr uint8_t kBackgroundByte = 85;  // four background pixels
+
+class RasterRowSource {
+ public:
+  static constexpr int kOpenOk = 0;
+  static constexpr int kOpenFailed = 2;
+
+  RasterRowSource() = default;
+  RasterRowSource(const RasterRowSource&) = delete;
+  RasterRowSource& operator=(const RasterRowSource&) = delete;
+  ~RasterRowSource();  // closes without write-back
+
+  // Opens a bottom-up, uncompressed, 2-bit BMP with a 40-byte header for reading and
+  // writing and loads the window at row 0. 0 on success; 2 (file closed, nothing kept)
+  // when it cannot be opened, is no such BMP, is shorter than its header says, or its
+  // window cannot be allocated. `pump` (may be null) runs after every chunk of transfer.
+  int Open(const std::filesystem::path& path, uint32_t budget, MessagePump* pump);
+  // Writes the window back when `writeBack`, frees the buffers and closes the file; 0.
+  int Close(bool writeBack);
+  bool IsOpen() const { return file_ != nullptr; }
+
+  // The 2-bit value; 1 (background) outside the image.
+  int PixelAt(int row, int column);
+  // Inside the image and 0 or 3.
+  bool IsFree(int row, int column);
+  // Stores `value` (0..3); nothing outside the image.
+  void SetPixel(int row, int column, int value);
+  // Successive whole bytes equal to `byteValue` from the byte holding `column`; the last
+  // byte of the row (partly padding) is never counted; 0 outside the image.
+  int CountRun(int row, int column, uint8_t byteValue);
+
+  int16_t lastColumn() const { return lastColumn_; }
+  int16_t lastRow() const { return lastRow_; }
+  int width() const { return lastColumn_ + 1; }
+  int height() const { return lastRow_ + 1; }
+  int32_t xPixelsPerMetre() const { return xPixelsPerMetre_; }
+  int32_t yPixelsPerMetre() const { return yPixelsPerMetre_; }
+  uint16_t rowBytes() const { return rowBytes_; }
+  uint16_t windowTop() const { return windowTop_; }
+  uint16_t windowRows() const { return windowRows_; }
+
+ private:
+  bool Inside(int row, int column) const {
+    return row >= 0 && column >= 0 && row <= lastRow_ && column <= lastColumn_;
+  }
+  uint8_t* Row(int row);
+  long WindowOffset() const;
+  void LoadWindow();
+  void WriteWindowBack();
+  void Fail();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> streamBuffer_;
+  MessagePump* pump_ = nullptr;
+  int16_t lastColumn_ = -1;
+  int16_t lastRow_ = -1;
+  uint32_t pixelDataOffset_ = 0;
+  uint16_t rowBytes_ = 0;
+  uint16_t windowTop_ = 0;
+  uint16_t windowRows_ = 0;
+  std::vector<uint8_t> rowBuffer_;
+  std::vector<uint8_t*> rowTable_;
+  int32_t xPixelsPerMetre_ = 0;
+  int32_t yPixelsPerMetre_ = 0;
+};
+
+}  // namespace pixtra::vectoriser

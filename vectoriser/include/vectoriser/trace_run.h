@@ -1,0 +1,55 @@
+#pragma once
+// What a tracing mode works with during one run, and the frame both modes share:
+// StartScan, then the mode's row loop, then FinishScan.
+
+#include "app/shell_state.h"
+#include "app/vectorize_settings.h"
+#include "vectoriser/engine_state.h"
+#include "vectoriser/vaf_pen.h"
+
+namespace pixtra::vectoriser {
+
+class TraceRun {
+ public:
+  // All references must outlive the run; `image` is open.
+  TraceRun(EngineState& engine, RasterRowSource& image, RunFrontEnd& frontEnd,
+           const VectorizeSettings& settings, const ShellState& shell);
+
+  RasterRowSource& image;
+  VafWriter& vaf;
+  VafPen pen;
+  PixelGeometry& geometry;
+  const VectoriserOptions& options;
+  const VectorizeSettings& settings;  // cornerAngle and packSegments are read directly
+  const ShellState& shell;            // hostMode
+
+  bool outlineMode() const { return options.opt_dtp_vek; }
+
+  // Resets counters, box, write flag and geometry caches; writes header, resolution and the
+  // four count records; sets the X/Y texts and zeroes the count texts.
+  void StartScan();
+  // Before each scan row: the Zeile text, then RefreshCounts.
+  void BeginRow(int row);
+  // Count texts from the writer's counters (fifth: arcs, or objects in outline mode),
+  // then PumpPendingMessages.
+  void RefreshCounts();
+  void PumpPendingMessages();
+  // The scan ends after the current row: cancelled, or a record failed to write.
+  bool StopAfterRow() const { return engine_.progress.cancelRequested || vaf.vafWriteFailed(); }
+  // A record failed to write: stop scanning columns at once.
+  bool vafWriteFailed() const { return vaf.vafWriteFailed(); }
+  // Refreshes the texts with the last row begun, then patches counts and box into the file.
+  void FinishScan();
+
+  int currentRow() const { return currentRow_; }
+  RunFrontEnd& frontEnd() { return frontEnd_; }
+
+ private:
+  void SetText(ProgressField field, long value);
+
+  EngineState& engine_;
+  RunFrontEnd& frontEnd_;
+  int currentRow_ = 0;
+};
+
+}  // namespace pixtra::vectoriser

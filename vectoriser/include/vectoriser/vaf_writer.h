@@ -1,0 +1,86 @@
+#pragma once
+// Writer of the VAF vector file. Order for one file: ResetTotals, WriteHeader,
+// WriteCountRecord for keys 2, 4, 7, 6, any records, FinishFile. The counters
+// and the bounding box outlive the file until the next ResetTotals.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include "vectoriser/vaf_records.h"
+
+namespace pixtra::vectoriser {
+
+// What the last run wrote; the shell shows these after the run.
+struct RunCounters {
+  int32_t lineCount = 0;
+  int32_t arcCount = 0;
+  int32_t objectCount = 0;
+  int32_t bezierCount = 0;
+  friend bool operator==(const RunCounters&, const RunCounters&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const RunCounters& c);
+
+// Box over line end points and arc/Bezier start and end points.
+struct VafBox {
+  int32_t minX = kVafEmptyBoxMin, minY = kVafEmptyBoxMin;
+  int32_t maxX = kVafEmptyBoxMax, maxY = kVafEmptyBoxMax;
+  friend bool operator==(const VafBox&, const VafBox&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const VafBox& b);
+
+class VafWriter {
+ public:
+  static constexpr size_t kStreamBufferSize = 4000;
+
+  VafWriter() = default;
+  VafWriter(const VafWriter&) = delete;
+  VafWriter& operator=(const VafWriter&) = delete;
+  ~VafWriter();
+
+  // Creates (truncates) the file "w+b" with a 4000-byte stream buffer; false when it cannot.
+  bool Open(const std::filesystem::path& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Flushes and closes; false when the flush or close failed (data may be lost).
+  bool Close();
+
+  // Counters to 0, box to empty (30000 / 0), vafWriteFailed off.
+  void ResetTotals();
+  // Header record (box fields -1), then the resolution record.
+  void WriteHeader(int width, int height, int32_t xPixelsPerMetre, int32_t yPixelsPerMetre);
+  // Count record for `key` with the placeholder value -1.
+  void WriteCountRecord(uint8_t key);
+
+  // Each counts and widens the box before it is written; a short write sets vafWriteFailed.
+  void WriteLine(int x1, int y1, int x2, int y2);
+  void WriteArc(const VafArc& arc);
+  void WriteBezier(const VafBezier& bezier);
+  void BeginObject();
+  void EndObject();
+
+  // Patches the first count record of each key and the first header's box; flushes.
+  void FinishFile();
+
+  const RunCounters& counters() const { return counters_; }
+  const VafBox& box() const { return box_; }
+  bool vafWriteFailed() const { return vafWriteFailed_; }
+
+  // Rewrites the first resolution record of an existing file in place; false (file untouched)
+  // when it cannot be opened or holds no resolution record.
+  static bool SetResolution(const std::filesystem::path& path, int32_t xPixelsPerMetre,
+                            int32_t yPixelsPerMetre);
+
+ private:
+  bool WriteRecord(uint8_t type, const uint8_t* payload, uint16_t length);
+  void WriteChecked(uint8_t type, const uint8_t* payload, uint16_t length);
+  void Widen(int x, int y);
+
+  std::FILE* file_ = nullptr;
+  char buffer_[kStreamBufferSize];
+  RunCounters counters_;
+  VafBox box_;
+  bool vafWriteFailed_ = false;
+};
+
+}  // namespace pixtra::vectoriser

@@ -1,0 +1,176 @@
+#include "vectoriser/raster_row_source.h"
+
+#include <gtest/gtest.h>
+
+#include "trace_bitmap_fixture.h"
+
+namespace pixtra::vectoriser {
+namespace {
+
+using testing::ReadTraceBitmapArt;
+using testing::TempPath;
+using testing::TraceBitmapBytes;
+using testing::WriteBytes;
+using testing::WriteTraceBitmap;
+
+class CountingPump : public MessagePump {
+ public:
+  void PumpPendingMessages() override { ++calls; }
+  int calls = 0;
+};
+
+TEST(RasterRowSource, ReadsPixelsTopDownAndBackgroundOutside) {
+  auto path = TempPath("pixels.bmp");
+  WriteTraceBitmap(path, "*--*-\n-23--\n-----\n", 2000, 3000);
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+  EXPECT_EQ(s.width(), 5);
+  EXPECT_EQ(s.height(), 3);
+  EXPECT_EQ(s.rowBytes(), 4);
+  EXPECT_EQ(s.xPixelsPerMetre(), 2000);
+  EXPECT_EQ(s.yPixelsPerMetre(), 3000);
+  EXPECT_EQ(s.PixelAt(0, 0), 0);
+  EXPECT_EQ(s.PixelAt(0, 1), 1);
+  EXPECT_EQ(s.PixelAt(0, 3), 0);
+  EXPECT_EQ(s.PixelAt(1, 1), 2);
+  EXPECT_EQ(s.PixelAt(1, 2), 3);
+  EXPECT_EQ(s.PixelAt(-1, 0), 1);
+  EXPECT_EQ(s.PixelAt(0, 5), 1);
+  EXPECT_EQ(s.PixelAt(3, 0), 1);
+  EXPECT_EQ(s.PixelAt(0, -1), 1);
+  EXPECT_TRUE(s.IsFree(0, 0));
+  EXPECT_FALSE(s.IsFree(1, 1));
+  EXPECT_TRUE(s.IsFree(1, 2));
+  EXPECT_FALSE(s.IsFree(-1, 0));
+  EXPECT_EQ(s.windowRows(), 3) << "fits the budget: the whole image";
+}
+
+TEST(RasterRowSource, SetPixelTouchesOnlyItsTwoBits) {
+  auto path = TempPath("set.bmp");
+  WriteTraceBitmap(path, "********\n");
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+  for (int x = 0; x < 8; ++x) s.SetPixel(0, x, x % 4);
+  s.SetPixel(0, 8, 2);   // outside: nothing
+  s.SetPixel(-1, 0, 2);  // outside: nothing
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(s.PixelAt(0, x), x % 4) << x;
+  s.Close(true);
+  EXPECT_EQ(ReadTraceBitmapArt(path), "*-23*-23\n");
+}
+
+TEST(RasterRowSource, CountRunStopsBeforeTheLastByteOfTheRow) {
+  auto path = TempPath("run.bmp");
+  // 23 columns: bytes 0..5, lastColumn / 4 = 5.
+  WriteTraceBitmap(path, "-----------------------\n--------*--------------\n");
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+  EXPECT_EQ(s.CountRun(0, 0, kBackgroundByte), 22 / 4);
+  EXPECT_EQ(s.CountRun(0, 5, kBackgroundByte), 4) << "from the byte holding the column";
+  EXPECT_EQ(s.CountRun(1, 0, kBackgroundByte), 2);
+  EXPECT_EQ(s.CountRun(1, 8, kBackgroundByte), 0);
+  EXPECT_EQ(s.CountRun(2, 0, kBackgroundByte), 0) << "outside";
+  EXPECT_EQ(s.CountRun(0, 23, kBackgroundByte), 0) << "outside";
+}
+
+TEST(RasterRowSource, WindowOf800RowsRecentresAroundTheAskedRow) {
+  auto path = TempPath("tall.bmp");
+  // 2000 x 2000 pixels: rowBytes 500, 800 rows in the budget. Row y holds y % 4 at column 0.
+  std::vector<std::vector<int>> pixels(2000, std::vector<int>(2000, 1));
+  for (int y = 0; y < 2000; ++y) pixels[size_t(y)][0] = y % 4;
+  WriteBytes(path, TraceBitmapBytes(2000, 2000, pixels));
+  CountingPump pump;
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, &pump), 0);
+  EXPECT_EQ(s.rowBytes(), 500);
+  EXPECT_EQ(s.windowRows(), 800);
+  EXPECT_EQ(s.windowTop(), 0);
+  // 400000 bytes in chunks of at most 16384: 25 chunks, one pump after each.
+  EXPECT_EQ(pump.calls, 25);
+  EXPECT_EQ(s.PixelAt(799, 0), 799 % 4);
+  EXPECT_EQ(s.windowTop(), 0);
+  EXPECT_EQ(s.PixelAt(1500, 0), 1500 % 4);
+  EXPECT_EQ(s.windowTop(), 1100);
+  EXPECT_EQ(s.PixelAt(1999, 0), 1999 % 4);
+  EXPECT_EQ(s.windowTop(), 1200);
+  EXPECT_EQ(s.PixelAt(10, 0), 10 % 4);
+  EXPECT_EQ(s.windowTop(), 0);
+  for (int y : {0, 333, 1234, 1999, 5}) EXPECT_EQ(s.PixelAt(y, 0), y % 4) << y;
+}
+
+TEST(RasterRowSource, MarksSurviveWindowMovesButTheLastWindowOnlyWithWriteBack) {
+  auto path = TempPath("marks.bmp");
+  std::vector<std::vector<int>> pixels(2000, std::vector<int>(2000, 0));
+  WriteBytes(path, TraceBitmapBytes(2000, 2000, pixels));
+  for (bool writeBack : {false, true}) {
+    WriteBytes(path, TraceBitmapBytes(2000, 2000, pixels));
+    RasterRowSource s;
+    ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+    s.SetPixel(10, 5, 2);    // window 0..799
+    s.SetPixel(1990, 5, 3);  // moves the window: row 10 is written back
+    s.Close(writeBack);
+    RasterRowSource again;
+    ASSERT_EQ(again.Open(path, kRowCacheBudget, nullptr), 0);
+    EXPECT_EQ(again.PixelAt(10, 5), 2) << "left the window earlier";
+    EXPECT_EQ(again.PixelAt(1990, 5), writeBack ? 3 : 0) << "in the last window";
+  }
+}
+
+TEST(RasterRowSource, TinyBudgetStillHoldsOneRow) {
+  auto path = TempPath("tiny.bmp");
+  WriteTraceBitmap(path, "*---\n-*--\n--*-\n---*\n");
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, 1, nullptr), 0);
+  EXPECT_EQ(s.windowRows(), 1);
+  for (int y = 3; y >= 0; --y) EXPECT_EQ(s.PixelAt(y, y), 0);
+  s.SetPixel(0, 0, 2);
+  s.SetPixel(3, 3, 2);
+  s.Close(true);
+  EXPECT_EQ(ReadTraceBitmapArt(path), "2---\n-*--\n--*-\n---2\n");
+}
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> b, size_t at, std::vector<uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
+  return b;
+}
+
+TEST(RasterRowSource, RejectsWhatIsNotABottomUp2BitBmp) {
+  std::vector<std::vector<int>> pixels(3, std::vector<int>(5, 0));
+  const std::vector<uint8_t> good = TraceBitmapBytes(5, 3, pixels);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> shortRows = good;
+  shortRows.resize(shortRows.size() - 2);
+  const Case cases[] = {
+      {"empty file", {}},
+      {"truncated file header", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
+      {"truncated info header", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+      {"not BM", Patched(good, 0, {'B', 'A'})},
+      {"OS/2 header", Patched(good, 14, {12, 0, 0, 0})},
+      {"1 bit", Patched(good, 28, {1, 0})},
+      {"8 bit", Patched(good, 28, {8, 0})},
+      {"compressed", Patched(good, 30, {1, 0, 0, 0})},
+      {"zero width", Patched(good, 18, {0, 0, 0, 0})},
+      {"top-down", Patched(good, 22, {0xfd, 0xff, 0xff, 0xff})},
+      {"absurd width", Patched(good, 18, {0xff, 0xff, 0xff, 0x7f})},
+      {"absurd height", Patched(good, 22, {0x00, 0x80, 0x00, 0x00})},
+      {"rows shorter than the header says", shortRows},
+      {"pixel offset past the end", Patched(good, 10, {0xff, 0xff, 0xff, 0xff})},
+  };
+  auto path = TempPath("bad.bmp");
+  for (const Case& c : cases) {
+    WriteBytes(path, c.bytes);
+    RasterRowSource s;
+    EXPECT_EQ(s.Open(path, kRowCacheBudget, nullptr), 2) << c.what;
+    EXPECT_FALSE(s.IsOpen()) << c.what;
+    EXPECT_EQ(s.PixelAt(0, 0), 1) << c.what;
+  }
+  RasterRowSource s;
+  EXPECT_EQ(s.Open(TempPath("no-such.bmp"), kRowCacheBudget, nullptr), 2);
+  WriteBytes(path, good);
+  EXPECT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0) << "the unpatched file is fine";
+}
+
+}  // namespace
+}  // namespace pixtra::vectoriser

@@ -1,0 +1,60 @@
+#include "vectoriser/trace_run.h"
+
+#include <gtest/gtest.h>
+
+#include "run_test_doubles.h"
+#include "trace_bitmap_fixture.h"
+#include "vectoriser/tracing_modes.h"
+
+namespace pixtra::vectoriser {
+namespace {
+
+using testing::RecordingFrontEnd;
+using testing::TempPath;
+
+TEST(TraceRun, WhiteImageGivesHeaderResolutionAndZeroCountsInBothModes) {
+  for (bool outline : {false, true}) {
+    VectoriserOptions options;
+    options.opt_dtp_vek = outline;
+    testing::ModeRun r = testing::TraceArt("--------\n--------\n--------\n", options);
+    EXPECT_EQ(r.vaf.fileSize, 58u);
+    EXPECT_EQ(r.vaf.header, (VafHeader{8, 3, 30000, 30000, 0, 0}));
+    EXPECT_EQ(r.vaf.resolution, (VafResolution{11811, 11811}));
+    EXPECT_EQ(r.vaf.counts, (std::vector<VafCount>{{2, 0}, {4, 0}, {7, 0}, {6, 0}}));
+    EXPECT_EQ(r.counters, RunCounters{});
+  }
+}
+
+TEST(TraceRun, ProgressTextsAndCancelAfterTheCurrentRow) {
+  auto bmp = TempPath("frame.bmp");
+  auto vafPath = TempPath("frame.vaf");
+  std::string art;
+  for (int row = 0; row < 22; ++row) art += std::string(20, '-') + "\n";
+  testing::WriteTraceBitmap(bmp, art);
+  for (bool outline : {false, true}) {
+    EngineState engine;
+    engine.options.opt_dtp_vek = outline;
+    RecordingFrontEnd ui(/*cancelAtRow=*/5);
+    ui.Attach(engine.progress);
+    RasterRowSource image;
+    ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &ui), 0);
+    ASSERT_TRUE(engine.vaf.Open(vafPath));
+    VectorizeSettings settings;
+    ShellState shell;
+    TraceRun run(engine, image, ui, settings, shell);
+    ScanImage(run);
+    engine.vaf.Close();
+    // Rows 0..5 are scanned, the last row text is shown once more at the end.
+    std::vector<int> rows = {0, 1, 2, 3, 4, 5, 5};
+    EXPECT_EQ(ui.rowsSeen, rows);
+    const auto& t = engine.progress.texts;
+    EXPECT_EQ(t[kProgressX], "20");
+    EXPECT_EQ(t[kProgressY], "22");
+    EXPECT_EQ(t[kProgressLines], "0");
+    EXPECT_EQ(t[kProgressFifth], "0");
+    EXPECT_EQ(ReadVafFile(vafPath).document.CountFor(kVafLine), 0);
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::vectoriser
