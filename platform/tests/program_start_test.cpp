@@ -1,0 +1,85 @@
+#include "platform/program_start.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/program_directory.h"
+
+namespace fs = std::filesystem;
+using namespace pixtra::platform;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProgramStartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("pixtra-start-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(ProgramStartTest, ArgumentsReachTheProgramUnchanged) {
+  // The words are handed over as they are: no blank splitting, no ';' or $().
+  ProgramStart s{"/bin/sh",
+                 {"-c", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", "sh", "a b;c",
+                  "$(touch gotcha)", "*"},
+                 dir_,
+                 dir_ / "out.txt",
+                 false};
+  ProgramResult r = RunProgram(s);
+  ASSERT_TRUE(r.Succeeded()) << r.message;
+  EXPECT_EQ(ReadAll(dir_ / "out.txt"), "[a b;c]\n[$(touch gotcha)]\n[*]\n");
+  EXPECT_FALSE(fs::exists(dir_ / "gotcha"));
+}
+
+TEST_F(ProgramStartTest, ReportsExitCodesSignalsAndStartFailures) {
+  struct Row {
+    ProgramStart start;
+    bool started;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {{"/bin/sh", {"-c", "exit 7"}, {}, {}, false}, true, 7},
+      {{"/bin/sh", {"-c", "kill -9 $$"}, {}, {}, false}, true, 137},
+      {{dir_ / "no-such-program", {}, {}, {}, false}, false, -1},
+      {{"/bin/sh", {"-c", "true"}, dir_ / "no-such-dir", {}, false}, false, -1},
+  };
+  for (const Row& row : rows) {
+    ProgramResult r = RunProgram(row.start);
+    EXPECT_EQ(r.started, row.started) << row.start.program;
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.start.program;
+    EXPECT_FALSE(r.Succeeded());
+    if (!row.started) {
+      EXPECT_FALSE(r.message.empty());
+    }
+  }
+}
+
+TEST_F(ProgramStartTest, RunsInTheGivenDirectoryWithoutOurInput) {
+  ProgramStart s{"/bin/sh", {"-c", "pwd; cat"}, dir_, dir_ / "out.txt", true};
+  ASSERT_TRUE(RunProgram(s).Succeeded());
+  EXPECT_EQ(ReadAll(dir_ / "out.txt"), fs::canonical(dir_).string() + "\n");
+}
+
+TEST(DosNames, MapToOurProgramsNextToThisOne) {
+  EXPECT_EQ(CompanionForDosName("FILTER.EXE"), "filter");
+  EXPECT_EQ(CompanionForDosName("skelett.exe"), "skelett");
+  EXPECT_EQ(CompanionForDosName("TRACE"), "trace");
+  EXPECT_EQ(CompanionForDosName("CONVERT.exe"), "convert");
+  EXPECT_FALSE(CompanionForDosName("COMMAND.COM"));
+  EXPECT_FALSE(CompanionForDosName(".EXE"));
+  EXPECT_EQ(DosProgramPath("TRACE.EXE"), ProgramDirectory() / "trace");
+}
+
+}  // namespace
