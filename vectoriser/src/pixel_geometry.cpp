@@ -84,7 +84,7 @@ int PixelGeometry::TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c) {
   return g;
 }
 
-double PixelGeometry::LineDistance(PixelPoint p, PixelPoint q, PixelPoint r) const {
+double PixelGeometry::LineDistance(PixelPoint p, PixelPoint q, PixelPoint r) {
   // Products in 32 bits: coordinates span up to 32767, so 16-bit products would wrap.
   int32_t dx = r.x - q.x;
   int32_t dy = r.y - q.y;

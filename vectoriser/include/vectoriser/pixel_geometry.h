@@ -60,7 +60,7 @@ class PixelGeometry {
   int TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c);
   // |cross product| / max(|dx|, |dy|) of p against the line q-r (up to sqrt 2 times the true
   // distance); the Euclidean distance p-q when q == r.
-  double LineDistance(PixelPoint p, PixelPoint q, PixelPoint r) const;
+  static double LineDistance(PixelPoint p, PixelPoint q, PixelPoint r);
   // Euclidean distance truncated toward zero.
   int PointDistance(PixelPoint p, PixelPoint q);
 

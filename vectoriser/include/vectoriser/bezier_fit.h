@@ -1,0 +1,90 @@
+#pragma once
+// Curve fitting shared by both tracing modes: a light smoothing of traced
+// points and a least-squares fit of a chain of cubic Bezier segments to them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+#include "vectoriser/pixel_geometry.h"
+
+namespace pixtra::vectoriser {
+
+// A traced point in pixel coordinates (x right, y down).
+struct FitPoint {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const FitPoint&, const FitPoint&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const FitPoint& p);
+
+inline constexpr int kOutlinePointCapacity = 2000;
+
+// The points handed to the fitter; points[0 .. count-1] are valid.
+struct OutlinePointBuffer {
+  std::array<FitPoint, kOutlinePointCapacity> points{};
+  int count = 0;
+
+  void Clear() { count = 0; }
+  // Appends one point; false (and nothing stored) when the buffer is full.
+  bool Append(double x, double y);
+};
+
+// One cubic Bezier segment with the control polygon start, control1, control2,
+// end, in whole pixels.
+struct BezierSegment {
+  PixelPoint start;
+  PixelPoint control1;
+  PixelPoint control2;
+  PixelPoint end;
+  friend bool operator==(const BezierSegment&, const BezierSegment&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const BezierSegment& s);
+
+inline constexpr int kBezierSegmentSlots = 250;
+// Segments past this count overwrite the last slot without being counted.
+inline constexpr int kBezierSegmentLimit = kBezierSegmentSlots - 1;
+
+// The result of one FitBezierPath: segments[0 .. count-1], in path order.
+struct BezierSegmentTable {
+  std::array<BezierSegment, kBezierSegmentSlots> segments{};
+  int count = 0;
+
+  // Stores a segment; once kBezierSegmentLimit are stored, further ones land
+  // in the spare slot uncounted and are lost.
+  void Store(const BezierSegment& segment);
+};
+
+struct BezierFitOptions {
+  // Largest accepted squared distance, in pixels², between a point and the curve.
+  double tolerance = 2.0;
+  // opt_linienbedingung: distance up to which points count as on a straight line.
+  double lineCondition = 2.0;
+  // VectorizeSettings::packSegments: merge nearly straight neighbours afterwards.
+  bool packSegments = false;
+  // Called once per fitting level to keep the caller's window alive; may be empty.
+  std::function<void()> pumpMessages;
+};
+
+// One smoothing pass with weight w: every point but the first and the last
+// moves towards its two neighbours (taken before the pass) by w of each
+// difference. Buffers of fewer than three points stay as they are.
+void SmoothPointBuffer(OutlinePointBuffer& buffer, double w);
+
+// Fits a chain of cubic Bezier segments to buffer.points[0 .. count-1] and
+// puts it into table (cleared first). Any non-empty buffer yields at least
+// one segment; an empty one yields none.
+void FitBezierPath(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
+                   BezierSegmentTable& table);
+
+// The joint pass of a fit: at every joint the two neighbouring control points
+// are turned onto one line through the joint, each keeping its distance.
+void SmoothSegmentJoints(BezierSegmentTable& table);
+
+// The merge pass of a fit: neighbours whose control points both lie closer
+// than lineCondition to their chords, and whose joint lies closer than that
+// to the chord of the pair, become one segment.
+void MergeStraightSegments(BezierSegmentTable& table, double lineCondition);
+
+}  // namespace pixtra::vectoriser

@@ -1,0 +1,326 @@
+#include "vectoriser/bezier_fit.h"
+
+#include <cmath>
+
+#include "vectoriser/pixel_geometry.h"
+
+namespace pixtra::vectoriser {
+
+std::ostream& operator<<(std::ostream& os, const FitPoint& p) {
+  return os << "(" << p.x << ", " << p.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const BezierSegment& s) {
+  return os << "{" << s.start << " " << s.control1 << " " << s.control2 << " " << s.end << "}";
+}
+
+bool OutlinePointBuffer::Append(double x, double y) {
+  if (count >= kOutlinePointCapacity) return false;
+  points[count++] = {x, y};
+  return true;
+}
+
+void BezierSegmentTable::Store(const BezierSegment& segment) {
+  segments[count] = segment;
+  if (count < kBezierSegmentLimit) ++count;
+}
+
+void SmoothPointBuffer(OutlinePointBuffer& buffer, double w) {
+  const int n = buffer.count;
+  if (n < 3) return;
+  FitPoint before = buffer.points[0];
+  for (int i = 1; i <= n - 2; ++i) {
+    const FitPoint here = buffer.points[i];
+    const FitPoint after = buffer.points[i + 1];
+    buffer.points[i] = {here.x + w * (before.x - here.x) + w * (after.x - here.x),
+                        here.y + w * (before.y - here.y) + w * (after.y - here.y)};
+    before = here;
+  }
+}
+
+namespace {
+
+struct Vec {
+  double x = 0;
+  double y = 0;
+};
+
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(Vec a, double s) { return {a.x * s, a.y * s}; }
+Vec operator-(Vec a) { return {-a.x, -a.y}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+Vec ToVec(const FitPoint& p) { return {p.x, p.y}; }
+Vec ToVec(const PixelPoint& p) { return {double(p.x), double(p.y)}; }
+
+// A zero vector has no direction and stays zero.
+Vec Unit(Vec a) {
+  const double len = Length(a);
+  return len != 0 ? a * (1 / len) : a;
+}
+
+// Real to 16-bit coordinate. Out-of-range values (a near-singular fit can
+// produce them) are clamped instead of wrapping into nonsense.
+int16_t ClampToInt16(double v) {
+  if (!(v > -32768.0)) return v != v ? 0 : -32768;
+  if (v > 32767.0) return 32767;
+  return int16_t(v);
+}
+
+int16_t RoundToInt16(double v) { return ClampToInt16(std::floor(v + 0.5)); }
+
+PixelPoint TruncatedPoint(Vec v) { return {ClampToInt16(v.x), ClampToInt16(v.y)}; }
+
+PixelPoint ToPixel(const FitPoint& p) { return {ClampToInt16(p.x), ClampToInt16(p.y)}; }
+
+using Curve = std::array<Vec, 4>;
+
+// Evaluates a Bezier curve of the given degree (3, 2 or 1) at u by repeated
+// linear interpolation of its control points.
+Vec Evaluate(int degree, const Vec* control, double u) {
+  Vec temp[4];
+  for (int i = 0; i <= degree; ++i) temp[i] = control[i];
+  for (int level = 1; level <= degree; ++level) {
+    for (int i = 0; i <= degree - level; ++i) {
+      temp[i] = temp[i] * (1 - u) + temp[i + 1] * u;
+    }
+  }
+  return temp[0];
+}
+
+double B0(double u) { return (1 - u) * (1 - u) * (1 - u); }
+double B1(double u) { return 3 * u * (1 - u) * (1 - u); }
+double B2(double u) { return 3 * u * u * (1 - u); }
+double B3(double u) { return u * u * u; }
+
+class CubicFitter {
+ public:
+  CubicFitter(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
+              BezierSegmentTable& table)
+      : points_(buffer.points.data()), n_(buffer.count), options_(options), table_(table) {}
+
+  void FitCubic(int first, int last, Vec t1, Vec t2) {
+    const double e = options_.tolerance;
+    if (options_.pumpMessages) options_.pumpMessages();
+
+    if (last == first + 1) {
+      const Vec p0 = P(first);
+      const Vec p3 = P(last);
+      const double d = Length(p3 - p0) / 3;
+      StoreCurve({p0, p0 + t1 * d, p3 + t2 * d, p3});
+      return;
+    }
+
+    ChordLengthParameters(first, last);
+    Curve curve = GenerateCurve(first, last, t1, t2);
+    int split = 0;
+    double error = MaxError(first, last, curve, split);
+    if (error < e) {
+      StoreCurve(curve);
+      return;
+    }
+    if (error >= e * e) {
+      Reparameterise(first, last, curve);
+      error = MaxError(first, last, curve, split);
+    }
+    if (error < e * e) {
+      for (int i = 0; i < 7; ++i) {
+        Reparameterise(first, last, curve);
+        curve = GenerateCurve(first, last, t1, t2);
+        error = MaxError(first, last, curve, split);
+        if (error < e) {
+          StoreCurve(curve);
+          return;
+        }
+      }
+    }
+
+    const Vec ps = P(split);
+    const Vec before = P(split >= 3 ? split - 3 : split - 1);
+    const Vec after = P(split + 3 < n_ ? split + 3 : split + 1);
+    const Vec tc = Unit((Unit(before - ps) - Unit(after - ps)) * 0.5);
+    FitCubic(first, split, t1, tc);
+    FitCubic(split, last, -tc, t2);
+  }
+
+ private:
+  Vec P(int i) const { return ToVec(points_[i]); }
+
+  void ChordLengthParameters(int first, int last) {
+    u_[first] = 0;
+    for (int i = first + 1; i <= last; ++i) u_[i] = u_[i - 1] + Length(P(i) - P(i - 1));
+    double total = u_[last];
+    if (std::fabs(total) < 1e-08) total = 0.0001;
+    for (int i = first + 1; i <= last; ++i) u_[i] /= total;
+  }
+
+  Curve GenerateCurve(int first, int last, Vec t1, Vec t2) const {
+    const Vec p0 = P(first);
+    const Vec p3 = P(last);
+    double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
+    for (int i = first; i <= last; ++i) {
+      const double u = u_[i];
+      const Vec a1 = t1 * B1(u);
+      const Vec a2 = t2 * B2(u);
+      c00 += Dot(a1, a1);
+      c01 += Dot(a1, a2);
+      c11 += Dot(a2, a2);
+      const Vec t = P(i) - (p0 * (B0(u) + B1(u)) + p3 * (B2(u) + B3(u)));
+      x0 += Dot(a1, t);
+      x1 += Dot(a2, t);
+    }
+    const double c10 = c01;
+    double det = c00 * c11 - c10 * c01;
+    if (det == 0) det = c00 * c11 * 1e-10;
+    double alphaL = 4.0;
+    double alphaR = 4.0;
+    if (std::fabs(det) >= 1e-20) {
+      alphaL = (x0 * c11 - x1 * c01) / det;
+      alphaR = (c00 * x1 - c10 * x0) / det;
+    }
+    if (alphaL < 0 || alphaR < 0) alphaL = alphaR = Length(p3 - p0) / 3;
+    return {p0, p0 + t1 * alphaL, p3 + t2 * alphaR, p3};
+  }
+
+  // Largest squared distance of an interior point from the curve, and where
+  // to split: the last point with that distance, kept away from the ends.
+  double MaxError(int first, int last, const Curve& curve, int& split) const {
+    double max = 0;
+    split = (first + last) / 2;
+    for (int i = first + 1; i < last; ++i) {
+      const Vec d = Evaluate(3, curve.data(), u_[i]) - P(i);
+      const double dist = Dot(d, d);
+      if (dist >= max) {
+        max = dist;
+        split = i;
+      }
+    }
+    const int m = last - first + 1;
+    const double h = double(split - first) / m;
+    if (h < 0.1) {
+      split = int(first + m * 0.25);
+    } else if (h > 0.9) {
+      split = int(last - m * 0.25);
+    }
+    return max;
+  }
+
+  void Reparameterise(int first, int last, const Curve& q) {
+    Vec q1[3];
+    Vec q2[2];
+    for (int k = 0; k < 3; ++k) q1[k] = (q[k + 1] - q[k]) * 3;
+    for (int k = 0; k < 2; ++k) q2[k] = (q1[k + 1] - q1[k]) * 2;
+    for (int i = first; i <= last; ++i) {
+      const double u = u_[i];
+      const Vec diff = Evaluate(3, q.data(), u) - P(i);
+      const Vec d1 = Evaluate(2, q1, u);
+      const Vec d2 = Evaluate(1, q2, u);
+      const double num = Dot(diff, d1);
+      const double den = Dot(d1, d1) + Dot(diff, d2);
+      if (std::fabs(den) >= 1e-18) {
+        u_[i] = u - num / den;
+      } else if (num == 0 || den == 0) {
+        // no step
+      } else if ((num > 0) == (den > 0)) {
+        u_[i] = u - 1e-05;
+      } else {
+        u_[i] = u + 1e-05;
+      }
+    }
+  }
+
+  void StoreCurve(const Curve& c) {
+    table_.Store({{RoundToInt16(c[0].x), RoundToInt16(c[0].y)},
+                  {RoundToInt16(c[1].x), RoundToInt16(c[1].y)},
+                  {RoundToInt16(c[2].x), RoundToInt16(c[2].y)},
+                  {RoundToInt16(c[3].x), RoundToInt16(c[3].y)}});
+  }
+
+  const FitPoint* points_;
+  int n_;
+  const BezierFitOptions& options_;
+  BezierSegmentTable& table_;
+  std::array<double, kOutlinePointCapacity> u_{};
+};
+
+bool IsStraight(const OutlinePointBuffer& buffer, double lineCondition) {
+  const int n = buffer.count;
+  const PixelPoint first = ToPixel(buffer.points[0]);
+  const PixelPoint last = ToPixel(buffer.points[n - 1]);
+  for (int i = 1; i < n - 1; ++i) {
+    if (PixelGeometry::LineDistance(ToPixel(buffer.points[i]), first, last) > lineCondition)
+      return false;
+  }
+  return true;
+}
+
+bool ControlsNearChord(const BezierSegment& s, double lineCondition) {
+  return PixelGeometry::LineDistance(s.control1, s.start, s.end) < lineCondition &&
+         PixelGeometry::LineDistance(s.control2, s.start, s.end) < lineCondition;
+}
+
+}  // namespace
+
+// Turns every joint tangent-continuous, keeping both control points' distances.
+void SmoothSegmentJoints(BezierSegmentTable& table) {
+  for (int k = 0; k + 1 < table.count; ++k) {
+    BezierSegment& left = table.segments[k];
+    BezierSegment& right = table.segments[k + 1];
+    const Vec j = ToVec(left.end);
+    const Vec a = ToVec(left.control2);
+    const Vec b = ToVec(right.control1);
+    // Coinciding control points give no direction; the joint stays as it is.
+    if (a.x == b.x && a.y == b.y) continue;
+    const Vec d = Unit(b - a);
+    right.control1 = TruncatedPoint(j + d * Length(b - j));
+    left.control2 = TruncatedPoint(j - d * Length(a - j));
+  }
+}
+
+// Joins neighbours that are both nearly straight and meet nearly in line.
+void MergeStraightSegments(BezierSegmentTable& table, double lineCondition) {
+  int k = 0;
+  while (k < table.count - 1) {
+    BezierSegment& left = table.segments[k];
+    const BezierSegment& right = table.segments[k + 1];
+    if (ControlsNearChord(left, lineCondition) && ControlsNearChord(right, lineCondition) &&
+        PixelGeometry::LineDistance(left.end, left.start, right.end) < lineCondition) {
+      left = {left.start, left.control1, right.control2, right.end};
+      for (int i = k + 1; i + 1 < table.count; ++i) table.segments[i] = table.segments[i + 1];
+      --table.count;
+    } else {
+      ++k;
+    }
+  }
+}
+
+void FitBezierPath(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
+                   BezierSegmentTable& table) {
+  table.count = 0;
+  const int n = buffer.count;
+  if (n <= 0) return;
+  const FitPoint& p0 = buffer.points[0];
+  const FitPoint& pn = buffer.points[n - 1];
+  if (n <= 1 || IsStraight(buffer, options.lineCondition)) {
+    const PixelPoint first = {RoundToInt16(p0.x), RoundToInt16(p0.y)};
+    const PixelPoint last = {RoundToInt16(pn.x), RoundToInt16(pn.y)};
+    table.Store({first, first, last, last});
+    return;
+  }
+
+  Vec t1 = Unit(ToVec(buffer.points[3 < n ? 3 : 1]) - ToVec(p0));
+  Vec t2 = Unit(ToVec(buffer.points[n - 1 >= 3 ? n - 4 : n - 2]) - ToVec(pn));
+  if (p0 == pn) {
+    t1 = Unit(t1 - t2);
+    t2 = -t1;
+  }
+
+  CubicFitter fitter(buffer, options, table);
+  fitter.FitCubic(0, n - 1, t1, t2);
+
+  SmoothSegmentJoints(table);
+  if (options.packSegments) MergeStraightSegments(table, options.lineCondition);
+}
+
+}  // namespace pixtra::vectoriser

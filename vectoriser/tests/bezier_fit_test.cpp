@@ -1,0 +1,244 @@
+#include "vectoriser/bezier_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace pixtra::vectoriser {
+namespace {
+
+OutlinePointBuffer Buffer(const std::vector<FitPoint>& points) {
+  OutlinePointBuffer buffer;
+  for (const FitPoint& p : points) buffer.Append(p.x, p.y);
+  return buffer;
+}
+
+BezierSegmentTable Fit(const OutlinePointBuffer& buffer, double tolerance = 2.0,
+                       bool pack = false) {
+  BezierFitOptions options;
+  options.tolerance = tolerance;
+  options.packSegments = pack;
+  BezierSegmentTable table;
+  FitBezierPath(buffer, options, table);
+  return table;
+}
+
+FitPoint Evaluate(const BezierSegment& s, double u) {
+  const double a = (1 - u) * (1 - u) * (1 - u), b = 3 * u * (1 - u) * (1 - u),
+               c = 3 * u * u * (1 - u), d = u * u * u;
+  return {a * s.start.x + b * s.control1.x + c * s.control2.x + d * s.end.x,
+          a * s.start.y + b * s.control1.y + c * s.control2.y + d * s.end.y};
+}
+
+// Distance from p to the nearest of many samples along the chain.
+double DistanceToChain(const BezierSegmentTable& table, FitPoint p) {
+  double best = 1e9;
+  for (int k = 0; k < table.count; ++k) {
+    for (int i = 0; i <= 200; ++i) {
+      const FitPoint q = Evaluate(table.segments[k], i / 200.0);
+      best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+    }
+  }
+  return best;
+}
+
+std::vector<FitPoint> Arc(double cx, double cy, double r, double fromDeg, double toDeg, int n) {
+  std::vector<FitPoint> points;
+  for (int k = 0; k < n; ++k) {
+    const double a = (fromDeg + (toDeg - fromDeg) * k / (n - 1)) * M_PI / 180;
+    points.push_back({cx + r * std::cos(a), cy - r * std::sin(a)});
+  }
+  return points;
+}
+
+TEST(SmoothPointBuffer, MovesInteriorPointsTowardsTheirOldNeighbours) {
+  OutlinePointBuffer buffer = Buffer({{0, 0}, {10, 0}, {10, 10}, {20, 10}});
+  SmoothPointBuffer(buffer, 0.25);
+  EXPECT_EQ(buffer.points[0], (FitPoint{0, 0}));
+  // (10,0) + 0.25 * ((0,0) - (10,0)) + 0.25 * ((10,10) - (10,0))
+  EXPECT_EQ(buffer.points[1], (FitPoint{7.5, 2.5}));
+  // uses the old (10,0), not the moved (7.5,2.5)
+  EXPECT_EQ(buffer.points[2], (FitPoint{12.5, 7.5}));
+  EXPECT_EQ(buffer.points[3], (FitPoint{20, 10}));
+}
+
+TEST(SmoothPointBuffer, LeavesShortBuffersAlone) {
+  OutlinePointBuffer buffer = Buffer({{0, 0}, {10, 5}});
+  SmoothPointBuffer(buffer, 0.3);
+  EXPECT_EQ(buffer.points[0], (FitPoint{0, 0}));
+  EXPECT_EQ(buffer.points[1], (FitPoint{10, 5}));
+}
+
+struct StraightRow {
+  const char* name;
+  std::vector<FitPoint> points;
+  BezierSegment expected;
+};
+
+void PrintTo(const StraightRow& row, std::ostream* os) { *os << row.name; }
+
+class FitStraight : public testing::TestWithParam<StraightRow> {};
+
+TEST_P(FitStraight, GivesOneDegenerateSegment) {
+  const BezierSegmentTable table = Fit(Buffer(GetParam().points));
+  ASSERT_EQ(table.count, 1);
+  EXPECT_EQ(table.segments[0], GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitStraight,
+    testing::Values(
+        StraightRow{"Collinear", {{0, 0}, {5, 0}, {10, 0}}, {{0, 0}, {0, 0}, {10, 0}, {10, 0}}},
+        StraightRow{"TwoPixelsOffChord",
+                    {{0, 0}, {3, 2}, {6, -2}, {10, 2}, {20, 0}},
+                    {{0, 0}, {0, 0}, {20, 0}, {20, 0}}},
+        StraightRow{"SinglePoint", {{4.4, 5.6}}, {{4, 6}, {4, 6}, {4, 6}, {4, 6}}},
+        StraightRow{"TwoPoints", {{1, 2}, {30, 40}}, {{1, 2}, {1, 2}, {30, 40}, {30, 40}}},
+        StraightRow{
+            "AllEqual", {{7, 7}, {7, 7}, {7, 7}, {7, 7}}, {{7, 7}, {7, 7}, {7, 7}, {7, 7}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FitBezierPath, ThreePixelsOffChordIsCurved) {
+  const BezierSegmentTable table = Fit(Buffer({{0, 0}, {5, 3}, {10, 3}, {15, 0}}));
+  ASSERT_GE(table.count, 1);
+  EXPECT_NE(table.segments[0].control1, table.segments[0].start);
+}
+
+TEST(FitBezierPath, EmptyBufferGivesNothing) { EXPECT_EQ(Fit(OutlinePointBuffer{}).count, 0); }
+
+TEST(FitBezierPath, FollowsAQuarterCircleWithinTolerance) {
+  const std::vector<FitPoint> points = Arc(100, 100, 60, 0, 90, 95);
+  const BezierSegmentTable table = Fit(Buffer(points));
+  ASSERT_GE(table.count, 1);
+  EXPECT_EQ(table.segments[0].start, (PixelPoint{160, 100}));
+  EXPECT_EQ(table.segments[table.count - 1].end, (PixelPoint{100, 40}));
+  for (const FitPoint& p : points) {
+    // sqrt(2.0) from the fit plus rounding of the control points
+    EXPECT_LT(DistanceToChain(table, p), 2.2) << p;
+  }
+}
+
+TEST(FitBezierPath, ChainIsConnectedAndTangentContinuous) {
+  std::vector<FitPoint> points;
+  for (int i = 0; i <= 200; ++i) points.push_back({double(i), 30 * std::sin(i / 15.0)});
+  const BezierSegmentTable table = Fit(Buffer(points));
+  ASSERT_GT(table.count, 2);
+  for (int k = 0; k + 1 < table.count; ++k) {
+    const BezierSegment& a = table.segments[k];
+    const BezierSegment& b = table.segments[k + 1];
+    EXPECT_EQ(a.end, b.start) << k;
+    // control2 of a, the joint and control1 of b lie on one line (up to truncation)
+    const double cross = double(a.end.x - a.control2.x) * (b.control1.y - a.end.y) -
+                         double(a.end.y - a.control2.y) * (b.control1.x - a.end.x);
+    const double scale = std::hypot(a.end.x - a.control2.x, a.end.y - a.control2.y) +
+                         std::hypot(b.control1.x - a.end.x, b.control1.y - a.end.y);
+    EXPECT_LE(std::fabs(cross), 2 * scale + 1) << k;
+  }
+  for (const FitPoint& p : points) EXPECT_LT(DistanceToChain(table, p), 2.5) << p;
+}
+
+TEST(FitBezierPath, ClosedRingLeavesAndReturnsInOneLine) {
+  std::vector<FitPoint> points = Arc(50, 50, 30, 0, 360, 60);
+  points.back() = points.front();
+  const BezierSegmentTable table = Fit(Buffer(points));
+  ASSERT_GE(table.count, 2);
+  const BezierSegment& first = table.segments[0];
+  const BezierSegment& last = table.segments[table.count - 1];
+  ASSERT_EQ(first.start, last.end);
+  // Opposite tangents: the two control points next to the start lie on a
+  // line through it, on opposite sides (a smooth close, no corner).
+  const double ax = first.control1.x - first.start.x, ay = first.control1.y - first.start.y;
+  const double bx = last.control2.x - last.end.x, by = last.control2.y - last.end.y;
+  EXPECT_LE(std::fabs(ax * by - ay * bx), std::hypot(ax, ay) + std::hypot(bx, by));
+  EXPECT_LT(ax * bx + ay * by, 0);
+}
+
+TEST(FitBezierPath, KeepsTheFirst249SegmentsOfAnOverlongFit) {
+  // A sharp zigzag needs about one segment per tooth.
+  std::vector<FitPoint> points;
+  for (int i = 0; i < 1500; ++i) points.push_back({i * 3.0, (i % 2) * 12.0});
+  const BezierSegmentTable table = Fit(Buffer(points));
+  EXPECT_EQ(table.count, kBezierSegmentLimit);
+  EXPECT_EQ(table.segments[0].start, (PixelPoint{0, 0}));
+  for (int k = 0; k + 1 < table.count; ++k) {
+    EXPECT_EQ(table.segments[k].end, table.segments[k + 1].start) << k;
+  }
+  // the kept chain is the start of the path
+  EXPECT_LT(table.segments[table.count - 1].end.x, 1500 * 3 - 100);
+}
+
+TEST(FitBezierPath, PumpsMessagesWhileFitting) {
+  int pumps = 0;
+  BezierFitOptions options;
+  options.pumpMessages = [&] { ++pumps; };
+  BezierSegmentTable table;
+  FitBezierPath(Buffer(Arc(0, 0, 40, 0, 180, 60)), options, table);
+  EXPECT_GE(pumps, table.count);
+}
+
+TEST(BezierSegmentTable, CountsAtMost249) {
+  BezierSegmentTable table;
+  for (int i = 0; i < 260; ++i) table.Store({{int16_t(i), 0}, {}, {}, {int16_t(i + 1), 0}});
+  EXPECT_EQ(table.count, 249);
+  EXPECT_EQ(table.segments[248].start.x, 248);
+  EXPECT_EQ(table.segments[249].start.x, 259);  // the spare slot holds the last one
+}
+
+struct MergeRow {
+  const char* name;
+  std::vector<BezierSegment> in;
+  bool pack;
+  std::vector<BezierSegment> out;
+};
+
+void PrintTo(const MergeRow& row, std::ostream* os) { *os << row.name; }
+
+class MergePass : public testing::TestWithParam<MergeRow> {};
+
+TEST_P(MergePass, JoinsNearlyStraightNeighbours) {
+  BezierSegmentTable table;
+  for (const BezierSegment& s : GetParam().in) table.Store(s);
+  if (GetParam().pack) MergeStraightSegments(table, 2.0);
+  ASSERT_EQ(table.count, int(GetParam().out.size()));
+  for (int k = 0; k < table.count; ++k) EXPECT_EQ(table.segments[k], GetParam().out[k]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergePass,
+    testing::Values(
+        MergeRow{"ThreeInLine",
+                 {{{0, 0}, {3, 1}, {7, 0}, {10, 0}},
+                  {{10, 0}, {13, 0}, {17, 1}, {20, 0}},
+                  {{20, 0}, {23, 0}, {27, 0}, {30, 1}}},
+                 true,
+                 {{{0, 0}, {3, 1}, {27, 0}, {30, 1}}}},
+        MergeRow{"BentJointStays",
+                 {{{0, 0}, {3, 0}, {7, 0}, {10, 0}}, {{10, 0}, {12, 3}, {18, 7}, {20, 10}}},
+                 true,
+                 {{{0, 0}, {3, 0}, {7, 0}, {10, 0}}, {{10, 0}, {12, 3}, {18, 7}, {20, 10}}}},
+        MergeRow{"CurvedSegmentStays",
+                 {{{0, 0}, {3, 5}, {7, 5}, {10, 0}}, {{10, 0}, {13, 0}, {17, 0}, {20, 0}}},
+                 true,
+                 {{{0, 0}, {3, 5}, {7, 5}, {10, 0}}, {{10, 0}, {13, 0}, {17, 0}, {20, 0}}}},
+        MergeRow{"ControlExactlyAtLimitStays",
+                 {{{0, 0}, {3, 2}, {7, 0}, {10, 0}}, {{10, 0}, {13, 0}, {17, 0}, {20, 0}}},
+                 true,
+                 {{{0, 0}, {3, 2}, {7, 0}, {10, 0}}, {{10, 0}, {13, 0}, {17, 0}, {20, 0}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FitBezierPath, PackSegmentsMergesAStraightTailIntoOne) {
+  // A bend followed by a long straight run: fitted in several pieces, of
+  // which the straight ones merge when packing is on.
+  std::vector<FitPoint> points;
+  for (int i = 0; i <= 20; ++i) points.push_back({double(i), 0.05 * i * i});
+  for (int i = 1; i <= 120; ++i) points.push_back({20.0 + i, 20.0 + 2 * i + (i % 2)});
+  const BezierSegmentTable plain = Fit(Buffer(points), 2.0, false);
+  const BezierSegmentTable packed = Fit(Buffer(points), 2.0, true);
+  EXPECT_LE(packed.count, plain.count);
+  EXPECT_EQ(packed.segments[0].start, plain.segments[0].start);
+  EXPECT_EQ(packed.segments[packed.count - 1].end, plain.segments[plain.count - 1].end);
+}
+
+}  // namespace
+}  // namespace pixtra::vectoriser
