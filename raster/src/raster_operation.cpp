@@ -1,8 +1,10 @@
 #include "raster/raster_operation.h"
 
 #include <cstring>
+
 #include <memory>
 #include <new>
+#include "raster/raster_wait.h"
 
 namespace pixtra::raster {
 
@@ -23,17 +25,17 @@ struct TableBlock {
 // Single-table run: passes until one reports no change. Only the thinning
 // tables hold entry 2, so every other operation does exactly one pass.
 void RunSingleTable(RowPass& window, const PassTable& table, const RasterRows& rows,
-                    RasterOpState& state, RasterWait* wait) {
-  while (RunPass(window, table, rows, state, wait)) {
+                    RasterState& state) {
+  while (RunPass(window, table, rows, state)) {
   }
 }
 
 void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows& rows,
-                    RasterOpState& state, RasterWait* wait) {
+                    RasterState& state) {
   PassTable& t = block.single;
   auto single = [&](const NeighbourhoodTable& table) {
     t = CompilePassTable(table);
-    RunSingleTable(window, t, rows, state, wait);
+    RunSingleTable(window, t, rows, state);
   };
   switch (static_cast<RasterOp>(op)) {
     case RasterOp::kFilter1:
@@ -65,7 +67,7 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
     case RasterOp::kSkeleton: {
       block.thinning = BuildThinningTables();
       RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
-        return RunPass(window, table, rows, state, wait);
+        return RunPass(window, table, rows, state);
       });
       break;
     }
@@ -112,61 +114,79 @@ ThinningTables BuildThinningTables() {
           CompilePassTable(BuildThinningTable(ThinningStep::kG2))};
 }
 
-bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterOpState& state,
-             RasterWait* wait) {
-  ++state.passCounter;
+bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state) {
+  RasterOpState& run = state.rasterOp;
+  ++run.passCounter;
   const std::size_t h = rows.height;
   window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);
   bool changed = false;
   for (std::size_t y = 0; y < h && !state.rasterCancelRequested; ++y) {
-    state.processedPixels += rows.width;
-    state.currentRow = y;
-    if (wait) wait->Pump(state);
+    run.processedPixels += rows.width;
+    run.currentRow = y;
+    PumpPendingMessages(state);
     changed = window.Step(rows.Row(y), y + 2 < h ? rows.Row(y + 2) : nullptr) || changed;
   }
   return changed;
 }
 
-RasterOpResult RunRasterOperation(int op, const RasterRows& rows, RasterOpState& state,
-                                  RasterWait* wait, const RasterOpOptions& options) {
+bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
+                        const RasterOpOptions& options) {
+  RasterOpState& run = state.rasterOp;
+  auto fail = [&run](const char* message) {
+    run.lastMessage = message;
+    return false;
+  };
   const std::size_t imageBytes = rows.bytesPerRow * rows.height;
   auto copy = Allocate<uint8_t>(imageBytes > 0 ? imageBytes : 1, 1, options);
-  if (!copy) return {false, kNoMemoryImage};
+  if (!copy) return fail(kNoMemoryImage);
   if (imageBytes > 0) std::memcpy(copy.get(), rows.bits, imageBytes);
 
   RowPass window(rows.bytesPerRow, rows.width, options.loop);
-  if (options.failAllocation == 2 || !window.Allocate()) return {false, kNoMemoryLines};
+  if (options.failAllocation == 2 || !window.Allocate()) return fail(kNoMemoryLines);
 
   auto block = Allocate<TableBlock>(1, 3, options);
-  if (!block) return {false, kNoMemoryTables};
+  if (!block) return fail(kNoMemoryTables);
 
-  state.lastDisplayMs = MonotonicMilliseconds();
-  state.processedPixels = 0;
-  state.height = rows.height;
-  state.operationName = RasterOpName(op);
+  run.lastDisplayMs = MonotonicMilliseconds();
+  run.processedPixels = 0;
+  run.height = rows.height;
+  run.operationName = RasterOpName(op);
 
   RasterRows work = rows;
   work.bits = copy.get();
-  ApplyOperation(op, window, block[0], work, state, wait);
+  ApplyOperation(op, window, block[0], work, state);
   if (imageBytes > 0) std::memcpy(rows.bits, copy.get(), imageBytes);
-  return {};
+  return true;
 }
 
-RasterOpResult RunRasterOperationWithWait(int op, const RasterRows& rows, RasterOpState& state,
-                                          RasterWait& wait, const RasterOpOptions& options) {
-  state.lastMessage.clear();
-  state.operationName.clear();
-  state.passCounter = 0;
-  state.currentRow = 0;
-  state.rasterCancelRequested = false;
-  wait.Open(state);
-  RasterOpResult result = RunRasterOperation(op, rows, state, &wait, options);
-  if (!result.ok) {
-    state.lastMessage = result.message;
-    wait.ShowMessage(kErrorCaption, result.message);
+bool RunRasterOperation(int op, RasterImage& image, RasterState& state,
+                        const RasterOpOptions& options) {
+  const int width = image.HasImage() ? image.Width() : 0;
+  const int height = image.HasImage() ? image.Height() : 0;
+  const RasterRows rows{image.bitmap.data(), static_cast<std::size_t>(width > 0 ? width : 0),
+                        static_cast<std::size_t>(height > 0 ? height : 0), image.bytesPerRow};
+  if (rows.bytesPerRow * rows.height > image.bitmap.size()) {
+    state.rasterOp.lastMessage = kNoMemoryImage;
+    return false;
   }
-  wait.Close(state);
-  return result;
+  return RunRasterOperation(op, rows, state, options);
+}
+
+bool RunRasterOperationWithWait(int op, RasterImage& image, RasterState& state,
+                                const RasterOpOptions& options) {
+  RasterOpState& run = state.rasterOp;
+  run.lastMessage.clear();
+  run.operationName.clear();
+  run.passCounter = 0;
+  run.currentRow = 0;
+  state.rasterCancelRequested = false;
+  if (state.frontEnd) state.frontEnd->OpenRasterWait(run);
+  const bool ok = RunRasterOperation(op, image, state, options);
+  if (state.frontEnd) {
+    if (!ok) state.frontEnd->ShowMessage(run.lastMessage, kErrorCaption);
+    state.frontEnd->CloseRasterWait();
+  }
+  return ok;
 }
 
 }  // namespace pixtra::raster

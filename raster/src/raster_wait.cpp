@@ -15,33 +15,34 @@ uint64_t MonotonicMilliseconds() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-RasterWaitDisplay RasterWaitTick(RasterOpState& state, uint64_t nowMs, int fullBarLength) {
+RasterWaitDisplay RasterWaitTick(RasterOpState& run, uint64_t nowMs, int fullBarLength) {
   RasterWaitDisplay display;
-  display.name = state.operationName;
-  display.passes = std::to_string(state.passCounter);
-  const uint64_t elapsed = nowMs > state.lastDisplayMs ? nowMs - state.lastDisplayMs : 1;
+  display.name = run.operationName;
+  display.passes = std::to_string(run.passCounter);
+  const uint64_t elapsed = nowMs > run.lastDisplayMs ? nowMs - run.lastDisplayMs : 1;
   // Pixels per millisecond are thousands of pixels per second.
-  display.rate = std::to_string(state.processedPixels / elapsed) + " kPels/sec";
-  state.lastDisplayMs = nowMs;
-  state.processedPixels = 0;
-  const double share =
-      static_cast<double>(state.currentRow) / static_cast<double>(state.height + 1);
+  display.rate = std::to_string(run.processedPixels / elapsed) + " kPels/sec";
+  run.lastDisplayMs = nowMs;
+  run.processedPixels = 0;
+  const double share = static_cast<double>(run.currentRow) / static_cast<double>(run.height + 1);
   display.barLength = static_cast<int>(share * fullBarLength + 1);
   return display;
 }
 
 TerminalRasterWait::TerminalRasterWait(std::FILE* out) : out_(out) {}
 
-void TerminalRasterWait::Open(RasterOpState&) {
+void TerminalRasterWait::OpenRasterWait(RasterOpState& run) {
+  run_ = &run;
   nextTickMs_ = MonotonicMilliseconds() + kTickMs;
   printed_ = false;
 }
 
-void TerminalRasterWait::Pump(RasterOpState& state) {
+void TerminalRasterWait::PumpPendingMessages() {
+  if (run_ == nullptr) return;
   const uint64_t now = MonotonicMilliseconds();
   if (now < nextTickMs_) return;
   nextTickMs_ = now + kTickMs;
-  const RasterWaitDisplay d = RasterWaitTick(state, now, kTerminalBar + 1);
+  const RasterWaitDisplay d = RasterWaitTick(*run_, now, kTerminalBar);
   std::string bar(static_cast<std::size_t>(d.barLength > kTerminalBar ? kTerminalBar : d.barLength),
                   '#');
   bar.resize(kTerminalBar, ' ');
@@ -51,12 +52,13 @@ void TerminalRasterWait::Pump(RasterOpState& state) {
   printed_ = true;
 }
 
-void TerminalRasterWait::Close(RasterOpState&) {
+void TerminalRasterWait::CloseRasterWait() {
   if (printed_) std::fputc('\n', out_);
   printed_ = false;
+  run_ = nullptr;
 }
 
-void TerminalRasterWait::ShowMessage(const std::string& caption, const std::string& text) {
+void TerminalRasterWait::ShowMessage(const std::string& text, const std::string& caption) {
   std::fprintf(out_, "%s: %s\n", caption.c_str(), text.c_str());
 }
 

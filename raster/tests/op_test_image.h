@@ -10,7 +10,7 @@
 
 #include "raster/raster_operation.h"
 
-namespace pixtra::raster::testing {
+namespace pixtra::raster::optest {
 
 // One byte per pixel, 1 = ink (black).
 struct InkImage {
@@ -125,4 +125,4 @@ inline InkImage RandomDrawing(int width, int height, std::mt19937& rng, double n
   return image;
 }
 
-}  // namespace pixtra::raster::testing
+}  // namespace pixtra::raster::optest

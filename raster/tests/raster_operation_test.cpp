@@ -7,19 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <random>
 
 #include "op_test_image.h"
+#include "raster/raster_wait.h"
 
 namespace pixtra::raster {
 namespace {
 
-using testing::ByteStride;
-using testing::EvenStride;
-using testing::FromAscii;
-using testing::InkImage;
-using testing::Pack;
-using testing::Unpack;
+using optest::ByteStride;
+using optest::EvenStride;
+using optest::FromAscii;
+using optest::InkImage;
+using optest::Pack;
+using optest::Unpack;
 
 // ---- Reference: the rules, pixel by pixel -------------------------------
 
@@ -216,19 +218,19 @@ int ReferenceOperation(int op, InkImage& g) {
 struct EngineRun {
   InkImage image;
   int passes = 0;
-  RasterOpResult result;
+  bool ok = false;
 };
 
 EngineRun RunEngine(int op, const InkImage& in, std::size_t stride, RowLoop loop = RowLoop::kFast,
                     uint8_t padding = 0xFF) {
   auto packed = Pack(in, stride, padding);
-  RasterOpState state;
+  RasterState state;
   RasterOpOptions options;
   options.loop = loop;
   EngineRun run;
-  run.result = RunRasterOperation(op, packed.rows, state, nullptr, options);
+  run.ok = RunRasterOperation(op, packed.rows, state, options);
   run.image = Unpack(packed.rows);
-  run.passes = state.passCounter;
+  run.passes = state.rasterOp.passCounter;
   return run;
 }
 
@@ -241,14 +243,14 @@ TEST(RasterOperationTest, RandomDrawingsMatchTheRules) {
   for (int op = 1; op <= 9; ++op) {
     for (const auto& size : sizes) {
       for (double noise : {0.0, 0.05, 0.4}) {
-        const InkImage in = testing::RandomDrawing(size[0], size[1], rng, noise);
+        const InkImage in = optest::RandomDrawing(size[0], size[1], rng, noise);
         InkImage expected = in;
         const int expectedPasses = ReferenceOperation(op, expected);
         for (std::size_t stride : {ByteStride(in.width), EvenStride(in.width) + 2}) {
           for (RowLoop loop : {RowLoop::kFast, RowLoop::kPerPixel}) {
             // Black padding must not leak into the result.
             const EngineRun run = RunEngine(op, in, stride, loop, 0x00);
-            ASSERT_TRUE(run.result.ok);
+            ASSERT_TRUE(run.ok);
             ASSERT_EQ(run.image, expected) << "op " << op << " noise " << noise << " stride "
                                            << stride << " loop " << int(loop) << "\ninput:\n"
                                            << in;
@@ -293,7 +295,7 @@ TEST_P(KnownResultTest, GivesTheKnownImage) {
   const KnownCase& c = GetParam();
   const InkImage in = FromAscii(c.input);
   const EngineRun run = RunEngine(c.op, in, EvenStride(in.width));
-  ASSERT_TRUE(run.result.ok);
+  ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.image, FromAscii(c.expected));
   if (c.passes >= 0) {
     EXPECT_EQ(run.passes, c.passes);
@@ -395,8 +397,8 @@ TEST(RasterOperationTest, PaddingBitsComeOutWhite) {
   for (int x = 0; x < 17; ++x) in.Set(x, 1, true);
   for (int op = 1; op <= 9; ++op) {
     auto packed = Pack(in, EvenStride(17), 0x00);
-    RasterOpState state;
-    ASSERT_TRUE(RunRasterOperation(op, packed.rows, state, nullptr).ok);
+    RasterState state;
+    ASSERT_TRUE(RunRasterOperation(op, packed.rows, state));
     for (std::size_t y = 0; y < 3; ++y) {
       EXPECT_EQ(packed.rows.Row(y)[2] & 0x7F, 0x7F) << "op " << op << " row " << y;
       EXPECT_EQ(packed.rows.Row(y)[3], 0xFF) << "op " << op << " row " << y;
@@ -406,30 +408,52 @@ TEST(RasterOperationTest, PaddingBitsComeOutWhite) {
 
 // ---- Cancel, out of memory, the wait window --------------------------------
 
-// Records what the engine shows; requests cancel at a chosen pass and row.
-class FakeWait : public RasterWait {
+// Records what the engine shows; presses Abbrechen at a chosen pass and row.
+class FakeWait : public RasterFrontEnd {
  public:
+  explicit FakeWait(RasterState& state) : state_(state) { state.frontEnd = this; }
   int cancelPass = 0;
   std::size_t cancelRow = 0;
   int opened = 0, closed = 0, pumps = 0;
   std::vector<std::string> messages;
 
-  void Open(RasterOpState&) override { ++opened; }
-  void Pump(RasterOpState& state) override {
+  void OpenRasterWait(RasterOpState& run) override {
+    ++opened;
+    EXPECT_EQ(&run, &state_.rasterOp);
+  }
+  void PumpPendingMessages() override {
     ++pumps;
-    if (state.passCounter == cancelPass && state.currentRow == cancelRow) {
-      state.rasterCancelRequested = true;
+    if (state_.rasterOp.passCounter == cancelPass && state_.rasterOp.currentRow == cancelRow) {
+      state_.rasterCancelRequested = true;
     }
   }
-  void Close(RasterOpState&) override { ++closed; }
-  void ShowMessage(const std::string& caption, const std::string& text) override {
+  void CloseRasterWait() override { ++closed; }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.push_back(caption + ": " + text);
   }
+
+ private:
+  RasterState& state_;
 };
+
+// The current image from ink pixels.
+RasterImage ImageOf(const InkImage& in) {
+  RasterImage image;
+  CreateBlankImage(image, in.width, in.height);
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) image.SetPixel(x, y, in.At(x, y));
+  }
+  return image;
+}
+
+InkImage InkOf(RasterImage& image) {
+  return Unpack(RasterRows{image.bitmap.data(), static_cast<std::size_t>(image.Width()),
+                           static_cast<std::size_t>(image.Height()), image.bytesPerRow});
+}
 
 TEST(RasterOperationTest, CancelInSecondPassKeepsRowsDone) {
   std::mt19937 rng(3);
-  const InkImage in = testing::RandomDrawing(40, 30, rng, 0.1);
+  const InkImage in = optest::RandomDrawing(40, 30, rng, 0.1);
   const std::size_t cancelRow = 11;
 
   InkImage eroded = in;
@@ -441,18 +465,18 @@ TEST(RasterOperationTest, CancelInSecondPassKeepsRowsDone) {
     for (int x = 0; x < in.width; ++x) expected.Set(x, y, dilated.At(x, y));
   }
 
-  auto packed = Pack(in, EvenStride(in.width));
-  RasterOpState state;
+  RasterImage image = ImageOf(in);
+  RasterState state;
   state.rasterCancelRequested = true;  // cleared by the entry
-  FakeWait wait;
+  FakeWait wait(state);
   wait.cancelPass = 2;
   wait.cancelRow = cancelRow;
-  ASSERT_TRUE(RunRasterOperationWithWait(3, packed.rows, state, wait).ok);
-  EXPECT_EQ(Unpack(packed.rows), expected);
+  ASSERT_TRUE(RunRasterOperationWithWait(3, image, state));
+  EXPECT_EQ(InkOf(image), expected);
   EXPECT_EQ(wait.pumps, in.height + int(cancelRow) + 1);
   EXPECT_EQ(wait.opened, 1);
   EXPECT_EQ(wait.closed, 1);
-  EXPECT_EQ(state.operationName, "Erode/Dilate");
+  EXPECT_EQ(state.rasterOp.operationName, "Erode/Dilate");
 }
 
 TEST(RasterOperationTest, CancelledThinningEndsItsLoops) {
@@ -460,15 +484,15 @@ TEST(RasterOperationTest, CancelledThinningEndsItsLoops) {
   for (int y = 3; y < 27; ++y) {
     for (int x = 3; x < 27; ++x) in.Set(x, y, true);
   }
-  auto packed = Pack(in, EvenStride(in.width));
-  RasterOpState state;
-  FakeWait wait;
+  RasterImage image = ImageOf(in);
+  RasterState state;
+  FakeWait wait(state);
   wait.cancelPass = 3;
   wait.cancelRow = 0;
-  ASSERT_TRUE(RunRasterOperationWithWait(8, packed.rows, state, wait).ok);
+  ASSERT_TRUE(RunRasterOperationWithWait(8, image, state));
   // Pass 3 stops after its first row; pass 4 ends the cycle, G1 and G2 follow
   // without processing a row.
-  EXPECT_EQ(state.passCounter, 6);
+  EXPECT_EQ(state.rasterOp.passCounter, 6);
   EXPECT_EQ(wait.pumps, 2 * 30 + 1);
 }
 
@@ -480,18 +504,15 @@ struct MemoryCase {
 class OutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(OutOfMemoryTest, LeavesImageAndReports) {
-  const InkImage in = FromAscii("-*-\n***\n-*-\n");
-  auto packed = Pack(in, EvenStride(in.width));
-  const std::vector<uint8_t> before = packed.bytes;
-  RasterOpState state;
-  FakeWait wait;
+  RasterImage image = ImageOf(FromAscii("-*-\n***\n-*-\n"));
+  const std::vector<uint8_t> before = image.bitmap;
+  RasterState state;
+  FakeWait wait(state);
   RasterOpOptions options;
   options.failAllocation = GetParam().failAllocation;
-  const RasterOpResult result = RunRasterOperationWithWait(5, packed.rows, state, wait, options);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, GetParam().message);
-  EXPECT_EQ(state.lastMessage, GetParam().message);
-  EXPECT_EQ(packed.bytes, before);
+  EXPECT_FALSE(RunRasterOperationWithWait(5, image, state, options));
+  EXPECT_EQ(state.rasterOp.lastMessage, GetParam().message);
+  EXPECT_EQ(image.bitmap, before);
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0], std::string("Fehler bei Rasteroperation: ") + GetParam().message);
   EXPECT_EQ(wait.closed, 1);

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "raster/neighbourhood_table.h"
-#include "raster/raster_wait.h"
+#include "raster/raster_image.h"
+#include "raster/raster_state.h"
 #include "raster/row_pass.h"
 
 namespace pixtra::raster {
@@ -46,11 +47,11 @@ struct ThinningTables {
 ThinningTables BuildThinningTables();
 
 // One pass of `table` over rows in memory, top to bottom, written in place.
-// Increases the pass counter; processes no row once cancel is requested and
-// stops after the row in hand when it comes during the pass. `wait` may be
-// null. Returns whether the pass changed the image (a table entry 2 hit).
-bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterOpState& state,
-             RasterWait* wait);
+// Increases state.rasterOp.passCounter and pumps the messages once per row;
+// processes no row once rasterCancelRequested is set and stops after the row
+// in hand when it is set during the pass. Returns whether the pass changed
+// the image (a table entry 2 was hit).
+bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state);
 
 // The thinning run: cycles of a Z1 and a Z2 pass until a cycle changes
 // nothing, then one G1 and one G2 pass. `pass(table, step, cycle)` runs one
@@ -79,22 +80,21 @@ struct RasterOpOptions {
   int failAllocation = 0;
 };
 
-struct RasterOpResult {
-  bool ok = true;
-  std::string message;  // German text when !ok
-};
-
 // Runs operation `op` on the rows: an image copy is processed and written
 // back, also after a cancel (the rows done so far stay). Unknown numbers run
-// no pass and succeed. Out of memory leaves the rows unchanged and fails with
-// the buffer's message. The run state goes to `state` (see RasterOpState).
-RasterOpResult RunRasterOperation(int op, const RasterRows& rows, RasterOpState& state,
-                                  RasterWait* wait, const RasterOpOptions& options = {});
+// no pass and succeed. Out of memory leaves the rows unchanged and returns
+// false with the buffer's message in state.rasterOp.lastMessage.
+bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
+                        const RasterOpOptions& options = {});
 
-// The shell's entry: clears the run state and the cancel flag, opens the
-// wait window, runs the operation, shows a failure under "Fehler bei
-// Rasteroperation" and closes the window.
-RasterOpResult RunRasterOperationWithWait(int op, const RasterRows& rows, RasterOpState& state,
-                                          RasterWait& wait, const RasterOpOptions& options = {});
+// The same on the current image.
+bool RunRasterOperation(int op, RasterImage& image, RasterState& state,
+                        const RasterOpOptions& options = {});
+
+// The shell's entry: clears the run state and the cancel flag, opens
+// RASTERWAIT, runs the operation, shows a failure in a message box with the
+// caption "Fehler bei Rasteroperation" and closes the dialog.
+bool RunRasterOperationWithWait(int op, RasterImage& image, RasterState& state,
+                                const RasterOpOptions& options = {});
 
 }  // namespace pixtra::raster

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "raster/raster_op_state.h"
+
 namespace pixtra::raster {
 
 // Implemented by each front end: the Windows dialogs later, a progress line
@@ -24,6 +26,9 @@ class RasterFrontEnd {
   // The VORBEREITEN dialog while the vectoriser input bitmap is written.
   virtual void OpenPrepareWait() {}
   virtual void ClosePrepareWait() {}
+  // The RASTERWAIT dialog around a raster operation; its timer shows `run`.
+  virtual void OpenRasterWait(RasterOpState& /*run*/) {}
+  virtual void CloseRasterWait() {}
   // A message box without owner with one OK button.
   virtual void ShowMessage(const std::string& /*text*/, const std::string& /*caption*/) {}
 };
@@ -40,6 +45,8 @@ struct RasterState {
   double progressFraction = 0.0;
   // Text of the INOUTWAIT dialog.
   std::string operationText;
+  // The raster operation in hand, as RASTERWAIT shows it.
+  RasterOpState rasterOp;
   // Not owned; null means no front end (nothing shown, nothing pumped).
   RasterFrontEnd* frontEnd = nullptr;
 };
