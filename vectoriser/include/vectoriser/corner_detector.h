@@ -1,0 +1,82 @@
+#pragma once
+// The corner detector of outline tracing: a sliding window over the contour
+// points and a short queue of scored candidates from which corners are picked.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include "vectoriser/pixel_geometry.h"
+
+namespace pixtra::vectoriser {
+
+// The last 11 contour points P0 ... P10, P10 the newest.
+struct CornerWindow {
+  static constexpr int kSize = 11;
+  struct Real {
+    double x = 0;
+    double y = 0;
+  };
+  std::array<Real, kSize> points{};
+  int count = 0;
+
+  void Clear() { count = 0; }
+  // Appends while filling, then shifts everything by one.
+  void Push(PixelPoint p);
+  bool Full() const { return count == kSize; }
+};
+
+struct CornerCandidate {
+  int16_t x = 0;
+  int16_t y = 0;
+  double score = 0;
+  double deviation = 0;  // mean leg deviation
+  friend bool operator==(const CornerCandidate&, const CornerCandidate&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const CornerCandidate& c);
+
+// Up to 10 candidates, oldest first.
+struct CornerQueue {
+  static constexpr int kSize = 10;
+  std::array<CornerCandidate, kSize> entries{};
+  int count = 0;
+
+  void Clear() { count = 0; }
+  // Drops the oldest first when full.
+  void Append(const CornerCandidate& c);
+  // Removes entries 0 ... last, keeping the rest in order.
+  void RemoveUpTo(int last);
+};
+
+// Scores the middle point of the window: the turning angle between the two
+// legs minus 20 times their mean deviation from straight, raised to 0.
+CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry);
+
+// Index of the queue entry to take as a corner, or -1 when none is due yet:
+// the queue must be full and its oldest score above cornerAngle.
+int PickCorner(const CornerQueue& queue, double cornerAngle);
+
+// One contour point in, maybe one corner out (a point offered earlier).
+class CornerDetector {
+ public:
+  // cornerAngle: the score a corner must exceed (the shell's corner angle).
+  CornerDetector(PixelGeometry& geometry, double cornerAngle)
+      : geometry_(geometry), cornerAngle_(cornerAngle) {}
+  void Clear() {
+    window_.Clear();
+    queue_.Clear();
+  }
+  void Prime(PixelPoint p) { window_.Push(p); }
+  std::optional<PixelPoint> Offer(PixelPoint p);
+
+  const CornerQueue& queue() const { return queue_; }
+
+ private:
+  PixelGeometry& geometry_;
+  double cornerAngle_;
+  CornerWindow window_;
+  CornerQueue queue_;
+};
+
+}  // namespace pixtra::vectoriser

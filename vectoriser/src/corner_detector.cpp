@@ -1,0 +1,92 @@
+#include "vectoriser/corner_detector.h"
+
+#include <cmath>
+
+#include "vectoriser/pixel_geometry.h"
+
+namespace pixtra::vectoriser {
+
+std::ostream& operator<<(std::ostream& out, const CornerCandidate& c) {
+  return out << "{(" << c.x << ", " << c.y << ") score " << c.score << " dev " << c.deviation
+             << "}";
+}
+
+void CornerWindow::Push(PixelPoint p) {
+  if (count == kSize) {
+    for (int i = 1; i < kSize; ++i) points[i - 1] = points[i];
+    --count;
+  }
+  points[count++] = {double(p.x), double(p.y)};
+}
+
+void CornerQueue::Append(const CornerCandidate& c) {
+  if (count == kSize) RemoveUpTo(0);
+  entries[count++] = c;
+}
+
+void CornerQueue::RemoveUpTo(int last) {
+  int keep = count - (last + 1);
+  if (keep <= 0) {
+    count = 0;
+    return;
+  }
+  for (int i = 0; i < keep; ++i) entries[i] = entries[last + 1 + i];
+  count = keep;
+}
+
+namespace {
+
+int16_t Trunc(double v) { return static_cast<int16_t>(static_cast<int>(v)); }
+
+PixelPoint AsPixel(const CornerWindow::Real& p) { return {Trunc(p.x), Trunc(p.y)}; }
+
+}  // namespace
+
+CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry) {
+  const auto& P = window.points;
+  // Each leg is pushed out to the point four times its mean lies from P5.
+  auto leg = [&](int from) {
+    double sx = P[from].x + P[from + 1].x + P[from + 2].x + P[from + 3].x;
+    double sy = P[from].y + P[from + 1].y + P[from + 2].y + P[from + 3].y;
+    return PixelPoint{Trunc(Trunc(sx) - Trunc(3 * P[5].x)), Trunc(Trunc(sy) - Trunc(3 * P[5].y))};
+  };
+  PixelPoint a = leg(0);
+  PixelPoint b = leg(7);
+  PixelPoint p0 = AsPixel(P[0]);
+  PixelPoint p5 = AsPixel(P[5]);
+  PixelPoint p10 = AsPixel(P[10]);
+  double e = geometry.TurnAngle(a, p5, b);
+  double f = 0;
+  for (int k = 1; k <= 4; ++k) f += geometry.LineDistance(AsPixel(P[k]), p0, p5);
+  for (int k = 6; k <= 9; ++k) f += geometry.LineDistance(AsPixel(P[k]), p5, p10);
+  f /= 8;
+  double score = std::fabs(e) - 20 * f;
+  if (score < 0) score = 0;
+  return {p5.x, p5.y, score, f};
+}
+
+int PickCorner(const CornerQueue& queue, double cornerAngle) {
+  if (queue.count < CornerQueue::kSize || !(queue.entries[0].score > cornerAngle)) return -1;
+  const auto& q = queue.entries;
+  int n = 0;
+  while (n + 1 < queue.count && q[n + 1].score >= q[n].score) ++n;
+  double fn = q[n].deviation;
+  double fp = n > 0 ? q[n - 1].deviation : 100;
+  double fq = n + 1 < queue.count ? q[n + 1].deviation : 100;
+  if (fp < fn && fp < fq && fp < 90) return n - 1;
+  if (fq < fn && fq < fp && fq < 90) return n + 1;
+  return n;
+}
+
+std::optional<PixelPoint> CornerDetector::Offer(PixelPoint p) {
+  window_.Push(p);
+  if (!window_.Full()) return std::nullopt;
+  queue_.Append(ScoreCornerWindow(window_, geometry_));
+  int c = PickCorner(queue_, cornerAngle_);
+  if (c < 0) return std::nullopt;
+  PixelPoint corner{queue_.entries[c].x, queue_.entries[c].y};
+  queue_.RemoveUpTo(c + 2);
+  return corner;
+}
+
+}  // namespace pixtra::vectoriser

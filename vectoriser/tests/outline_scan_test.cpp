@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "trace_bitmap_fixture.h"
+#include "vectoriser/tracing_modes.h"
+
+namespace pixtra::vectoriser {
+namespace {
+
+// One drawing record reduced to where it starts and ends.
+struct Stroke {
+  VafPoint from, to;
+  bool curve = false;
+};
+
+struct Objects {
+  std::vector<std::vector<Stroke>> objects;
+  std::vector<Stroke> loose;  // outside any object
+  bool balanced = true;
+};
+
+Objects SplitObjects(const VafDocument& doc) {
+  Objects out;
+  bool open = false;
+  for (const VafElement& e : doc.elements) {
+    if (std::holds_alternative<VafObjectBegin>(e)) {
+      if (open) out.balanced = false;
+      open = true;
+      out.objects.emplace_back();
+      continue;
+    }
+    if (std::holds_alternative<VafObjectEnd>(e)) {
+      if (!open) out.balanced = false;
+      open = false;
+      continue;
+    }
+    Stroke s;
+    if (auto* l = std::get_if<VafLine>(&e)) s = {l->from, l->to, false};
+    if (auto* b = std::get_if<VafBezier>(&e)) s = {b->start, b->end, true};
+    (open ? out.objects.back() : out.loose).push_back(s);
+  }
+  if (open) out.balanced = false;
+  return out;
+}
+
+// Each record starts where the one before it ended; the last ends at the first's start.
+void ExpectClosedChain(const std::vector<Stroke>& chain) {
+  ASSERT_FALSE(chain.empty());
+  for (size_t i = 1; i < chain.size(); ++i) EXPECT_EQ(chain[i].from, chain[i - 1].to) << i;
+  EXPECT_EQ(chain.back().to, chain.front().from);
+}
+
+// The counts in the file match the records it holds.
+void ExpectCountsMatch(const VafDocument& doc) {
+  EXPECT_EQ(doc.CountFor(kVafLine), doc.RecordsOf(kVafLine));
+  EXPECT_EQ(doc.CountFor(kVafBezier), doc.RecordsOf(kVafBezier));
+  EXPECT_EQ(doc.CountFor(kVafObjectBegin), doc.RecordsOf(kVafObjectBegin));
+  EXPECT_EQ(doc.CountFor(kVafArc), 0);
+}
+
+std::string Art(int width, int height, const std::function<bool(int, int)>& ink) {
+  std::string art;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) art += ink(x, y) ? '*' : '-';
+    art += '\n';
+  }
+  return art;
+}
+
+testing::ModeRun TraceOutlines(const std::string& art, const ShellState& shell = {}) {
+  VectoriserOptions options;
+  options.opt_dtp_vek = true;
+  return testing::TraceArt(art, options, VectorizeSettings{}, shell);
+}
+
+struct ShapeCase {
+  const char* name;
+  std::string art;
+  int objects;
+};
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class OutlineShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+// Every outline is one balanced object holding a closed chain, and nothing is
+// written outside objects.
+TEST_P(OutlineShapeTest, OneClosedObjectPerOutline) {
+  const ShapeCase& c = GetParam();
+  testing::ModeRun r = TraceOutlines(c.art);
+  ExpectCountsMatch(r.vaf);
+  EXPECT_EQ(r.counters.objectCount, c.objects);
+  Objects o = SplitObjects(r.vaf);
+  EXPECT_TRUE(o.balanced);
+  EXPECT_TRUE(o.loose.empty());
+  ASSERT_EQ(int(o.objects.size()), c.objects);
+  for (const auto& chain : o.objects) ExpectClosedChain(chain);
+}
+
+auto Square20(int x, int y) { return x >= 3 && x < 23 && y >= 2 && y < 22; }
+auto Ring(int x, int y) {
+  double d = std::hypot(x - 20, y - 20);
+  return d <= 16 && d >= 8;
+}
+auto Disc(int x, int y) { return std::hypot(x - 15, y - 15) <= 11; }
+auto TwoRings(int x, int y) { return Ring(x, y) || Ring(x - 44, y); }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, OutlineShapeTest,
+                         ::testing::Values(ShapeCase{"FilledSquare20", Art(26, 24, Square20), 1},
+                                           ShapeCase{"Ring", Art(41, 41, Ring), 2},
+                                           ShapeCase{"Disc", Art(31, 31, Disc), 1},
+                                           ShapeCase{"TwoRings", Art(86, 41, TwoRings), 4},
+                                           ShapeCase{"ShapeAtTheImageEdges",
+                                                     Art(12, 9, [](int, int) { return true; }), 1},
+                                           ShapeCase{"DiagonalNeighbours",
+                                                     "-----\n-*---\n--*--\n---*-\n-----\n", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanOutlines, FilledSquareIsTracedAlongItsBoundaryOnly) {
+  testing::ModeRun r = TraceOutlines(Art(26, 24, Square20));
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_EQ(o.objects.size(), 1u);
+  EXPECT_EQ(o.objects[0].front().from, (VafPoint{3, 2}));
+  EXPECT_EQ(r.vaf.header, (VafHeader{26, 24, 3, 2, 22, 21}));
+  // The inside stays untraced ink; the boundary is marked as traced.
+  std::vector<std::string> rows = testing::ArtRows(r.image);
+  EXPECT_EQ(rows[2].substr(3, 20), std::string(20, '2'));
+  EXPECT_EQ(rows[10].substr(3, 20), "2" + std::string(18, '*') + "2");
+}
+
+TEST(ScanOutlines, SinglePixelIsOneZeroLengthLine) {
+  testing::ModeRun r = TraceOutlines("-----\n--*--\n-----\n");
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_EQ(o.objects.size(), 1u);
+  ASSERT_EQ(o.objects[0].size(), 1u);
+  EXPECT_FALSE(o.objects[0][0].curve);
+  EXPECT_EQ(o.objects[0][0].from, (VafPoint{2, 1}));
+  EXPECT_EQ(o.objects[0][0].to, (VafPoint{2, 1}));
+  EXPECT_EQ(r.counters.lineCount, 1);
+}
+
+TEST(ScanOutlines, OutlineWithoutCornersStartsAndEndsAtItsFirstPixel) {
+  std::string art = Art(31, 31, Disc);
+  size_t first = art.find('*');
+  int width = 32;  // with the line end
+  VafPoint start{int16_t(first % width), int16_t(first / width)};
+  testing::ModeRun r = TraceOutlines(art);
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_EQ(o.objects.size(), 1u);
+  EXPECT_EQ(o.objects[0].front().from, start);
+  EXPECT_EQ(o.objects[0].back().to, start);
+}
+
+TEST(ScanOutlines, WhiteImageWritesNoRecords) {
+  testing::ModeRun r = TraceOutlines(Art(37, 5, [](int, int) { return false; }));
+  EXPECT_TRUE(r.vaf.elements.empty());
+  EXPECT_EQ(r.vaf.fileSize, 58u);
+}
+
+TEST(ScanOutlines, TallShapeAcrossRowCacheWindows) {
+  // 1000 columns make rows of 252 bytes, so the 400000-byte cache holds 1587 of
+  // the 2000 rows and the tracer moves the window while it follows the bar.
+  auto bar = [](int x, int y) { return x >= 500 && x < 520 && y >= 3 && y < 1997; };
+  testing::ModeRun r = TraceOutlines(Art(1000, 2000, bar));
+  EXPECT_EQ(r.counters.objectCount, 1);
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_EQ(o.objects.size(), 1u);
+  ExpectClosedChain(o.objects[0]);
+  EXPECT_EQ(r.vaf.header, (VafHeader{1000, 2000, 500, 3, 519, 1996}));
+}
+
+struct HostCase {
+  const char* name;
+  int width, height;
+  bool hostMode;
+  int marks;
+};
+void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
+
+class HostModeMarksTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostModeMarksTest, EightLinesBeforeTheFirstObject) {
+  const HostCase& c = GetParam();
+  ShellState shell;
+  shell.hostMode = c.hostMode;
+  auto speck = [](int x, int y) { return x == 8 && y == 8; };
+  testing::ModeRun r = TraceOutlines(Art(c.width, c.height, speck), shell);
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_EQ(int(o.loose.size()), c.marks);
+  EXPECT_EQ(r.counters.lineCount, c.marks + 1);
+  if (c.marks == 0) return;
+  // Loose records come first in the file.
+  EXPECT_TRUE(std::holds_alternative<VafLine>(r.vaf.elements[0]));
+  const int16_t R = int16_t(c.width - 1), B = int16_t(c.height - 1);
+  std::vector<VafPoint> path{
+      {int16_t(R - 4), 0}, {R, 0}, {R, 4}, {int16_t(R - 4), 4}, {int16_t(R - 4), 0},
+      {0, int16_t(B - 4)}, {0, B}, {4, B}, {4, int16_t(B - 4)}, {0, int16_t(B - 4)}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(o.loose[i].from, path[i]);
+    EXPECT_EQ(o.loose[i].to, path[i + 1]);
+    EXPECT_EQ(o.loose[4 + i].from, path[5 + i]);
+    EXPECT_EQ(o.loose[4 + i].to, path[6 + i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostModeMarksTest,
+                         ::testing::Values(HostCase{"HostMode", 30, 20, true, 8},
+                                           HostCase{"NotForTheShell", 30, 20, false, 0},
+                                           HostCase{"TooNarrow", 16, 20, true, 0},
+                                           HostCase{"TooLow", 30, 16, true, 0},
+                                           HostCase{"JustLargeEnough", 17, 17, true, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pixtra::vectoriser
