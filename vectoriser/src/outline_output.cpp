@@ -2,9 +2,31 @@
 
 namespace pixtra::vectoriser {
 
-void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork&, std::span<const PixelPoint> points) {
-  if (points.size() == 1) run.pen.LineTo(points[0].x, points[0].y);
-  for (size_t i = 1; i < points.size(); ++i) run.pen.LineTo(points[i].x, points[i].y);
+OutlineFitWork::OutlineFitWork(TraceRun& run) {
+  options.tolerance = run.options.opt_beziergenauigkeit;
+  options.lineCondition = run.options.opt_linienbedingung;
+  options.packSegments = run.settings.packSegments != 0;
+  options.pumpMessages = [&run] { run.PumpPendingMessages(); };
+}
+
+void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork& work,
+                              std::span<const PixelPoint> points) {
+  OutlinePointBuffer& buffer = work.buffer;
+  buffer.Clear();
+  for (const PixelPoint& p : points) buffer.Append(p.x, p.y);
+  for (double w : kOutlineSmoothingWeights) SmoothPointBuffer(buffer, w);
+  FitBezierPath(buffer, work.options, work.table);
+
+  for (int i = 0; i < work.table.count; ++i) {
+    const BezierSegment& s = work.table.segments[i];
+    if (PixelGeometry::LineDistance(s.control1, s.start, s.end) >= kOutlineStraightControl ||
+        PixelGeometry::LineDistance(s.control2, s.start, s.end) >= kOutlineStraightControl) {
+      run.pen.BezierTo({s.start.x, s.start.y}, {s.end.x, s.end.y}, {s.control1.x, s.control1.y},
+                       {s.control2.x, s.control2.y});
+    } else {
+      run.pen.LineTo(s.end.x, s.end.y);
+    }
+  }
 }
 
 }  // namespace pixtra::vectoriser

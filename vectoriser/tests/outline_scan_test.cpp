@@ -132,6 +132,19 @@ TEST(ScanOutlines, FilledSquareIsTracedAlongItsBoundaryOnly) {
   EXPECT_EQ(rows[10].substr(3, 20), "2" + std::string(18, '*') + "2");
 }
 
+TEST(ScanOutlines, StraightSidesBecomeLinesAndRoundOnesCurves) {
+  testing::ModeRun square = TraceOutlines(Art(26, 24, Square20));
+  EXPECT_EQ(square.counters.lineCount, 4);
+  EXPECT_EQ(square.counters.bezierCount, 0);
+  std::vector<Stroke> sides = SplitObjects(square.vaf).objects.at(0);
+  std::vector<VafPoint> corners;
+  for (const Stroke& s : sides) corners.push_back(s.from);
+  EXPECT_EQ(corners, (std::vector<VafPoint>{{3, 2}, {22, 2}, {22, 21}, {3, 21}}));
+
+  testing::ModeRun disc = TraceOutlines(Art(31, 31, Disc));
+  EXPECT_GT(disc.counters.bezierCount, 0);
+}
+
 TEST(ScanOutlines, SinglePixelIsOneZeroLengthLine) {
   testing::ModeRun r = TraceOutlines("-----\n--*--\n-----\n");
   Objects o = SplitObjects(r.vaf);
