@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vectoriser/floating_point_guard.h"
 #include "vectoriser/tracing_modes.h"
 
 namespace pixtra::vectoriser {
@@ -49,7 +50,10 @@ void TraceRun::RefreshCounts() {
   PumpPendingMessages();
 }
 
-void TraceRun::PumpPendingMessages() { frontEnd_.PumpPendingMessages(); }
+void TraceRun::PumpPendingMessages() {
+  frontEnd_.PumpPendingMessages();
+  FloatingPointGuard::ReportCaughtSignals();
+}
 
 void TraceRun::FinishScan() {
   SetText(kProgressRow, currentRow_);

@@ -1,0 +1,109 @@
+// Drives the trace program as its callers do: three file names in, exit code,
+// VAF file and trace.err out.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "trace_bitmap_fixture.h"
+#include "vectoriser/vaf_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixtra::vectoriser::ReadVafFile;
+using pixtra::vectoriser::testing::TempPath;
+using pixtra::vectoriser::testing::WriteTraceBitmap;
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Result {
+  int status;
+  std::string err;
+};
+
+Result RunTrace(const std::string& args) {
+  fs::path errFile = TempPath("trace-stderr.txt");
+  std::string cmd =
+      std::string(PIXTRA_BIN_DIR) + "/trace " + args + " 2>" + errFile.string() + " >/dev/null";
+  int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(errFile)};
+}
+
+fs::path Dir(const std::string& name) {
+  fs::path d = TempPath("trace-" + name);
+  fs::remove_all(d);
+  fs::create_directories(d / "out");
+  return d;
+}
+
+TEST(TraceProgram, TracesABitmapIntoAValidVafFileWithItsLog) {
+  fs::path d = Dir("ok");
+  WriteTraceBitmap(d / "in.bmp", "----------\n--****----\n----------\n", 11811, 11811);
+  std::ofstream(d / "in.opt") << "CONICON YES\nLENFACTOR 25\n";
+  Result r = RunTrace((d / "in.bmp").string() + " " + (d / "out" / "x.vaf").string() + " " +
+                      (d / "in.opt").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto vaf = ReadVafFile(d / "out" / "x.vaf");
+  ASSERT_TRUE(vaf.ok) << vaf.message;
+  EXPECT_EQ(vaf.document.header.width, 10);
+  EXPECT_EQ(vaf.document.header.height, 3);
+  EXPECT_EQ(vaf.document.resolution.xPixelsPerMetre, 11811);
+  ASSERT_EQ(vaf.document.counts.size(), 4u);
+  for (const auto& c : vaf.document.counts) {
+    EXPECT_EQ(c.value, vaf.document.RecordsOf(c.key)) << "count key " << int(c.key);
+  }
+  EXPECT_EQ(FileText(d / "out" / "trace.err"), "End.\n\r");
+}
+
+TEST(TraceProgram, ErrorsGiveTheirMessageAndANonZeroStatus) {
+  fs::path d = Dir("errors");
+  WriteTraceBitmap(d / "in.bmp", "*-\n");
+  std::ofstream(d / "bad.opt") << "CONICON YES\n\n";
+  std::ofstream(d / "not.bmp") << "BM but nothing else";
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", 2, "Usage: trace BITMAP VAF OPTIONS"},
+      {"a b", 2, "Usage: trace BITMAP VAF OPTIONS"},
+      {(d / "missing.bmp").string() + " " + (d / "out/a.vaf").string() + " " +
+           (d / "none.opt").string(),
+       1, "BITERR:  Error occured while opening BMP file."},
+      {(d / "not.bmp").string() + " " + (d / "out/a.vaf").string() + " " +
+           (d / "none.opt").string(),
+       1, "BITERR:  Error occured while opening BMP file."},
+      {(d / "in.bmp").string() + " " + (d / "out/a.vaf").string() + " " + (d / "bad.opt").string(),
+       1, "OPTERR:  Unkown switch ''."},
+      {(d / "in.bmp").string() + " " + (d / "nodir/a.vaf").string() + " " +
+           (d / "none.opt").string(),
+       1, "VAFERROR:  Error occured while opening VAF file."},
+  };
+  for (const Case& c : cases) {
+    Result r = RunTrace(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(d / "out" / "a.vaf")) << "no run got as far as a VAF file";
+  EXPECT_EQ(FileText(d / "out" / "trace.err"), "OPTERR:  Unkown switch ''.\n\rEnd.\n\r");
+}
+
+TEST(TraceProgram, HelpExplainsTheArguments) {
+  fs::path out = TempPath("trace-help.txt");
+  int raw = std::system((std::string(PIXTRA_BIN_DIR) + "/trace --help >" + out.string()).c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string help = FileText(out);
+  EXPECT_NE(help.find("trace BITMAP VAF OPTIONS"), std::string::npos);
+  EXPECT_NE(help.find("trace.err"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// One vectoriser run: the input bitmap and the options file in, the VAF file and
+// the log out, with the progress window, cancelling and the error reports.
+
+#include <filesystem>
+#include <string>
+
+#include "app/shell_state.h"
+#include "app/vectorize_settings.h"
+#include "vectoriser/engine_state.h"
+#include "vectoriser/run_front_end.h"
+
+namespace pixtra::vectoriser {
+
+inline constexpr const char* kBitmapErrorMessage = "BITERR:  Error occured while opening BMP file.";
+inline constexpr const char* kVafErrorMessage = "VAFERROR:  Error occured while opening VAF file.";
+inline constexpr const char* kRunErrorCaption = "Vektorisierungsfehler";
+inline constexpr const char* kCentreLineWriteFailedText =
+    "\n\n VAF File write occured !! (Disk full?) ";
+inline constexpr const char* kOutlineWriteFailedText = "\nVAF File write occured !! (Disk full?) ";
+inline constexpr const char* kCentreLineLabel = "Arcs";
+inline constexpr const char* kOutlineLabel = "Objekte";
+
+// The four work files of a run.
+struct VectoriserPaths {
+  std::filesystem::path image;       // 2-bit input bitmap, also the working copy
+  std::filesystem::path vectorFile;  // VAF output
+  std::filesystem::path options;     // options file
+  std::filesystem::path log;         // run log
+};
+
+// "trace.bmp", "trace.vaf", "trace.opt" and "trace.err" in `directory`.
+VectoriserPaths MakeVectoriserPaths(const std::filesystem::path& directory);
+
+struct RunOutcome {
+  bool fatal = false;  // ended by FatalRunError; `message` says why
+  std::string message;
+  bool cancelled = false;       // "Abbrechen": an ordinary end, the file is complete
+  bool vafWriteFailed = false;  // records were lost; the previous VAF file was kept
+};
+
+// Runs one vectorisation. The counters of engine.vaf hold what it wrote. The VAF file is
+// written beside its target and moved over it only when complete, so a fatal error or a
+// failed write leaves the previous file untouched.
+RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
+                         const VectorizeSettings& settings, const ShellState& shell);
+
+}  // namespace pixtra::vectoriser

@@ -1,0 +1,112 @@
+#include "vectoriser/vectoriser_run.h"
+
+#include <system_error>
+
+#include "vectoriser/floating_point_guard.h"
+#include "vectoriser/options_file.h"
+#include "vectoriser/raster_row_source.h"
+#include "vectoriser/run_log.h"
+#include "vectoriser/trace_run.h"
+#include "vectoriser/tracing_modes.h"
+
+namespace pixtra::vectoriser {
+
+namespace {
+
+std::filesystem::path PartPath(const std::filesystem::path& target) {
+  std::filesystem::path part = target;
+  part += ".part";
+  return part;
+}
+
+// The open pieces of one run, closed in the order the run closes them.
+struct RunFiles {
+  EngineState& engine;
+  RunFrontEnd& frontEnd;
+  RunLog log;
+  RasterRowSource image;
+  std::filesystem::path vafPart;
+  bool windowOpen = false;
+
+  void CloseImage() { image.Close(engine.options.writecache); }
+  void DiscardVaf() {
+    if (!engine.vaf.IsOpen()) return;
+    engine.vaf.Close();
+    std::error_code ec;
+    std::filesystem::remove(vafPart, ec);
+  }
+  void CloseWindow() {
+    if (windowOpen) frontEnd.CloseProgressWindow();
+    windowOpen = false;
+  }
+
+  RunOutcome FatalRunError(const std::string& message) {
+    frontEnd.ShowMessage(message, kRunErrorCaption);
+    log.Entry(message);
+    DiscardVaf();
+    CloseImage();
+    log.Finish();
+    CloseWindow();
+    RunOutcome outcome;
+    outcome.fatal = true;
+    outcome.message = message;
+    return outcome;
+  }
+};
+
+}  // namespace
+
+VectoriserPaths MakeVectoriserPaths(const std::filesystem::path& directory) {
+  return {directory / "trace.bmp", directory / "trace.vaf", directory / "trace.opt",
+          directory / "trace.err"};
+}
+
+RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
+                         const VectorizeSettings& settings, const ShellState& shell) {
+  RunFiles run{engine, frontEnd, {}, {}, PartPath(paths.vectorFile)};
+  run.log.Open(paths.log);
+  engine.rowCacheBudget = kRowCacheBudget;
+
+  OptionsReadResult options = ReadOptionsFile(paths.options, engine.options);
+  if (options.status == OptionsReadResult::kMissing) run.log.Entry(kOptionsDefaultsMessage);
+  if (options.status == OptionsReadResult::kBadLine) return run.FatalRunError(options.message);
+
+  frontEnd.OpenProgressWindow(engine.progress,
+                              engine.options.opt_dtp_vek ? kOutlineLabel : kCentreLineLabel);
+  run.windowOpen = true;
+
+  if (run.image.Open(paths.image, engine.rowCacheBudget, &frontEnd) != RasterRowSource::kOpenOk) {
+    return run.FatalRunError(kBitmapErrorMessage);
+  }
+  if (!engine.vaf.Open(run.vafPart)) return run.FatalRunError(kVafErrorMessage);
+  engine.progress.cancelRequested = false;
+
+  {
+    FloatingPointGuard floatingPoint(frontEnd);
+    TraceRun trace(engine, run.image, frontEnd, settings, shell);
+    ScanImage(trace);
+    FloatingPointGuard::ReportCaughtSignals();
+  }
+
+  RunOutcome outcome;
+  outcome.cancelled = engine.progress.cancelRequested;
+  outcome.vafWriteFailed = engine.vaf.vafWriteFailed();
+  run.CloseImage();
+  if (!engine.vaf.Close()) outcome.vafWriteFailed = true;
+  std::error_code ec;
+  if (!outcome.vafWriteFailed) {
+    std::filesystem::rename(run.vafPart, paths.vectorFile, ec);
+    if (ec) outcome.vafWriteFailed = true;
+  }
+  if (outcome.vafWriteFailed) {
+    std::filesystem::remove(run.vafPart, ec);
+    outcome.message =
+        engine.options.opt_dtp_vek ? kOutlineWriteFailedText : kCentreLineWriteFailedText;
+    run.log.Entry(outcome.message);
+  }
+  run.log.Finish();
+  run.CloseWindow();
+  return outcome;
+}
+
+}  // namespace pixtra::vectoriser
