@@ -1,0 +1,76 @@
+#include "raster/terminal_front_end.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace pixtra::raster {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) { gInterrupted = 1; }
+
+constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd(RasterState& state, bool catchInterrupt)
+    : state_(state), catchInterrupt_(catchInterrupt), showProgress_(isatty(STDERR_FILENO) != 0) {
+  state_.frontEnd = this;
+  if (catchInterrupt_) std::signal(SIGINT, OnInterrupt);
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  EndLine();
+  if (catchInterrupt_) std::signal(SIGINT, SIG_DFL);
+  if (state_.frontEnd == this) state_.frontEnd = nullptr;
+}
+
+bool TerminalFrontEnd::Interrupted() { return gInterrupted != 0; }
+
+void TerminalFrontEnd::PumpPendingMessages() {
+  if (gInterrupted) state_.rasterCancelRequested = true;
+  Draw(false);
+}
+
+void TerminalFrontEnd::OpenInOutWait() {
+  label_ = state_.operationText.c_str();
+  Draw(true);
+}
+
+void TerminalFrontEnd::CloseInOutWait() { EndLine(); }
+
+void TerminalFrontEnd::OpenPrepareWait() {
+  label_ = "Rasterdaten werden vorbereitet";
+  state_.progressFraction = 0.0;
+  Draw(true);
+}
+
+void TerminalFrontEnd::ClosePrepareWait() { EndLine(); }
+
+void TerminalFrontEnd::ShowMessage(const std::string& text, const std::string& caption) {
+  EndLine();
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+void TerminalFrontEnd::Draw(bool force) {
+  if (!showProgress_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - lastDraw_ < kRedrawPeriod) return;
+  lastDraw_ = now;
+  std::fprintf(stderr, "\r%s %3d%%", label_, static_cast<int>(state_.progressFraction * 100.0));
+  std::fflush(stderr);
+  lineOpen_ = true;
+}
+
+void TerminalFrontEnd::EndLine() {
+  if (!lineOpen_) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  lineOpen_ = false;
+}
+
+}  // namespace pixtra::raster

@@ -1,0 +1,161 @@
+#include "raster/vectoriser_bitmap.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "byte_order.h"
+#include "file_io.h"
+#include "raster/dat_file.h"
+#include "raster/resolution.h"
+
+namespace pixtra::raster {
+
+namespace {
+
+constexpr uint8_t kNibbleSpread[16] = {0, 1, 4, 5, 16, 17, 20, 21, 64, 65, 68, 69, 80, 81, 84, 85};
+
+struct SpreadTable {
+  std::array<uint8_t, 512> pairs{};
+  constexpr SpreadTable() {
+    for (int v = 0; v < 256; ++v) {
+      pairs[2 * v] = kNibbleSpread[v >> 4];
+      pairs[2 * v + 1] = kNibbleSpread[v & 15];
+    }
+  }
+};
+constexpr SpreadTable kSpread;
+
+std::array<uint8_t, kVectoriserBitmapHeaderSize> Header(uint32_t width, uint32_t height,
+                                                        int32_t xPpm, int32_t yPpm,
+                                                        const uint8_t (&colours)[16]) {
+  std::array<uint8_t, kVectoriserBitmapHeaderSize> h{};
+  const uint32_t rowBytes = VectoriserRowBytes(width);
+  h[0] = 'B';
+  h[1] = 'M';
+  StoreLe32(&h[2], rowBytes * height + kVectoriserBitmapHeaderSize);
+  StoreLe32(&h[10], kVectoriserBitmapHeaderSize);
+  StoreLe32(&h[14], 40);
+  StoreLe32(&h[18], width);
+  StoreLe32(&h[22], height);
+  StoreLe16(&h[26], 1);
+  StoreLe16(&h[28], 2);
+  StoreLe32(&h[38], static_cast<uint32_t>(xPpm));
+  StoreLe32(&h[42], static_cast<uint32_t>(yPpm));
+  std::copy(std::begin(colours), std::end(colours), h.begin() + 54);
+  return h;
+}
+
+constexpr uint8_t kShellColours[16] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,
+                                       0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+constexpr uint8_t kBatchColours[16] = {0x5F, 0x5F, 0x5F, 0, 0x3F, 0x3F, 0x3F, 0,
+                                       0x1F, 0x1F, 0x1F, 0, 0x08, 0x08, 0x08, 0x08};
+
+bool Fail(RasterState& state, const char* text, const char* caption) {
+  state.lastRasterMessage = text;
+  if (state.frontEnd) state.frontEnd->ShowMessage(text, caption);
+  return false;
+}
+
+std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
+  const int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  std::snprintf(out.data(), out.size() + 1, format, a.c_str(), b.c_str());
+  return out;
+}
+
+}  // namespace
+
+void SpreadBits(std::span<const uint8_t> src, uint8_t* dest) {
+  for (uint8_t v : src) {
+    *dest++ = kSpread.pairs[2 * v];
+    *dest++ = kSpread.pairs[2 * v + 1];
+  }
+}
+
+std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t width,
+                                                                        uint32_t height) {
+  return Header(width, height, 0, 0, kShellColours);
+}
+
+bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path) {
+  state.rasterCancelRequested = false;
+  state.lastRasterMessage.clear();
+  if (!image.HasImage() || image.info->biPlanes != 1 || image.info->biBitCount != 1) {
+    return Fail(state, "Dies ist kein monochromes Bild", "Error");
+  }
+  const int width = image.Width();
+  const int height = image.Height();
+  OutputFile file;
+  if (!file.Open(path)) return Fail(state, "File open error", "Error");
+  const auto header =
+      VectoriserBitmapHeader(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  if (!file.WriteAll(header.data(), header.size())) {
+    return Fail(state, "File write error", "Error");
+  }
+  if (image.bitmap.size() < image.info->biSizeImage) {
+    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
+  }
+  const uint32_t rowBytes = VectoriserRowBytes(static_cast<uint32_t>(width));
+  std::vector<uint8_t> row;
+  try {
+    row.assign(rowBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return Fail(state, "Not enough memory", "Vectorize error");
+  }
+  // Only the bytes that hold pixels: the rest of the file row stays 0.
+  const size_t spreadBytes =
+      std::min<size_t>(static_cast<size_t>(PackedBytesFor(width)), rowBytes / 2);
+  if (state.frontEnd) state.frontEnd->OpenPrepareWait();
+  for (int i = 0; i < height && !state.rasterCancelRequested; ++i) {
+    SpreadBits(std::span<const uint8_t>(image.Row(height - 1 - i), spreadBytes), row.data());
+    if (!file.WriteAll(row.data(), rowBytes)) {
+      if (state.frontEnd) state.frontEnd->ClosePrepareWait();
+      return Fail(state, "File write error", "Error");
+    }
+    state.progressFraction = static_cast<double>(i) / (static_cast<double>(height) + 1.0);
+    PumpPendingMessages(state);
+  }
+  if (state.frontEnd) state.frontEnd->ClosePrepareWait();
+  // A cancelled preparation leaves no half-written bitmap behind.
+  if (state.rasterCancelRequested) return false;
+  if (!file.Commit()) return Fail(state, "File write error", "Error");
+  return true;
+}
+
+DatConversionResult DatToVectoriserBitmap(const std::string& datPath, const std::string& bmpPath) {
+  const auto openError = [&] {
+    return DatConversionResult{
+        3, Format("\n !! Error:  Kann dat-File %s nicht nach bmp2-File %s kopieren!", datPath,
+                  bmpPath)};
+  };
+  const auto readError = [&] {
+    return DatConversionResult{255, Format("\n Leseprobleme bei File %s\n", datPath)};
+  };
+  InputFile dat;
+  OutputFile bmp;
+  if (!dat.Open(datPath) || !bmp.Open(bmpPath)) return openError();
+  std::array<uint8_t, kDatHeaderSize> raw{};
+  if (!dat.ReadExactly(raw.data(), raw.size())) return readError();
+  const DatHeader h = ParseDatHeader(raw);
+  // Row buffers sized from the header, so no width overruns them.
+  const uint32_t datRow = DatBytesPerRow(h.width);
+  const uint32_t rowBytes = VectoriserRowBytes(h.width);
+  const auto header =
+      Header(h.width, h.height, DpiToPpmBatch(h.xDpi), DpiToPpmBatch(h.yDpi), kBatchColours);
+  if (!bmp.WriteAll(header.data(), header.size())) return openError();
+  std::vector<uint8_t> in(datRow);
+  std::vector<uint8_t> out(std::max<size_t>(rowBytes, 2 * datRow), 0);
+  for (uint32_t r = h.height; r-- > 0;) {
+    if (!dat.Seek(DatRowOffset(h.width, r)) || !dat.ReadExactly(in.data(), datRow)) {
+      return readError();
+    }
+    SpreadBits(in, out.data());
+    std::fill(out.begin() + 2 * datRow, out.end(), 0);
+    if (!bmp.WriteAll(out.data(), rowBytes)) return openError();
+  }
+  if (!bmp.Commit()) return openError();
+  return {};
+}
+
+}  // namespace pixtra::raster
