@@ -38,7 +38,7 @@ TEST(FloatingPointGuard, RestoresTheEnvironmentAndTheSignalAction) {
   std::fesetenv(&before);
 }
 
-#if defined(__linux__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && defined(__x86_64__)
 TEST(FloatingPointGuard, UnmaskedExceptionIsCaughtReportedAndTheRunGoesOn) {
   RecordingFrontEnd ui;
   {
