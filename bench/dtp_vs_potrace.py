@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Outline mode (DTP) of our trace program side by side with potrace.
+
+Traces the same images with both in one run and prints, per image, the
+wall-time ratio ours/potrace, the ratio of path segments (lines + curves)
+and the intersection over union of ink after rendering both results back at
+the source size, against the source bitmap.
+
+    bench/dtp_vs_potrace.py [BUILD_DIR] [--repeat N] [--keep DIR]
+
+Needs potrace, rsvg-convert (librsvg2-bin) and pngtopnm (netpbm).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run(cmd, **kw):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+    if r.returncode != 0:
+        sys.exit(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.strip()}")
+    return r.stdout
+
+
+def best_time(cmd, repeat, cwd=None, fresh=None):
+    """Best wall time of `repeat` runs; fresh = (pristine, work copy) restored before each."""
+    best = None
+    for _ in range(repeat):
+        if fresh:
+            shutil.copyfile(*fresh)
+        start = time.perf_counter()
+        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=cwd)
+        elapsed = time.perf_counter() - start
+        if r.returncode != 0:
+            sys.exit(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.decode().strip()}")
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def pbm_size(path):
+    with open(path, "rb") as f:
+        data = f.read(64)
+    fields = re.sub(rb"#[^\n]*\n", b" ", data).split()
+    return int(fields[1]), int(fields[2])
+
+
+NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|[A-Za-z]")
+
+
+def svg_segments(path):
+    """Lines and curves of every path in a potrace SVG file."""
+    with open(path) as f:
+        text = f.read()
+    per = {"c": 6, "l": 2, "m": 2, "s": 4, "q": 4, "t": 2, "h": 1, "v": 1}
+    total = 0
+    for d in re.findall(r'\sd="([^"]*)"', text):
+        cmd, numbers, first_pair = None, 0, False
+        for tok in NUMBER.findall(d):
+            if tok.isalpha():
+                cmd, numbers, first_pair = tok.lower(), 0, tok.lower() == "m"
+                continue
+            if cmd is None or cmd == "z":
+                continue
+            numbers += 1
+            if numbers == per[cmd]:
+                numbers = 0
+                if first_pair:
+                    first_pair = False  # the move itself; later pairs are lines
+                else:
+                    total += 1
+    return total
+
+
+def write_options(path):
+    with open(path, "w") as f:
+        f.write("OPT_DTP_VEK YES\n")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("build", nargs="?", default=os.path.join(here, "..", "build"))
+    ap.add_argument("--repeat", type=int, default=5, help="runs per program; the best counts")
+    ap.add_argument("--keep", help="keep the images and results in this directory")
+    args = ap.parse_args()
+
+    bindir = os.path.abspath(os.path.join(args.build, "bin"))
+    tool = os.path.join(bindir, "dtp_compare_tool")
+    pixtra = os.path.join(bindir, "pixtra")
+    trace = os.path.join(bindir, "trace")
+    for prog in (tool, pixtra):
+        if not os.access(prog, os.X_OK):
+            sys.exit(f"missing {prog}: build with -DPIXTRA_BENCH=ON first")
+    for prog in ("potrace", "rsvg-convert", "pngtopnm"):
+        if not shutil.which(prog):
+            sys.exit(f"missing {prog}: run scripts/install-deps.sh")
+    use_trace = os.access(trace, os.X_OK)
+
+    work = args.keep or tempfile.mkdtemp(prefix="pixtra-dtp-")
+    os.makedirs(work, exist_ok=True)
+    images = {
+        "shapes+lettering": lambda out: run([tool, "sheet", out]),
+        "a4-shapes 300dpi": lambda out: run([pixtra, "sample", "a4-shapes", out]),
+    }
+    print(f"ours: {'trace program' if use_trace else 'dtp_compare_tool trace (no trace program)'}"
+          f", potrace {run(['potrace', '--version']).split()[1]}; best of {args.repeat} runs\n")
+    header = (f"{'image':18} {'size':>10} {'ours s':>8} {'potrace s':>9} {'time':>6} "
+              f"{'ours seg':>8} {'potr seg':>8} {'seg':>5} {'ours IoU':>8} {'potr IoU':>8}")
+    print(header)
+    print("-" * len(header))
+    failed = []
+    for index, (name, make) in enumerate(images.items()):
+        base = os.path.join(work, f"image{index}")
+        pbm, bmp, vaf, opt = base + ".pbm", base + ".bmp", base + ".vaf", base + ".opt"
+        svg, png, pnm, ours = base + ".svg", base + ".png", base + ".potrace.pnm", base + ".ours.pbm"
+        make(pbm)
+        width, height = pbm_size(pbm)
+        # The run marks traced pixels in its input bitmap (rows that leave the
+        # row cache are written back), so every run starts from a fresh copy.
+        pristine = base + ".pristine.bmp"
+        run([tool, "bitmap", pbm, pristine])
+        write_options(opt)
+        ours_cmd = [trace, bmp, vaf, opt] if use_trace else [tool, "trace", bmp, vaf]
+        t_ours = best_time(ours_cmd, args.repeat, cwd=work, fresh=(pristine, bmp))
+        t_potrace = best_time(["potrace", "-s", "-o", svg, pbm], args.repeat)
+
+        seg_ours = int(run([tool, "segments", vaf]).split()[0])
+        seg_potrace = svg_segments(svg)
+        run([tool, "render", vaf, ours])
+        run(["rsvg-convert", "-w", str(width), "-h", str(height), "-b", "white", "-f", "png",
+             "-o", png, svg])
+        with open(pnm, "wb") as out:
+            subprocess.run(["pngtopnm", png], stdout=out, stderr=subprocess.DEVNULL, check=True)
+        iou_ours = float(run([tool, "iou", pbm, ours]))
+        iou_potrace = float(run([tool, "iou", pbm, pnm]))
+
+        time_ratio = t_ours / t_potrace
+        seg_ratio = seg_ours / seg_potrace if seg_potrace else float("inf")
+        print(f"{name:18} {width:>4}x{height:<5} {t_ours:8.3f} {t_potrace:9.3f} {time_ratio:6.2f} "
+              f"{seg_ours:8d} {seg_potrace:8d} {seg_ratio:5.2f} {iou_ours:8.4f} {iou_potrace:8.4f}")
+        if time_ratio > 1.0:
+            failed.append(f"{name}: time ratio {time_ratio:.2f} > 1")
+        if seg_ratio > 1.2:
+            failed.append(f"{name}: segment ratio {seg_ratio:.2f} > 1.2")
+        if iou_ours < iou_potrace - 0.01:
+            failed.append(f"{name}: IoU {iou_ours:.4f} < potrace's {iou_potrace:.4f} - 0.01")
+
+    print("\ntargets: time <= potrace, segments <= 1.2 x potrace, IoU >= potrace - 0.01")
+    for f in failed:
+        print("missed:", f)
+    if not failed:
+        print("all targets met")
+    if not args.keep:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
