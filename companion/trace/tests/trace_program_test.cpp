@@ -97,6 +97,35 @@ TEST(TraceProgram, ErrorsGiveTheirMessageAndANonZeroStatus) {
   EXPECT_EQ(FileText(d / "out" / "trace.err"), "OPTERR:  Unkown switch ''.\n\rEnd.\n\r");
 }
 
+TEST(TraceProgram, PixtraVafSummarisesTheResult) {
+  fs::path d = Dir("summary");
+  WriteTraceBitmap(d / "in.bmp", "------\n-****-\n-****-\n------\n", 3937, 7874);
+  std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
+  fs::path vaf = d / "out" / "x.vaf";
+  ASSERT_EQ(RunTrace((d / "in.bmp").string() + " " + vaf.string() + " " + (d / "dtp.opt").string())
+                .status,
+            0);
+  fs::path out = TempPath("vaf-summary.txt");
+  int raw = std::system(
+      (std::string(PIXTRA_BIN_DIR) + "/pixtra vaf " + vaf.string() + " >" + out.string()).c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::string text = FileText(out);
+  auto doc = ReadVafFile(vaf).document;
+  EXPECT_NE(text.find("Größe: " + std::to_string(doc.fileSize) + " Bytes"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Bild: 6 x 4 Pixel"), std::string::npos) << text;
+  EXPECT_NE(text.find("Auflösung: 3937 x 7874 Pixel pro Meter (100 x 200 dpi)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Objektanfänge " + std::to_string(doc.CountFor(7))), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Hinweis"), std::string::npos) << "counts match the records";
+
+  raw = std::system(
+      (std::string(PIXTRA_BIN_DIR) + "/pixtra vaf " + (d / "in.bmp").string() + " >/dev/null 2>&1")
+          .c_str());
+  EXPECT_NE(WEXITSTATUS(raw), 0) << "a bitmap is no VAF file";
+}
+
 TEST(TraceProgram, HelpExplainsTheArguments) {
   fs::path out = TempPath("trace-help.txt");
   int raw = std::system((std::string(PIXTRA_BIN_DIR) + "/trace --help >" + out.string()).c_str());

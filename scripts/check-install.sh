@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# check-install.sh BUILD_DIR: installs BUILD_DIR into a fresh prefix and checks the
+# layout: every program in <prefix>/lib/pixtra, only user-facing ones linked into
+# <prefix>/bin, and the links lead to working programs.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "check-install: $*" >&2; exit 1; }
+user_facing=" pixtra pxtwin pxt pxtbatch skelett "
+
+[ -x "$prefix/lib/pixtra/trace" ] || fail "trace is not in lib/pixtra"
+[ -x "$prefix/lib/pixtra/pixtra" ] || fail "pixtra is not in lib/pixtra"
+for prog in "$build"/bin/*; do
+  name=$(basename "$prog")
+  [ -x "$prefix/lib/pixtra/$name" ] || fail "$name is not installed into lib/pixtra"
+  if [[ "$user_facing" == *" $name "* ]]; then
+    [ -L "$prefix/bin/$name" ] || fail "$name has no link in bin"
+  else
+    [ ! -e "$prefix/bin/$name" ] || fail "companion $name must stay out of bin"
+  fi
+done
+for link in "$prefix"/bin/*; do
+  [ -e "$link" ] || continue
+  name=$(basename "$link")
+  [[ "$user_facing" == *" $name "* ]] || fail "bin/$name is not a user-facing program"
+  [ "$(readlink -f "$link")" = "$(readlink -f "$prefix/lib/pixtra/$name")" ] ||
+    fail "bin/$name does not lead to lib/pixtra/$name"
+done
+"$prefix/bin/pixtra" --help >/dev/null 2>&1 || fail "bin/pixtra does not run"
+"$prefix/lib/pixtra/trace" --help >/dev/null || fail "lib/pixtra/trace does not run"
+echo "install layout ok" >&2
