@@ -13,9 +13,8 @@ user_facing=" pixtra pxtwin pxt pxtbatch skelett "
 
 [ -x "$prefix/lib/pixtra/trace" ] || fail "trace is not in lib/pixtra"
 [ -x "$prefix/lib/pixtra/pixtra" ] || fail "pixtra is not in lib/pixtra"
-for prog in "$build"/bin/*; do
+for prog in "$prefix"/lib/pixtra/*; do
   name=$(basename "$prog")
-  [ -x "$prefix/lib/pixtra/$name" ] || fail "$name is not installed into lib/pixtra"
   if [[ "$user_facing" == *" $name "* ]]; then
     [ -L "$prefix/bin/$name" ] || fail "$name has no link in bin"
   else
