@@ -66,8 +66,10 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
       break;
     case RasterOp::kSkeleton: {
       block.thinning = BuildThinningTables();
+      PassHistory history;
+      PassHistory* const h = history.Allocate(rows.height, rows.bytesPerRow) ? &history : nullptr;
       RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
-        return RunPass(window, table, rows, state);
+        return RunPass(window, table, rows, state, h);
       });
       break;
     }
@@ -114,18 +116,23 @@ ThinningTables BuildThinningTables() {
           CompilePassTable(BuildThinningTable(ThinningStep::kG2))};
 }
 
-bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state) {
+bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state,
+             PassHistory* history) {
   RasterOpState& run = state.rasterOp;
   ++run.passCounter;
   const std::size_t h = rows.height;
+  if (history) history->BeginPass(&table);
   window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);
   bool changed = false;
-  for (std::size_t y = 0; y < h && !state.rasterCancelRequested; ++y) {
+  std::size_t y = 0;
+  for (; y < h && !state.rasterCancelRequested; ++y) {
     run.processedPixels += rows.width;
     run.currentRow = y;
     PumpPendingMessages(state);
-    changed = window.Step(rows.Row(y), y + 2 < h ? rows.Row(y + 2) : nullptr) || changed;
+    const ByteMasks masks = history ? history->RowMasks(y) : ByteMasks{};
+    changed = window.Step(rows.Row(y), y + 2 < h ? rows.Row(y + 2) : nullptr, masks) || changed;
   }
+  if (history) history->EndPass(y == h);
   return changed;
 }
 

@@ -1,5 +1,7 @@
 #include "raster/row_pass.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -26,8 +28,9 @@ constexpr std::array<uint32_t, 256> MakeSpread() {
 }
 constexpr std::array<uint32_t, 256> kSpread = MakeSpread();
 
+// Index k may be -1 (the white margin left of the row).
 inline uint32_t Columns(const uint8_t* above, const uint8_t* current, const uint8_t* below,
-                        std::size_t k) {
+                        std::ptrdiff_t k) {
   return (kSpread[above[k]] << 2) | (kSpread[current[k]] << 1) | kSpread[below[k]];
 }
 
@@ -35,6 +38,28 @@ inline uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+static_assert(std::endian::native == std::endian::little);
+
+// Eight bytes as one word with the leftmost pixel in the top bit.
+inline uint64_t LoadPixels(const uint8_t* p) { return __builtin_bswap64(Load64(p)); }
+
+inline void StorePixels(uint8_t* p, uint64_t v, std::size_t bytes) {
+  const uint64_t swapped = __builtin_bswap64(v);
+  std::memcpy(p, &swapped, bytes);
+}
+
+// A row's 64 pixels from k with both horizontal neighbours of each, combined
+// by `op`: the pixel left of the word comes from byte k - 1, the one right of
+// it from byte k + 8.
+template <typename Op>
+inline uint64_t Horizontal(const uint8_t* row, std::size_t k, Op op) {
+  const uint8_t* const p = row + k;
+  const uint64_t v = LoadPixels(p);
+  const uint64_t left = (v >> 1) | (uint64_t{p[-1] & 1u} << 63);
+  const uint64_t right = (v << 1) | (p[8] >> 7);
+  return op(op(v, left), right);
 }
 
 inline uint8_t ResultBit(uint8_t entry) { return entry != kBecomesBlack ? 1 : 0; }
@@ -51,7 +76,74 @@ PassTable CompilePassTable(const NeighbourhoodTable& table) {
     compiled.pairs[index] =
         static_cast<uint8_t>((ResultBit(left) << 1) | ResultBit(right) | (deleted ? 4 : 0));
   }
+  bool anyWhite = true, allWhite = true;
+  for (unsigned code = 0; code < 512; ++code) {
+    anyWhite = anyWhite && table[code] == (code != 0 ? kBecomesWhite : kBecomesBlack);
+    allWhite = allWhite && table[code] == (code == 511 ? kBecomesWhite : kBecomesBlack);
+  }
+  compiled.kind = anyWhite   ? PassTable::Kind::kAnyWhite
+                  : allWhite ? PassTable::Kind::kAllWhite
+                             : PassTable::Kind::kLookup;
   return compiled;
+}
+
+bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
+  height_ = height;
+  words_ = ByteMaskWords(rowBytes);
+  const std::size_t map = height_ * words_;
+  storage_.reset(new (std::nothrow) uint64_t[3 * map + words_ + 1]());
+  if (!storage_) return false;
+  flips_[0] = storage_.get();
+  flips_[1] = flips_[0] + map;
+  flips_[2] = flips_[1] + map;
+  process_ = flips_[2] + map;
+  return true;
+}
+
+void PassHistory::BeginPass(const PassTable* table) {
+  skipping_ = storage_ && completePasses_ >= 2 && tables_[1] == table;
+  tables_[1] = tables_[0];
+  tables_[0] = table;
+}
+
+ByteMasks PassHistory::RowMasks(std::size_t y) {
+  if (!storage_) return {};
+  ByteMasks masks;
+  masks.flipped = flips_[0] + y * words_;
+  if (!skipping_) return masks;
+  // A byte is processed when a change one or two passes back lies in it or
+  // next to it (rows y - 1 to y + 1, bytes k - 1 to k + 1).
+  const std::size_t top = y > 0 ? y - 1 : 0;
+  const std::size_t bottom = y + 1 < height_ ? y + 1 : y;
+  for (std::size_t w = 0; w < words_; ++w) {
+    uint64_t any = 0;
+    for (std::size_t r = top; r <= bottom; ++r) {
+      any |= flips_[1][r * words_ + w] | flips_[2][r * words_ + w];
+    }
+    process_[w] = any;
+  }
+  uint64_t fromLeft = 0;
+  for (std::size_t w = 0; w < words_; ++w) {
+    const uint64_t here = process_[w];
+    const uint64_t fromRight = w + 1 < words_ ? process_[w + 1] << 63 : 0;
+    process_[w] = here | (here << 1) | fromLeft | (here >> 1) | fromRight;
+    fromLeft = here >> 63;
+  }
+  masks.process = process_;
+  return masks;
+}
+
+void PassHistory::EndPass(bool complete) {
+  if (!storage_) return;
+  if (!complete) {
+    completePasses_ = 0;
+    return;
+  }
+  ++completePasses_;
+  uint64_t* const oldest = flips_[2];
+  flips_[2] = flips_[1];
+  flips_[1] = flips_[0];
+  flips_[0] = oldest;
 }
 
 RowPass::RowPass(std::size_t rowBytes, std::size_t width, RowLoop loop)
@@ -95,15 +187,36 @@ void RowPass::Begin(const PassTable& table, const uint8_t* first, const uint8_t*
   Load(below_, second);
 }
 
-bool RowPass::Step(uint8_t* out, const uint8_t* next) {
-  const bool changed = loop_ == RowLoop::kFast ? ProcessFast(out) : ProcessPerPixel(out);
-  WhitenBeyondWidth(out);
+bool RowPass::Step(uint8_t* out, const uint8_t* next, const ByteMasks& masks) {
+  bool changed = false;
+  if (loop_ == RowLoop::kPerPixel) {
+    changed = ProcessPerPixel(out);
+    WhitenBeyondWidth(out);
+    if (masks.flipped) RecordFlips(out, masks.flipped);
+  } else if (table_->kind != PassTable::Kind::kLookup) {
+    ProcessBitwise(out);
+    WhitenBeyondWidth(out);
+    if (masks.flipped) RecordFlips(out, masks.flipped);
+  } else {
+    // Flips are recorded before the bits beyond the width are whitened,
+    // which can only mark a byte too many.
+    changed = masks.process ? ProcessSelected(out, masks.process, masks.flipped)
+                            : ProcessLookup(out, masks.flipped);
+    WhitenBeyondWidth(out);
+  }
   uint8_t* const spare = above_;
   above_ = current_;
   current_ = below_;
   below_ = spare;
   Load(below_, next);
   return changed;
+}
+
+void RowPass::RecordFlips(const uint8_t* out, uint64_t* flipped) const {
+  for (std::size_t w = 0; w < ByteMaskWords(rowBytes_); ++w) flipped[w] = 0;
+  for (std::size_t k = 0; k < rowBytes_; ++k) {
+    if (out[k] != current_[k]) flipped[k / 64] |= uint64_t{1} << (k % 64);
+  }
 }
 
 // The reference form: one lookup per pixel, the running code shifted by three
@@ -130,63 +243,118 @@ bool RowPass::ProcessPerPixel(uint8_t* out) const {
   return changed;
 }
 
-// Same results as ProcessPerPixel. Each output byte takes the ten columns from
-// the pixel left of it to the pixel right of it (30 bits) and looks up pixel
-// pairs; 8-byte runs where all three rows and the columns beside them are
-// uniform take the table's all-white or all-black entry without lookups.
-bool RowPass::ProcessFast(uint8_t* out) const {
+// Same results as ProcessPerPixel for bytes k0 to k1 - 1. Each output byte
+// takes the ten columns from the pixel left of it to the pixel right of it
+// (30 bits) and looks up pixel pairs. Returns the OR of the pair entries.
+unsigned RowPass::ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1,
+                               uint64_t* flipped) const {
   const uint8_t* const a = above_;
   const uint8_t* const c = current_;
   const uint8_t* const b = below_;
   const uint8_t* const pairs = table_->pairs.data();
-  const uint8_t whiteEntry = table_->table[511];
-  const uint8_t blackEntry = table_->table[0];
-  const uint8_t whiteByte = ResultBit(whiteEntry) ? 0xFF : 0x00;
-  const uint8_t blackByte = ResultBit(blackEntry) ? 0xFF : 0x00;
-  const std::size_t n = rowBytes_;
-
-  unsigned flags = 0;     // bit 2 set when an entry 2 was hit
-  uint32_t previous = 7;  // columns of byte k - 1; only its last column is used
-  uint32_t columns = Columns(a, c, b, 0);
-  std::size_t k = 0;
-  while (k < n) {
-    if ((k & 7) == 0 && k + 8 <= n) {
-      const uint64_t wa = Load64(a + k), wc = Load64(c + k), wb = Load64(b + k);
-      const unsigned left = a[k - 1] & c[k - 1] & b[k - 1] & 1u;
-      const unsigned leftAny = (a[k - 1] | c[k - 1] | b[k - 1]) & 1u;
-      const unsigned right = a[k + 8] & c[k + 8] & b[k + 8] & 0x80u;
-      const unsigned rightAny = (a[k + 8] | c[k + 8] | b[k + 8]) & 0x80u;
-      if ((wa & wc & wb) == ~uint64_t{0} && left && right) {
-        std::memset(out + k, whiteByte, 8);
-        flags |= whiteEntry == kDeleted ? 4u : 0u;
-        k += 8;
-        previous = 7;
-        columns = Columns(a, c, b, k);
-        continue;
-      }
-      if ((wa | wc | wb) == 0 && !leftAny && !rightAny) {
-        std::memset(out + k, blackByte, 8);
-        flags |= blackEntry == kDeleted ? 4u : 0u;
-        k += 8;
-        previous = 0;
-        columns = Columns(a, c, b, k);
-        continue;
-      }
-    }
-    const uint32_t next = Columns(a, c, b, k + 1);
+  const auto first = static_cast<std::ptrdiff_t>(k0);
+  uint32_t previous = Columns(a, c, b, first - 1);  // only its last column is used
+  uint32_t columns = Columns(a, c, b, first);
+  unsigned flags = 0;
+  for (std::size_t k = k0; k < k1; ++k) {
+    const uint32_t next = Columns(a, c, b, static_cast<std::ptrdiff_t>(k) + 1);
     const uint32_t v = ((previous & 7u) << 27) | (columns << 3) | (next >> 21);
     const uint8_t p01 = pairs[(v >> 18) & 4095u];
     const uint8_t p23 = pairs[(v >> 12) & 4095u];
     const uint8_t p45 = pairs[(v >> 6) & 4095u];
     const uint8_t p67 = pairs[v & 4095u];
-    out[k] = static_cast<uint8_t>(((p01 & 3u) << 6) | ((p23 & 3u) << 4) | ((p45 & 3u) << 2) |
-                                  (p67 & 3u));
+    const auto result = static_cast<uint8_t>(((p01 & 3u) << 6) | ((p23 & 3u) << 4) |
+                                             ((p45 & 3u) << 2) | (p67 & 3u));
+    out[k] = result;
     flags |= p01 | p23 | p45 | p67;
+    if (flipped && result != c[k]) flipped[k / 64] |= uint64_t{1} << (k % 64);
     previous = columns;
     columns = next;
-    ++k;
+  }
+  return flags;
+}
+
+// The whole row: chunks where all three rows and the columns beside them are
+// uniform take the table's all-white or all-black entry without lookups.
+bool RowPass::ProcessLookup(uint8_t* out, uint64_t* flipped) const {
+  const uint8_t* const a = above_;
+  const uint8_t* const c = current_;
+  const uint8_t* const b = below_;
+  const uint8_t whiteEntry = table_->table[511];
+  const uint8_t blackEntry = table_->table[0];
+  const uint8_t whiteByte = ResultBit(whiteEntry) ? 0xFF : 0x00;
+  const uint8_t blackByte = ResultBit(blackEntry) ? 0xFF : 0x00;
+  const std::size_t n = rowBytes_;
+  if (flipped) {
+    for (std::size_t w = 0; w < ByteMaskWords(n); ++w) flipped[w] = 0;
+  }
+  unsigned flags = 0;  // bit 2 set when an entry 2 was hit
+  for (std::size_t k0 = 0; k0 < n; k0 += kChunkBytes) {
+    const std::size_t k1 = std::min(k0 + kChunkBytes, n);
+    if (k1 - k0 == kChunkBytes) {
+      const uint8_t *const pa = a + k0, *const pc = c + k0, *const pb = b + k0;
+      const uint64_t wa = Load64(pa), wc = Load64(pc), wb = Load64(pb);
+      const std::ptrdiff_t l = -1, r = kChunkBytes;
+      const bool sidesWhite = (pa[l] & pc[l] & pb[l] & 1u) && (pa[r] & pc[r] & pb[r] & 0x80u);
+      const bool sidesBlack = !((pa[l] | pc[l] | pb[l]) & 1u) && !((pa[r] | pc[r] | pb[r]) & 0x80u);
+      const bool white = (wa & wc & wb) == ~uint64_t{0} && sidesWhite;
+      const bool black = (wa | wc | wb) == 0 && sidesBlack;
+      if (white || black) {
+        const uint8_t entry = white ? whiteEntry : blackEntry;
+        const uint8_t byte = white ? whiteByte : blackByte;
+        std::memset(out + k0, byte, kChunkBytes);
+        flags |= entry == kDeleted ? 4u : 0u;
+        if (flipped && byte != (white ? 0xFF : 0x00)) {
+          flipped[k0 / 64] |= uint64_t{0xFF} << (k0 % 64);
+        }
+        continue;
+      }
+    }
+    flags |= ProcessBytes(out, k0, k1, flipped);
   }
   return (flags & 4u) != 0;
+}
+
+// Only the bytes marked in `process`, run by run.
+bool RowPass::ProcessSelected(uint8_t* out, const uint64_t* process, uint64_t* flipped) const {
+  const std::size_t words = ByteMaskWords(rowBytes_);
+  if (flipped) {
+    for (std::size_t w = 0; w < words; ++w) flipped[w] = 0;
+  }
+  unsigned flags = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    uint64_t m = process[w];
+    while (m) {
+      const int start = __builtin_ctzll(m);
+      const uint64_t rest = ~(m >> start);
+      const int length = rest ? __builtin_ctzll(rest) : 64 - start;
+      const std::size_t k0 = w * 64 + static_cast<std::size_t>(start);
+      const std::size_t k1 = std::min(k0 + static_cast<std::size_t>(length), rowBytes_);
+      if (k0 >= k1) break;
+      flags |= ProcessBytes(out, k0, k1, flipped);
+      m = length + start >= 64 ? 0 : m & (~uint64_t{0} << (start + length));
+    }
+  }
+  return (flags & 4u) != 0;
+}
+
+// Erode and dilate: the result is the OR (any white) or the AND (all white)
+// of the nine window pixels, for 64 pixels per step.
+void RowPass::ProcessBitwise(uint8_t* out) const {
+  const bool anyWhite = table_->kind == PassTable::Kind::kAnyWhite;
+  const auto orOp = [](uint64_t x, uint64_t y) { return x | y; };
+  const auto andOp = [](uint64_t x, uint64_t y) { return x & y; };
+  for (std::size_t k = 0; k < rowBytes_; k += kChunkBytes) {
+    const std::size_t bytes = std::min(kChunkBytes, rowBytes_ - k);
+    uint64_t v;
+    if (anyWhite) {
+      v = Horizontal(above_, k, orOp) | Horizontal(current_, k, orOp) | Horizontal(below_, k, orOp);
+    } else {
+      v = Horizontal(above_, k, andOp) & Horizontal(current_, k, andOp) &
+          Horizontal(below_, k, andOp);
+    }
+    StorePixels(out + k, v, bytes);
+  }
 }
 
 }  // namespace pixtra::raster

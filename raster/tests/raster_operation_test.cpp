@@ -238,8 +238,8 @@ EngineRun RunEngine(int op, const InkImage& in, std::size_t stride, RowLoop loop
 
 TEST(RasterOperationTest, RandomDrawingsMatchTheRules) {
   std::mt19937 rng(20261222);
-  const int sizes[][2] = {{1, 1},  {1, 9},   {7, 1},    {9, 3},    {13, 17},
-                          {31, 5}, {67, 45}, {129, 33}, {203, 71}, {65, 129}};
+  const int sizes[][2] = {{1, 1},   {1, 9},    {7, 1},    {9, 3},    {13, 17}, {31, 5},
+                          {67, 45}, {129, 33}, {203, 71}, {65, 129}, {601, 37}};
   for (int op = 1; op <= 9; ++op) {
     for (const auto& size : sizes) {
       for (double noise : {0.0, 0.05, 0.4}) {

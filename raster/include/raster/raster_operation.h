@@ -50,8 +50,10 @@ ThinningTables BuildThinningTables();
 // Increases state.rasterOp.passCounter and pumps the messages once per row;
 // processes no row once rasterCancelRequested is set and stops after the row
 // in hand when it is set during the pass. Returns whether the pass changed
-// the image (a table entry 2 was hit).
-bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state);
+// the image (a table entry 2 was hit). `history`, when given, lets the pass
+// leave alone what cannot change; the result is the same.
+bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state,
+             PassHistory* history = nullptr);
 
 // The thinning run: cycles of a Z1 and a Z2 pass until a cycle changes
 // nothing, then one G1 and one G2 pass. `pass(table, step, cycle)` runs one

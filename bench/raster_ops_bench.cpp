@@ -1,0 +1,71 @@
+// Raster operations on the A4 page at 300 dpi of filled shapes and thick
+// lettering (the thinning input of the sample set).
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/sample_drawings.h"
+#include "raster/raster_operation.h"
+
+namespace {
+
+using namespace pixtra::raster;
+
+// The page packed in the in-memory layout (even row stride, 0 = ink).
+struct Page {
+  std::vector<uint8_t> bits;
+  std::size_t width = 0, height = 0, stride = 0;
+};
+
+const Page& ShapesPage() {
+  static const Page page = [] {
+    const pixtra::sample::SampleCanvas canvas = pixtra::sample::A4Shapes();
+    Page p;
+    p.width = static_cast<std::size_t>(canvas.width);
+    p.height = static_cast<std::size_t>(canvas.height);
+    p.stride = (p.width + 15) / 16 * 2;
+    p.bits.assign(p.stride * p.height, 0xFF);
+    for (std::size_t y = 0; y < p.height; ++y) {
+      for (std::size_t x = 0; x < p.width; ++x) {
+        if (canvas.ink[y * p.width + x]) p.bits[y * p.stride + x / 8] &= ~(0x80u >> (x % 8));
+      }
+    }
+    return p;
+  }();
+  return page;
+}
+
+void RunOp(benchmark::State& bench, int op, RowLoop loop) {
+  const Page& page = ShapesPage();
+  std::vector<uint8_t> work(page.bits.size());
+  RasterOpOptions options;
+  options.loop = loop;
+  int passes = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    std::memcpy(work.data(), page.bits.data(), work.size());
+    bench.ResumeTiming();
+    RasterState state;
+    RunRasterOperation(op, RasterRows{work.data(), page.width, page.height, page.stride}, state,
+                       options);
+    passes = state.rasterOp.passCounter;
+  }
+  bench.counters["passes"] = passes;
+  bench.counters["pixels"] = static_cast<double>(page.width * page.height);
+}
+
+void BM_Op(benchmark::State& bench) {
+  RunOp(bench, static_cast<int>(bench.range(0)), RowLoop::kFast);
+}
+BENCHMARK(BM_Op)->DenseRange(1, 9)->Unit(benchmark::kMillisecond);
+
+void BM_OpPerPixel(benchmark::State& bench) {
+  RunOp(bench, static_cast<int>(bench.range(0)), RowLoop::kPerPixel);
+}
+BENCHMARK(BM_OpPerPixel)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
