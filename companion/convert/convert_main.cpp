@@ -1,0 +1,86 @@
+// convert CODE SOURCE TARGET [-s:SETTINGS]
+// The suite's vector converter; exit status 0 on success. Ctrl-C (SIGINT)
+// stops it without leaving a partial target.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+
+namespace {
+
+std::atomic<bool> gCancel{false};  // set from the signal handler only
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnSignal(int) { gCancel.store(true); }
+
+constexpr int kExitUsage = 1;
+constexpr int kExitFailed = 2;
+constexpr int kExitAborted = 130;
+
+void Usage() {
+  std::fprintf(stderr,
+               "Aufruf: convert CODE QUELLE ZIEL [-s:EINSTELLUNGEN]\n"
+               "  CODE: Buchstabe des Quellformats und des Zielformats, z.B. VD\n"
+               "  Quellen: V VAF, G GEM-Metadatei, W Windows-Metadatei, P HPGL, D DXF, E EPS\n"
+               "  Ziele:   dieselben, dazu R Gerber, B Windows-3.0-BMP, S SVG, F PDF\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pixtra::convert;
+  std::vector<std::string> positional;
+  std::string settingsPath;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("-s:", 0) == 0 || arg.rfind("-S:", 0) == 0) {
+      settingsPath = arg.substr(3);
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 3) {
+    Usage();
+    return kExitUsage;
+  }
+  Result<ConversionCode> code = ParseCode(positional[0]);
+  if (!code.ok()) {
+    std::fprintf(stderr, "convert: %s\n", code.message().c_str());
+    return kExitUsage;
+  }
+
+  ConvertJob job;
+  job.code = code.value();
+  job.source = positional[1];
+  job.target = positional[2];
+  if (!settingsPath.empty()) {
+    SettingsRead read = ReadSettingsFile(settingsPath);
+    for (const std::string& w : read.warnings) std::fprintf(stderr, "convert: %s\n", w.c_str());
+    job.settings = read.settings;
+  }
+  job.cancel = &gCancel;
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  Status status = RunConversion(job);
+  if (!status.ok()) {
+    std::fprintf(stderr, "convert: %s\n", status.message().c_str());
+    return gCancel.load() ? kExitAborted : kExitFailed;
+  }
+  if (gCancel.load()) {
+    std::fprintf(stderr, "convert: Abgebrochen\n");
+    return kExitAborted;
+  }
+  return 0;
+}

@@ -1,0 +1,158 @@
+#include "convert/convert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "formats.h"
+
+namespace pixtra::convert {
+
+namespace {
+
+using ReadFn = Result<Drawing> (*)(Bytes, const ConvertSettings&);
+using WriteFn = Status (*)(const Drawing&, const WriteContext&, const std::filesystem::path&);
+
+struct FormatEntry {
+  char letter;
+  const char* name;
+  ReadFn read;    // null: only a target
+  WriteFn write;  // null: only a source
+};
+
+// Source files larger than this are no vector files of ours.
+constexpr uintmax_t kMaxSourceBytes = uintmax_t{1} << 30;
+
+constexpr FormatEntry kFormats[] = {
+    {'V', "VAF", ReadVaf, WriteVaf},
+    {'G', "GEM-Metadatei", ReadGem, WriteGem},
+    {'W', "Windows-Metadatei", ReadWmf, WriteWmf},
+    {'P', "HPGL", ReadHpgl, WriteHpgl},
+    {'D', "DXF", ReadDxf, WriteDxf},
+    {'E', "EPS", ReadEps, WriteEps},
+    {'R', "Gerber", nullptr, WriteGerber},
+    {'B', "BMP", nullptr, WriteBmp},
+    {'S', "SVG", nullptr, WriteSvg},
+    {'F', "PDF", nullptr, WritePdf},
+};
+
+const FormatEntry* Find(char letter) {
+  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  for (const FormatEntry& f : kFormats) {
+    if (f.letter == up) return &f;
+  }
+  return nullptr;
+}
+
+Result<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return Status::Fail("Quelldatei " + path.string() + " nicht gefunden");
+  }
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return Status::Fail("Quelldatei " + path.string() + " kann nicht gelesen werden");
+  if (size > kMaxSourceBytes) return Status::Fail("Quelldatei " + path.string() + " ist zu groß");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+    return Status::Fail("Quelldatei " + path.string() + " kann nicht gelesen werden");
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Result<ConversionCode> ParseCode(std::string_view code) {
+  if (code.size() != 2) {
+    return Status::Fail("Ungültiger Umwandlungscode \"" + std::string(code) +
+                        "\" (zwei Buchstaben: Quelle und Ziel)");
+  }
+  const FormatEntry* source = Find(code[0]);
+  const FormatEntry* target = Find(code[1]);
+  if (!source || !source->read) {
+    return Status::Fail("Unbekanntes Quellformat '" + std::string(1, code[0]) + "'");
+  }
+  if (!target || !target->write) {
+    return Status::Fail("Unbekanntes Zielformat '" + std::string(1, code[1]) + "'");
+  }
+  return ConversionCode{source->letter, target->letter};
+}
+
+bool CanRead(char format) {
+  const FormatEntry* f = Find(format);
+  return f && f->read;
+}
+
+bool CanWrite(char format) {
+  const FormatEntry* f = Find(format);
+  return f && f->write;
+}
+
+Result<Drawing> ReadDrawing(char format, std::span<const uint8_t> bytes,
+                            const ConvertSettings& settings) {
+  const FormatEntry* f = Find(format);
+  if (!f || !f->read) return Status::Fail("Unbekanntes Quellformat");
+  return f->read(bytes, settings);
+}
+
+Status WriteDrawing(char format, const Drawing& drawing, const ConvertSettings& settings,
+                    const std::filesystem::path& file, const std::atomic<bool>* cancel) {
+  const FormatEntry* f = Find(format);
+  if (!f || !f->write) return Status::Fail("Unbekanntes Zielformat");
+  return f->write(drawing, WriteContext{settings, cancel}, file);
+}
+
+Status RunConversion(const ConvertJob& job) {
+  Result<std::vector<uint8_t>> bytes = ReadWholeFile(job.source);
+  if (!bytes.ok()) return bytes.status();
+  const FormatEntry* source = Find(job.code.source);
+  Result<Drawing> drawing = ReadDrawing(job.code.source, bytes.value(), job.settings);
+  if (!drawing.ok()) {
+    return Status::Fail(job.source.string() + " (" + (source ? source->name : "?") +
+                        "): " + drawing.message());
+  }
+  bytes.value() = {};
+  if (job.cancel && job.cancel->load()) return Status::Fail("Abgebrochen");
+
+  // The temporary file lies beside the target, so the rename cannot cross
+  // file systems and replaces the target in one step.
+  std::filesystem::path target = job.target;
+  std::filesystem::path dir = target.parent_path();
+  std::error_code ec;
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    return Status::Fail("Zielverzeichnis " + dir.string() + " existiert nicht");
+  }
+  if (std::filesystem::is_directory(target, ec)) {
+    return Status::Fail("Ziel " + target.string() + " ist ein Verzeichnis");
+  }
+  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return Status::Fail("Zieldatei " + target.string() + " kann nicht angelegt werden");
+  ::close(fd);
+  std::filesystem::path temp(name.data());
+  Status written = WriteDrawing(job.code.target, drawing.value(), job.settings, temp, job.cancel);
+  if (written.ok() && job.cancel && job.cancel->load()) written = Status::Fail("Abgebrochen");
+  if (written.ok()) {
+    // mkstemp makes the file private; a converted drawing is an ordinary file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::filesystem::permissions(temp, static_cast<std::filesystem::perms>(0666 & ~mask), ec);
+    std::filesystem::rename(temp, target, ec);
+    if (ec) written = Status::Fail("Zieldatei " + target.string() + " kann nicht angelegt werden");
+  }
+  if (!written.ok()) {
+    std::filesystem::remove(temp, ec);
+    return written;
+  }
+  return {};
+}
+
+}  // namespace pixtra::convert

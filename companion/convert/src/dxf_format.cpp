@@ -1,0 +1,488 @@
+// DXF through dxflib. The writer gives R12 entities by default (LINE, ARC,
+// CIRCLE, POLYLINE for the connected lines of an object, Bezier curves
+// flattened into it) or R2000 (LWPOLYLINE, Beziers as SPLINE when asked);
+// the reader takes LINE, ARC, CIRCLE, POLYLINE, LWPOLYLINE (with bulges)
+// and SPLINE from the model space.
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing_builder.h"
+#include "formats.h"
+#include "pen_path.h"
+
+namespace pixtra::convert {
+
+namespace {
+
+constexpr double kRadian = std::numbers::pi / 180;
+
+class DxfOut {
+ public:
+  DxfOut(DL_Dxf& dxf, DL_WriterA& w, const Drawing& d, const ConvertSettings& s)
+      : dxf_(dxf),
+        w_(w),
+        settings_(s),
+        height_(d.height),
+        scale_(ScaleFor(d, s, s.units == Units::Inch ? 1 / 25.4 : 1)),
+        attributes_(s.layer, 256, -1, "BYLAYER", 1.0),
+        tolerance_(FlatnessPixels(d, s)),
+        isotropic_(d.ppmX == d.ppmY),
+        splines_(s.dxfCurves == DxfCurves::Spline && s.dxfVersion == DxfVersion::R2000) {}
+
+  Point Map(Point p) const { return {p.x * scale_.x, (height_ - p.y) * scale_.y}; }
+
+  // Vertices of the polyline being collected, in drawing pixels.
+  void Vertex(Point p) {
+    if (chain_.empty() || !(chain_.back() == p)) chain_.push_back(p);
+  }
+  void Flush() {
+    if (chain_.size() == 2 && !chainHadCurve_) {
+      Point a = Map(chain_[0]), b = Map(chain_[1]);
+      dxf_.writeLine(w_, DL_LineData(a.x, a.y, 0, b.x, b.y, 0), attributes_);
+    } else if (chain_.size() >= 2) {
+      dxf_.writePolyline(w_, DL_PolylineData(int(chain_.size()), 0, 0, 0), attributes_);
+      for (Point p : chain_) {
+        Point q = Map(p);
+        dxf_.writeVertex(w_, DL_VertexData(q.x, q.y, 0, 0));
+      }
+      dxf_.writePolylineEnd(w_);
+    }
+    chain_.clear();
+    chainHadCurve_ = false;
+  }
+
+  void Line(const LineSegment& l, bool inObject) {
+    if (!inObject) {
+      Flush();
+      Point a = Map(l.from), b = Map(l.to);
+      dxf_.writeLine(w_, DL_LineData(a.x, a.y, 0, b.x, b.y, 0), attributes_);
+      return;
+    }
+    Join(l.from);
+    Vertex(l.from);
+    Vertex(l.to);
+  }
+
+  void Arc(const ArcSegment& a) {
+    Flush();
+    if (!isotropic_) {  // circles turn into ellipses: drawn as a polyline
+      Vertex(a.from);
+      FlattenSegment(Segment{a}, tolerance_, [&](Point p) { Vertex(p); });
+      chainHadCurve_ = true;
+      Flush();
+      return;
+    }
+    Point c = Map(a.centre);
+    double r = a.radius * scale_.x;
+    double sweep = ArcSweep(a);
+    if (sweep >= 360 - 1e-9) {
+      dxf_.writeCircle(w_, DL_CircleData(c.x, c.y, 0, r), attributes_);
+    } else {
+      double a1 = std::fmod(a.angle1, 360.0);
+      if (a1 < 0) a1 += 360;
+      double a2 = std::fmod(a1 + sweep, 360.0);
+      dxf_.writeArc(w_, DL_ArcData(c.x, c.y, 0, r, a1, a2), attributes_);
+    }
+  }
+
+  void Bezier(const BezierSegment& b, bool inObject) {
+    if (splines_) {
+      Flush();
+      dxf_.writeSpline(w_, DL_SplineData(3, 8, 4, 0, 8), attributes_);
+      for (Point p : {b.from, b.control1, b.control2, b.to}) {
+        Point q = Map(p);
+        dxf_.writeControlPoint(w_, DL_ControlPointData(q.x, q.y, 0, 1));
+      }
+      for (double k : {0, 0, 0, 0, 1, 1, 1, 1}) dxf_.writeKnot(w_, DL_KnotData(k));
+      return;
+    }
+    if (!inObject) Flush();
+    Join(b.from);
+    Vertex(b.from);
+    FlattenSegment(Segment{b}, tolerance_, [&](Point p) { Vertex(p); });
+    chainHadCurve_ = true;
+    if (!inObject) Flush();
+  }
+
+ private:
+  void Join(Point from) {
+    if (!chain_.empty() && std::hypot(chain_.back().x - from.x, chain_.back().y - from.y) > 1e-6) {
+      Flush();
+    }
+  }
+
+  DL_Dxf& dxf_;
+  DL_WriterA& w_;
+  const ConvertSettings& settings_;
+  double height_;
+  UnitScale scale_;
+  DL_Attributes attributes_;
+  double tolerance_;
+  bool isotropic_;
+  bool splines_;
+  std::vector<Point> chain_;
+  bool chainHadCurve_ = false;
+};
+
+void WriteTables(DL_Dxf& dxf, DL_WriterA& w, const ConvertSettings& s) {
+  w.sectionTables();
+  dxf.writeVPort(w);
+  w.tableLinetypes(3);
+  dxf.writeLinetype(w, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
+  dxf.writeLinetype(w, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
+  dxf.writeLinetype(w, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+  w.tableEnd();
+  bool ownLayer = s.layer != "0";
+  w.tableLayers(ownLayer ? 2 : 1);
+  dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, 100, "CONTINUOUS", 1.0));
+  if (ownLayer) {
+    dxf.writeLayer(w, DL_LayerData(s.layer, 0), DL_Attributes("", 7, 100, "CONTINUOUS", 1.0));
+  }
+  w.tableEnd();
+  w.tableStyle(1);
+  dxf.writeStyle(w, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+  w.tableEnd();
+  dxf.writeView(w);
+  dxf.writeUcs(w);
+  w.tableAppid(1);
+  dxf.writeAppid(w, "ACAD");
+  w.tableEnd();
+  dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
+  dxf.writeBlockRecord(w);
+  w.tableEnd();
+  w.sectionEnd();
+  w.sectionBlocks();
+  dxf.writeBlock(w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+  dxf.writeEndBlock(w, "*Model_Space");
+  dxf.writeBlock(w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+  dxf.writeEndBlock(w, "*Paper_Space");
+  dxf.writeBlock(w, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+  dxf.writeEndBlock(w, "*Paper_Space0");
+  w.sectionEnd();
+}
+
+// The model-space entities of a DXF file, into a DrawingBuilder.
+class DxfIn : public DL_CreationAdapter {
+ public:
+  explicit DxfIn(DrawingBuilder& b) : b_(b) {}
+
+  void addBlock(const DL_BlockData&) override {
+    FinishAll();
+    inBlock_ = true;
+  }
+  void endBlock() override {
+    FinishAll();
+    inBlock_ = false;
+  }
+
+  void addLine(const DL_LineData& l) override {
+    FinishAll();
+    if (Skip()) return;
+    b_.Line(P(l.x1, l.y1), P(l.x2, l.y2));
+  }
+  void addArc(const DL_ArcData& a) override {
+    FinishAll();
+    if (Skip()) return;
+    double a1 = a.angle1, a2 = a.angle2;
+    if (Mirrored()) {  // seen from below: x mirrored, the arc runs the other way
+      double m1 = 180 - a2, m2 = 180 - a1;
+      a1 = m1, a2 = m2;
+    }
+    b_.Arc(P(a.cx, a.cy), a.radius, a1, a2);
+  }
+  void addCircle(const DL_CircleData& c) override {
+    FinishAll();
+    if (Skip()) return;
+    b_.Arc(P(c.cx, c.cy), c.radius, 0, 360);
+  }
+  void addPolyline(const DL_PolylineData& p) override {
+    FinishAll();
+    if (Skip()) return;
+    polyline_ = true;
+    closed_ = (p.flags & 1) != 0;
+    polylineMirrored_ = Mirrored();
+    vertices_.clear();
+  }
+  void addVertex(const DL_VertexData& v) override {
+    if (!polyline_) return;
+    if (vertices_.size() > kMaxVertices) return;
+    vertices_.push_back({P(v.x, v.y), v.bulge});
+  }
+  void endSequence() override { FinishPolyline(); }
+
+  void addSpline(const DL_SplineData& s) override {
+    FinishAll();
+    if (Skip()) return;
+    spline_ = true;
+    degree_ = s.degree;
+    control_.clear();
+    knots_.clear();
+    fit_.clear();
+  }
+  void addControlPoint(const DL_ControlPointData& c) override {
+    if (spline_ && control_.size() < kMaxVertices) control_.push_back(P(c.x, c.y));
+  }
+  void addKnot(const DL_KnotData& k) override {
+    if (spline_ && knots_.size() < kMaxVertices) knots_.push_back(k.k);
+  }
+  void addFitPoint(const DL_FitPointData& f) override {
+    if (spline_ && fit_.size() < kMaxVertices) fit_.push_back(P(f.x, f.y));
+  }
+
+  // dxflib ends every entity (each VERTEX of an R12 POLYLINE too) and calls
+  // endSection at each of them: a polyline or spline is complete only when
+  // the next entity or block starts, or the file ends.
+  void FinishAll() {
+    FinishPolyline();
+    FinishSpline();
+  }
+
+  void setVariableInt(const std::string& key, int value, int) override {
+    if (key == "$INSUNITS") insUnits_ = value;
+  }
+  void setVariableVector(const std::string& key, double v1, double v2, double, int) override {
+    if (key == "$LIMMIN") limMin_ = Point{v1, v2};
+    if (key == "$LIMMAX") limMax_ = Point{v1, v2};
+  }
+
+  std::optional<int> insUnits() const { return insUnits_; }
+  std::optional<Box> limits() const {
+    if (!limMin_ || !limMax_) return std::nullopt;
+    Box b;
+    b.Add(*limMin_);
+    b.Add(*limMax_);
+    if (!(b.maxX > b.minX && b.maxY > b.minY)) return std::nullopt;
+    return b;
+  }
+
+ private:
+  static constexpr size_t kMaxVertices = 1 << 20;
+  struct Vertex {
+    Point p;
+    double bulge;
+  };
+
+  bool Skip() const { return inBlock_; }
+  bool Mirrored() { return getExtrusion() && getExtrusion()->getDirection()[2] < 0; }
+  Point P(double x, double y) { return {Mirrored() ? -x : x, y}; }
+
+  void FinishPolyline() {
+    if (!polyline_) return;
+    polyline_ = false;
+    size_t n = vertices_.size();
+    if (n < 2) return;
+    b_.BeginObject();
+    size_t edges = closed_ ? n : n - 1;
+    for (size_t i = 0; i < edges; ++i) {
+      const Vertex& v = vertices_[i];
+      Point to = vertices_[(i + 1) % n].p;
+      if (v.p == to) continue;
+      Edge(v.p, to, polylineMirrored_ ? -v.bulge : v.bulge);
+    }
+    b_.EndObject();
+  }
+
+  // A polyline edge; a bulge is tan(sweep / 4), positive counterclockwise.
+  void Edge(Point a, Point b, double bulge) {
+    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-9) {
+      b_.Line(a, b);
+      return;
+    }
+    double sweep = 4 * std::atan(bulge);
+    double chord = std::hypot(b.x - a.x, b.y - a.y);
+    double r = chord / (2 * std::sin(std::fabs(sweep) / 2));
+    // Centre: from the chord's middle along its normal.
+    double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+    double h = r * std::cos(sweep / 2);  // signed distance towards the left for ccw
+    double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
+    double sign = sweep > 0 ? 1 : -1;
+    Point c{mx + sign * nx * h, my + sign * ny * h};
+    double as = std::atan2(a.y - c.y, a.x - c.x) / kRadian;
+    double ae = std::atan2(b.y - c.y, b.x - c.x) / kRadian;
+    if (sweep > 0) {
+      b_.Arc(c, r, as, ae < as ? ae + 360 : ae, false);
+    } else {
+      b_.Arc(c, r, ae, as < ae ? as + 360 : as, true);
+    }
+  }
+
+  void FinishSpline() {
+    if (!spline_) return;
+    spline_ = false;
+    const auto& cp = control_;
+    if (cp.size() < 2) {
+      if (fit_.size() >= 2) {
+        b_.BeginObject();
+        for (size_t i = 1; i < fit_.size(); ++i) b_.Line(fit_[i - 1], fit_[i]);
+        b_.EndObject();
+      }
+      return;
+    }
+    unsigned p = degree_;
+    if (p == 3 && cp.size() == 4) {
+      b_.Bezier(cp[0], cp[1], cp[2], cp[3]);
+      return;
+    }
+    if (p < 1 || p > 10 || knots_.size() != cp.size() + p + 1) {
+      b_.BeginObject();  // no usable knots: the control polygon
+      for (size_t i = 1; i < cp.size(); ++i) b_.Line(cp[i - 1], cp[i]);
+      b_.EndObject();
+      return;
+    }
+    // Sample the B-spline with de Boor's algorithm, 16 points per knot span.
+    b_.BeginObject();
+    Point last = cp.front();
+    bool have = false;
+    std::vector<Point> d(p + 1);
+    for (size_t span = p; span < cp.size(); ++span) {
+      double t0 = knots_[span], t1 = knots_[span + 1];
+      if (!(t1 > t0)) continue;
+      for (int k = 0; k <= 16; ++k) {
+        double t = t0 + (t1 - t0) * k / 16;
+        for (unsigned j = 0; j <= p; ++j) d[j] = cp[span - p + j];
+        for (unsigned r = 1; r <= p; ++r) {
+          for (unsigned j = p; j >= r; --j) {
+            size_t i = span - p + j;
+            double den = knots_[i + p - r + 1] - knots_[i];
+            double alpha = den > 0 ? (t - knots_[i]) / den : 0;
+            d[j] = {(1 - alpha) * d[j - 1].x + alpha * d[j].x,
+                    (1 - alpha) * d[j - 1].y + alpha * d[j].y};
+          }
+        }
+        if (have && !(d[p] == last)) b_.Line(last, d[p]);
+        last = d[p];
+        have = true;
+      }
+    }
+    b_.EndObject();
+  }
+
+  DrawingBuilder& b_;
+  bool inBlock_ = false;
+  bool polyline_ = false, closed_ = false, polylineMirrored_ = false;
+  std::vector<Vertex> vertices_;
+  bool spline_ = false;
+  unsigned degree_ = 3;
+  std::vector<Point> control_, fit_;
+  std::vector<double> knots_;
+  std::optional<int> insUnits_;
+  std::optional<Point> limMin_, limMax_;
+};
+
+}  // namespace
+
+Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
+  const ConvertSettings& s = c.settings;
+  bool r2000 = s.dxfVersion == DxfVersion::R2000;
+  DL_Dxf dxf;
+  std::unique_ptr<DL_WriterA> w(dxf.out(file.c_str(), r2000 ? DL_Codes::AC1015 : DL_Codes::AC1009));
+  if (!w || w->openFailed()) return Status::Fail("Zieldatei kann nicht angelegt werden");
+  dxf.writeHeader(*w);
+  bool inch = s.units == Units::Inch;
+  if (r2000) {
+    w->dxfString(9, "$INSUNITS");
+    w->dxfInt(70, inch ? 1 : 4);
+  }
+  w->dxfString(9, "$MEASUREMENT");
+  w->dxfInt(70, inch ? 0 : 1);
+  UnitScale scale = ScaleFor(d, s, inch ? 1 / 25.4 : 1);
+  w->dxfString(9, "$LIMMIN");
+  w->dxfReal(10, 0.0);
+  w->dxfReal(20, 0.0);
+  w->dxfString(9, "$LIMMAX");
+  w->dxfReal(10, d.width * scale.x);
+  w->dxfReal(20, d.height * scale.y);
+  w->sectionEnd();
+  WriteTables(dxf, *w, s);
+
+  w->sectionEntities();
+  DxfOut out(dxf, *w, d, s);
+  size_t object = 0;
+  for (size_t i = 0; i < d.segments.size(); ++i) {
+    if ((i & 0xFFF) == 0 && c.cancel && c.cancel->load(std::memory_order_relaxed)) {
+      w->close();
+      return Status::Fail("Abgebrochen");
+    }
+    while (object < d.objects.size() && d.objects[object].last <= i) ++object;
+    bool inObject = object < d.objects.size() && d.objects[object].first <= i;
+    if (inObject && d.objects[object].first == i) out.Flush();
+    const Segment& seg = d.segments[i];
+    if (const auto* l = std::get_if<LineSegment>(&seg))
+      out.Line(*l, inObject);
+    else if (const auto* a = std::get_if<ArcSegment>(&seg))
+      out.Arc(*a);
+    else
+      out.Bezier(std::get<BezierSegment>(seg), inObject);
+  }
+  out.Flush();
+  w->sectionEnd();
+  if (r2000) {
+    dxf.writeObjects(*w);
+    dxf.writeObjectsEnd(*w);
+  }
+  w->dxfEOF();
+  w->close();
+  std::error_code ec;
+  if (std::filesystem::file_size(file, ec) == 0 || ec) {
+    return Status::Fail("Fehler beim Schreiben der Zieldatei");
+  }
+  return {};
+}
+
+Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
+  // A DXF file is text in pairs of lines; a NUL byte means it is binary DXF or no DXF.
+  for (uint8_t byte : bytes) {
+    if (byte == 0) return Status::Fail("Keine DXF-Datei im Textformat");
+  }
+  std::string text(bytes.begin(), bytes.end());
+  if (text.find("SECTION") == std::string::npos) return Status::Fail("Keine DXF-Datei");
+  DrawingBuilder builder(s.units == Units::Inch ? 25.4 : 1, true);
+  DxfIn reader(builder);
+  {
+    std::istringstream in(text);
+    DL_Dxf dxf;
+    if (!dxf.in(in, &reader)) return Status::Fail("DXF-Datei kann nicht gelesen werden");
+  }
+  reader.FinishAll();
+  if (auto u = reader.insUnits()) {
+    switch (*u) {
+      case 1:
+        builder.SetUnit(25.4);
+        break;
+      case 2:
+        builder.SetUnit(304.8);
+        break;
+      case 4:
+        builder.SetUnit(1);
+        break;
+      case 5:
+        builder.SetUnit(10);
+        break;
+      case 6:
+        builder.SetUnit(1000);
+        break;
+      default:
+        break;
+    }
+  }
+  if (auto limits = reader.limits()) {
+    Box extent = builder.WorldExtent();
+    if (extent.empty() ||
+        (extent.minX >= limits->minX - 1e-6 && extent.maxX <= limits->maxX + 1e-6 &&
+         extent.minY >= limits->minY - 1e-6 && extent.maxY <= limits->maxY + 1e-6)) {
+      builder.SetPage(*limits);
+    }
+  }
+  return builder.Finish(s);
+}
+
+}  // namespace pixtra::convert

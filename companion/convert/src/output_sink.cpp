@@ -1,0 +1,84 @@
+#include "output_sink.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace pixtra::convert {
+
+namespace {
+constexpr size_t kBufferSize = 1 << 18;
+}
+
+OutputSink::OutputSink(const std::filesystem::path& path, const std::atomic<bool>* cancel)
+    : cancel_(cancel), buffer_(kBufferSize) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) failed_ = true;
+}
+
+OutputSink::~OutputSink() {
+  if (file_) std::fclose(file_);
+}
+
+void OutputSink::Bytes(const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    if (used_ == buffer_.size()) Flush();
+    size_t k = std::min(n, buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, p, k);
+    used_ += k;
+    p += k;
+    n -= k;
+  }
+}
+
+void OutputSink::Fixed(double v, int decimals) {
+  if (!std::isfinite(v)) v = 0;
+  char* p = reinterpret_cast<char*>(Room(64));
+  auto r = std::to_chars(p, p + 64, v, std::chars_format::fixed, decimals);
+  char* end = r.ptr;
+  if (decimals > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  if (end - p == 2 && p[0] == '-' && p[1] == '0') {
+    p[0] = '0';
+    end = p + 1;
+  }
+  used_ += end - p;
+}
+
+void OutputSink::Flush() {
+  if (cancel_ && cancel_->load(std::memory_order_relaxed)) aborted_ = true;
+  if (!failed_ && !aborted_ && used_ > 0) {
+    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+  }
+  if (aborted_) failed_ = true;
+  flushed_ += used_;
+  used_ = 0;
+}
+
+void OutputSink::Patch(uint64_t offset, const void* data, size_t n) {
+  if (offset >= flushed_) {
+    if (offset + n <= flushed_ + used_) std::memcpy(buffer_.data() + (offset - flushed_), data, n);
+    return;
+  }
+  Flush();
+  if (failed_) return;
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fwrite(data, 1, n, file_) != n || std::fseek(file_, 0, SEEK_END) != 0) {
+    failed_ = true;
+  }
+}
+
+Status OutputSink::Close() {
+  if (!file_) return Status::Fail("Zieldatei kann nicht angelegt werden");
+  Flush();
+  if (std::fflush(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  if (aborted_) return Status::Fail("Abgebrochen");
+  if (failed_) return Status::Fail("Fehler beim Schreiben der Zieldatei");
+  return {};
+}
+
+}  // namespace pixtra::convert

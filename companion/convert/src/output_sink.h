@@ -1,0 +1,78 @@
+#pragma once
+// Buffered little-endian and text output to one file, with the abort check
+// of the conversion: every flush asks the cancel flag, and once a write has
+// failed or the user aborted, everything after is dropped and Close reports it.
+
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/result.h"
+
+namespace pixtra::convert {
+
+class OutputSink {
+ public:
+  OutputSink(const std::filesystem::path& path, const std::atomic<bool>* cancel);
+  ~OutputSink();
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  bool failed() const { return failed_; }
+  // Position in bytes from the start of the file.
+  uint64_t position() const { return flushed_ + used_; }
+
+  void Bytes(const void* data, size_t n);
+  void U8(uint8_t v) {
+    Room(1)[0] = v;
+    used_ += 1;
+  }
+  void U16(uint16_t v) {
+    uint8_t* p = Room(2);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    used_ += 2;
+  }
+  void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+  void U32(uint32_t v) {
+    uint8_t* p = Room(4);
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    used_ += 4;
+  }
+  void Text(std::string_view s) { Bytes(s.data(), s.size()); }
+  void Char(char c) { U8(static_cast<uint8_t>(c)); }
+  void Int(int64_t v) {
+    char* p = reinterpret_cast<char*>(Room(24));
+    used_ += std::to_chars(p, p + 24, v).ptr - p;
+  }
+  // A real with at most `decimals` places, trailing zeros dropped.
+  void Fixed(double v, int decimals);
+
+  // Rewrites bytes already written at `offset` (a header patched at the end).
+  void Patch(uint64_t offset, const void* data, size_t n);
+
+  // Flushes and closes; the failure names the file or the abort.
+  Status Close();
+
+ private:
+  uint8_t* Room(size_t n) {
+    if (used_ + n > buffer_.size()) Flush();
+    return buffer_.data() + used_;
+  }
+  void Flush();
+
+  std::FILE* file_ = nullptr;
+  const std::atomic<bool>* cancel_;
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
+  uint64_t flushed_ = 0;
+  bool failed_ = false;
+  bool aborted_ = false;
+};
+
+}  // namespace pixtra::convert

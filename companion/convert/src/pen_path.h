@@ -1,0 +1,125 @@
+#pragma once
+// Turns a drawing into pen strokes for the formats that draw with a moving
+// pen (HPGL, Gerber, cairo paths, metafiles): MoveTo where a segment does
+// not start at the pen, a short connecting line where it starts within
+// kJoinGap pixels (a traced arc's end points lie up to a pixel off its
+// circle), then the segment itself from its geometric start.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "convert/drawing.h"
+#include "convert/settings.h"
+
+namespace pixtra::convert {
+
+inline constexpr double kJoinGap = 1.5;
+
+// An arc as a pen runs it: from `start` around `centre` by `sweep` degrees
+// (negative runs clockwise as seen) to `end`.
+struct PenArc {
+  Point centre;
+  double radius = 0;
+  double startAngle = 0;
+  double sweep = 0;
+  Point start, end;
+};
+
+inline PenArc ToPenArc(const ArcSegment& a) {
+  double sweep = ArcSweep(a);
+  bool back = ArcReversed(a);
+  PenArc p{a.centre, a.radius, back ? a.angle2 : a.angle1, back ? -sweep : sweep, {}, {}};
+  p.start = ArcPoint(a, p.startAngle);
+  p.end = sweep >= 360 - 1e-9 ? p.start : ArcPoint(a, p.startAngle + p.sweep);
+  return p;
+}
+
+inline Point GeometricStart(const Segment& s) {
+  if (const auto* a = std::get_if<ArcSegment>(&s)) return ToPenArc(*a).start;
+  return StartOf(s);
+}
+
+inline Point GeometricEnd(const Segment& s) {
+  if (const auto* a = std::get_if<ArcSegment>(&s)) return ToPenArc(*a).end;
+  return EndOf(s);
+}
+
+// Sink needs MoveTo(Point), LineTo(Point), Arc(const PenArc&),
+// Curve(const BezierSegment&) (starting at the pen) and returns early once
+// `sink.failed()` says so.
+template <class Sink>
+void WalkPen(const Drawing& d, Sink& sink) {
+  bool havePen = false;
+  Point pen;
+  size_t n = 0;
+  for (const Segment& s : d.segments) {
+    if ((++n & 0xFFF) == 0 && sink.failed()) return;
+    Point start = GeometricStart(s);
+    double gap = std::hypot(start.x - pen.x, start.y - pen.y);
+    if (!havePen || !(gap <= kJoinGap)) {
+      sink.MoveTo(start);
+    } else if (gap > 1e-9) {
+      sink.LineTo(start);
+    }
+    if (const auto* l = std::get_if<LineSegment>(&s)) {
+      sink.LineTo(l->to);
+      pen = l->to;
+    } else if (const auto* a = std::get_if<ArcSegment>(&s)) {
+      PenArc p = ToPenArc(*a);
+      sink.Arc(p);
+      pen = p.end;
+    } else {
+      const auto& b = std::get<BezierSegment>(s);
+      sink.Curve(b);
+      pen = b.to;
+    }
+    havePen = true;
+  }
+}
+
+// Output units per pixel along x and y: the real size from the drawing's
+// resolution times the settings' scale, in units of `unitsPerMm`.
+struct UnitScale {
+  double x = 1, y = 1;
+};
+
+inline UnitScale ScaleFor(const Drawing& d, const ConvertSettings& s, double unitsPerMm) {
+  return {1000.0 / d.ppmX * s.scale * unitsPerMm, 1000.0 / d.ppmY * s.scale * unitsPerMm};
+}
+
+// Largest deviation of a flattened curve, in pixels of the drawing.
+inline double FlatnessPixels(const Drawing& d, const ConvertSettings& s) {
+  double mmPerPixel = 1000.0 / std::max(d.ppmX, d.ppmY) * s.scale;
+  return std::max(s.flatness / mmPerPixel, 0.01);
+}
+
+}  // namespace pixtra::convert
+
+namespace pixtra::convert {
+
+// A frame of 16-bit device units for the metafiles: x = px * kx,
+// y = (flip ? height - py : py) * ky, with kx, ky (at most 1 per pixel and
+// square in real size) chosen so the image and every point of the drawing fit.
+struct Frame16 {
+  double kx = 1, ky = 1;
+  double height = 0;
+  bool flip = false;
+  int16_t X(double px) const { return Clamp(std::lround(px * kx)); }
+  int16_t Y(double py) const { return Clamp(std::lround((flip ? height - py : py) * ky)); }
+  static int16_t Clamp(long v) { return static_cast<int16_t>(std::clamp(v, -32767L, 32767L)); }
+};
+
+inline Frame16 MakeFrame16(const Drawing& d, bool flip) {
+  Box all = ExtentOf(d);
+  all.Add(Point{0, 0});
+  all.Add(Point{double(d.width), double(d.height)});
+  double aspect = double(d.ppmX) / d.ppmY;  // device units are square
+  double m = std::max({std::fabs(all.minX), std::fabs(all.maxX), std::fabs(all.minY) * aspect,
+                       std::fabs(all.maxY) * aspect, std::fabs(d.height - all.minY) * aspect,
+                       std::fabs(d.height - all.maxY) * aspect, 1.0});
+  double k = std::min(1.0, 32000 / m);
+  return {k, k * aspect, double(d.height), flip};
+}
+
+}  // namespace pixtra::convert
