@@ -115,7 +115,7 @@ bool WriteBmpFile(RasterState& state, std::span<const uint8_t> bits, const Raste
     if (state.rasterCancelRequested) return false;
     ReportProgress(state, desc.height - 1 - n, desc.height);
     const uint8_t* src = bits.data() + static_cast<size_t>(n) * desc.bytesPerRow;
-    std::copy(src, src + desc.bytesPerRow, row.begin());
+    CopyRowWhitePadded(src, row.data(), static_cast<size_t>(desc.bytesPerRow), desc.width);
     if (!file.WriteAll(row.data(), row.size())) {
       state.lastRasterMessage = "Fehler beim Schreiben der BMP-Bilddaten";
       return false;

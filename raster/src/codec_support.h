@@ -22,6 +22,10 @@ bool CheckImageSize(RasterState& state, int64_t width, int64_t height, const cha
 // decoded length divided by the longest run). Unknown lengths pass.
 bool FileCanHold(std::optional<uint64_t> remaining, int height, uint64_t minBytesPerRow);
 
+// Copies the first n bytes of an image row and sets the bits right of the
+// width to white, so written files do not depend on them.
+void CopyRowWhitePadded(const uint8_t* src, uint8_t* dest, size_t n, int width);
+
 // Allocates desc.imageSize zero bytes into desc.bits; false on no memory.
 bool AllocateBits(RasterDesc& desc);
 

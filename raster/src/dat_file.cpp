@@ -82,13 +82,12 @@ bool WriteDatFile(RasterState& state, std::span<const uint8_t> bits, const Raste
     return false;
   }
   const uint32_t fileRow = DatBytesPerRow(header.width);
-  const uint8_t tailWhite = static_cast<uint8_t>(0xFF >> (desc.width & 7));
   std::vector<uint8_t> row(fileRow);
   for (int y = 0; y < desc.height; ++y) {
     if (state.rasterCancelRequested) return false;  // the old file stays
     ReportProgress(state, y, desc.height);
-    std::copy_n(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, fileRow, row.data());
-    if ((desc.width & 7) && fileRow) row[fileRow - 1] |= tailWhite;
+    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), fileRow,
+                       desc.width);
     if (!file.WriteAll(row.data(), row.size())) {
       state.lastRasterMessage = "Fehler beim Schreiben der DAT-Bilddaten";
       return false;

@@ -56,14 +56,34 @@ class RowSink {
   uint64_t produced_ = 0;
 };
 
+// Decodes one row. A scan-line repeat record (00 00 FF n) at the start of
+// the row sets repeat to n: the row stands for n rows. Elsewhere a pattern
+// run of count 0 yields nothing.
 bool DecodeImgRow(ByteStream& in, RowSink& sink, int width, uint16_t patternLength,
-                  std::vector<uint8_t>& pattern) {
+                  std::vector<uint8_t>& pattern, int& repeat) {
+  repeat = 1;
   while (sink.Pixel() < static_cast<uint64_t>(width)) {
     const int c = in.GetByte();
     if (c < 0) return false;
     if (c == 0x00) {
       const int n = in.GetByte();
-      if (n < 0 || in.GetBytes(pattern.data(), patternLength) != patternLength) return false;
+      if (n < 0) return false;
+      size_t have = 0;
+      if (n == 0 && sink.Pixel() == 0 && patternLength > 0) {
+        const int b = in.GetByte();
+        if (b < 0) return false;
+        if (b == 0xFF) {
+          const int count = in.GetByte();
+          if (count < 0) return false;
+          repeat = std::max(1, count);
+          continue;
+        }
+        pattern[0] = static_cast<uint8_t>(b);
+        have = 1;
+      }
+      if (in.GetBytes(pattern.data() + have, patternLength - have) != patternLength - have) {
+        return false;
+      }
       if (patternLength == 1) {
         sink.Fill(static_cast<uint8_t>(~pattern[0]), static_cast<uint64_t>(n));
         continue;
@@ -131,14 +151,20 @@ bool ReadImgFile(RasterState& state, const std::string& path, RasterDesc& desc) 
   ByteStream in;
   in.Begin(file.Get());
   std::vector<uint8_t> pattern(w[3]);
-  for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
+  const size_t rowBytes = static_cast<size_t>(desc.bytesPerRow);
+  for (int y = 0; y < desc.height && !state.rasterCancelRequested;) {
     ReportProgress(state, y, desc.height);
-    RowSink sink(desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow,
-                 static_cast<size_t>(desc.bytesPerRow));
-    if (!DecodeImgRow(in, sink, desc.width, w[3], pattern)) {
+    uint8_t* row = desc.bits.data() + static_cast<size_t>(y) * rowBytes;
+    RowSink sink(row, rowBytes);
+    int repeat = 1;
+    if (!DecodeImgRow(in, sink, desc.width, w[3], pattern, repeat)) {
       desc.bits.clear();
       state.lastRasterMessage = kBadRows;
       return false;
+    }
+    for (++y; --repeat > 0 && y < desc.height && !state.rasterCancelRequested; ++y) {
+      ReportProgress(state, y, desc.height);
+      std::copy_n(row, rowBytes, desc.bits.data() + static_cast<size_t>(y) * rowBytes);
     }
   }
   return true;
@@ -179,8 +205,9 @@ bool WriteImgFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   for (int y = 0; y < desc.height && ok; ++y) {
     if (state.rasterCancelRequested) return false;
     ReportProgress(state, y, desc.height);
-    const uint8_t* src = bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
-    for (size_t k = 0; k < length; ++k) row[k] = static_cast<uint8_t>(~src[k]);
+    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), length,
+                       desc.width);
+    for (size_t k = 0; k < length; ++k) row[k] = static_cast<uint8_t>(~row[k]);
     size_t k = 0, s = 0, m = 0;
     const auto putLiteral = [&] {
       if (m == 0) return;

@@ -124,10 +124,12 @@ bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   }
   ByteStream out;
   out.Begin(file.Get());
+  std::vector<uint8_t> row(length);
   for (int y = 0; y < desc.height; ++y) {
     if (state.rasterCancelRequested) return false;
     ReportProgress(state, y, desc.height);
-    const uint8_t* row = bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
+    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), length,
+                       desc.width);
     for (size_t k = 0; k < length;) {
       const uint8_t b = row[k];
       size_t j = 1;

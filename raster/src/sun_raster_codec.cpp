@@ -101,8 +101,9 @@ bool WriteRasFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   for (int y = 0; y < desc.height; ++y) {
     if (state.rasterCancelRequested) return false;
     ReportProgress(state, y, desc.height);
-    const uint8_t* src = bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
-    for (size_t k = 0; k < rowBytes; ++k) row[k] = static_cast<uint8_t>(~src[k]);
+    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(),
+                       rowBytes, desc.width);
+    for (size_t k = 0; k < rowBytes; ++k) row[k] = static_cast<uint8_t>(~row[k]);
     if (out.PutBytes(row.data(), rowBytes) != rowBytes) {
       state.lastRasterMessage = "Fehler beim Schreiben der RAS-Bilddaten";
       return false;

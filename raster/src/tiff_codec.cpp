@@ -295,11 +295,13 @@ bool WriteTiffFile(RasterState& state, std::span<const uint8_t> bits, const Rast
   ByteStream out;
   out.Begin(file.Get());
   const size_t rowLength = PackedBytesFor(desc.width);
+  std::vector<uint8_t> row(rowLength);
   for (int y = 0; y < desc.height; ++y) {
     if (state.rasterCancelRequested) return false;
     ReportProgress(state, y, desc.height);
-    const uint8_t* src = bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
-    if (out.PutBytes(src, rowLength) != rowLength) {
+    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(),
+                       rowLength, desc.width);
+    if (out.PutBytes(row.data(), rowLength) != rowLength) {
       state.lastRasterMessage = "Fehler beim Schreiben der TIF-Bilddaten";
       return false;
     }

@@ -88,6 +88,23 @@ TEST(RasterFileTest, EveryFormatRoundTripsThroughTheDispatcher) {
   }
 }
 
+TEST(RasterFileTest, WrittenFilesDoNotDependOnThePaddingBits) {
+  TempDir dir;
+  const RasterImage clean = FromAscii(kArt);
+  RasterImage dirty = clean;
+  for (int y = 0; y < dirty.Height(); ++y) {
+    dirty.Row(y)[2] &= 0x80;  // pixel 16 kept, the 15 bits right of it black
+    dirty.Row(y)[3] = 0x00;
+  }
+  for (const char* ext : {"bmp", "tif", "pcx", "img", "pbm", "ras", "dat"}) {
+    RasterState state;
+    const std::string a = dir.File(std::string("clean.") + ext);
+    const std::string b = dir.File(std::string("dirty.") + ext);
+    ASSERT_TRUE(SaveImageFile(state, clean, a) && SaveImageFile(state, dirty, b)) << ext;
+    EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << ext;
+  }
+}
+
 TEST(RasterFileTest, ProgressIsReportedPerRowBelowOne) {
   TempDir dir;
   RasterState state;
