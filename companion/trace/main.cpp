@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "vectoriser/engine_state.h"
 #include "vectoriser/terminal_front_end.h"
@@ -23,6 +26,45 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 void OnInterrupt(int) { gInterrupted = 1; }
 
+// The engine marks the pixels it has traced in its input file whenever its row window
+// moves. Working on a private copy keeps the caller's bitmap as it was, so a second run
+// on it traces the same drawing; with WRITECACHE YES the marked copy replaces it.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(const std::filesystem::path& original) : original_(original) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pixtra-trace-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::copy_file(original, pattern, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (ec) {
+      std::filesystem::remove(pattern, ec);
+      return;
+    }
+    copy_ = pattern;
+  }
+  ~WorkingCopy() {
+    std::error_code ec;
+    if (!copy_.empty()) std::filesystem::remove(copy_, ec);
+  }
+  // The file the engine works on: the copy, or the original when no copy could be made.
+  std::filesystem::path path() const { return copy_.empty() ? original_ : copy_; }
+  // Puts the marked pixels into the original.
+  bool WriteBack() {
+    if (copy_.empty()) return true;
+    std::error_code ec;
+    std::filesystem::copy_file(copy_, original_, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    return !ec;
+  }
+
+ private:
+  std::filesystem::path original_;
+  std::filesystem::path copy_;
+};
+
 void PrintHelp(std::FILE* out) {
   std::fputs(
       "Usage: trace BITMAP VAF OPTIONS\n"
@@ -34,7 +76,8 @@ void PrintHelp(std::FILE* out) {
       "\n"
       "The run log is written as trace.err in the directory of VAF. Progress goes to\n"
       "stderr; Ctrl-C stops after the current row and keeps a complete VAF file.\n"
-      "With WRITECACHE YES the marks of the run are written back into BITMAP.\n"
+      "BITMAP is left as it is; with WRITECACHE YES the pixels the run marked as\n"
+      "traced are written back into it.\n"
       "\n"
       "Exit status: 0 the run completed (also when stopped), 1 the run failed (the\n"
       "message is on stderr and in the log), 2 wrong arguments, 3 the VAF file could\n"
@@ -54,8 +97,9 @@ int main(int argc, char** argv) {
     PrintHelp(stderr);
     return kExitUsage;
   }
+  WorkingCopy bitmap(argv[1]);
   VectoriserPaths paths;
-  paths.image = argv[1];
+  paths.image = bitmap.path();
   paths.vectorFile = argv[2];
   paths.options = argv[3];
   paths.log = paths.vectorFile.parent_path() / "trace.err";
@@ -71,6 +115,9 @@ int main(int argc, char** argv) {
   pixtra::VectorizeSettings settings;
   pixtra::ShellState shell;
   RunOutcome outcome = RunVectoriser(engine, paths, frontEnd, settings, shell);
+  if (!outcome.fatal && engine.options.writecache && !bitmap.WriteBack()) {
+    std::fprintf(stderr, "trace: %s: the marks could not be written back\n", argv[1]);
+  }
   if (outcome.fatal) return kExitFatal;
   if (outcome.vafWriteFailed) {
     std::fprintf(stderr, "trace: %s: the VAF file could not be written completely (disk full?)\n",

@@ -81,7 +81,9 @@ bool VafWriter::Open(const std::filesystem::path& path) {
 
 bool VafWriter::Close() {
   if (file_ == nullptr) return true;
-  bool ok = std::fflush(file_) == 0;
+  // A failed buffer flush drops the data and reports success on the next flush;
+  // only the stream's error indicator still knows.
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   return ok;
@@ -186,7 +188,12 @@ void VafWriter::BeginObject() {
 void VafWriter::EndObject() { WriteChecked(kVafObjectEnd, nullptr, 0); }
 
 void VafWriter::FinishFile() {
-  if (file_ == nullptr || std::fflush(file_) != 0) return;
+  if (file_ == nullptr) return;
+  // Records still in the stream buffer are written here; losing them is a failed write.
+  if (std::fflush(file_) != 0 || std::ferror(file_)) {
+    vafWriteFailed_ = true;
+    return;
+  }
   const std::pair<uint8_t, int32_t> finalCounts[] = {
       {kVafLine, counters_.lineCount},
       {kVafArc, counters_.arcCount},
@@ -198,7 +205,7 @@ void VafWriter::FinishFile() {
     if (!FindRecord(file_, kVafCount, key, kVafCountLength, payload)) continue;
     uint8_t* p = payload.data() + 1;
     Put32(p, value);
-    RewritePayload(file_, payload);
+    if (!RewritePayload(file_, payload)) vafWriteFailed_ = true;
   }
   if (FindRecord(file_, kVafHeader, -1, kVafHeaderLength, payload)) {
     uint8_t* p = payload.data() + 4;
@@ -206,7 +213,7 @@ void VafWriter::FinishFile() {
     Put16(p, box_.minY);
     Put16(p, box_.maxX);
     Put16(p, box_.maxY);
-    RewritePayload(file_, payload);
+    if (!RewritePayload(file_, payload)) vafWriteFailed_ = true;
   }
   std::fseek(file_, 0, SEEK_END);
 }

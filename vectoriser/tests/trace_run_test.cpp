@@ -56,5 +56,25 @@ TEST(TraceRun, ProgressTextsAndCancelAfterTheCurrentRow) {
   }
 }
 
+TEST(TraceRun, CountTextsShowTheFull32BitValues) {
+  auto bmp = TempPath("counts.bmp");
+  testing::WriteTraceBitmap(bmp, "----\n");
+  EngineState engine;
+  RecordingFrontEnd ui;
+  RasterRowSource image;
+  ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &ui), 0);
+  ASSERT_TRUE(engine.vaf.Open(TempPath("counts.vaf")));
+  VectorizeSettings settings;
+  ShellState shell;
+  TraceRun run(engine, image, ui, settings, shell);
+  run.StartScan();
+  for (int i = 0; i < 40000; ++i) run.pen.LineTo(i % 4, 0);
+  for (int i = 0; i < 32768; ++i) run.vaf.WriteArc({});
+  run.RefreshCounts();
+  EXPECT_EQ(engine.progress.texts[kProgressLines], "40000");
+  EXPECT_EQ(engine.progress.texts[kProgressFifth], "32768");
+  engine.vaf.Close();
+}
+
 }  // namespace
 }  // namespace pixtra::vectoriser

@@ -114,6 +114,16 @@ TEST(VafWriter, ShortWritesSetTheFlagAndStillCount) {
   w.ResetTotals();
   EXPECT_FALSE(w.vafWriteFailed());
   w.Close();
+
+  // Records that are still in the stream buffer fail only when it is flushed.
+  ASSERT_TRUE(w.Open("/dev/full"));
+  w.ResetTotals();
+  w.WriteHeader(10, 10, 0, 0);
+  w.WriteLine(1, 2, 3, 4);
+  EXPECT_FALSE(w.vafWriteFailed());
+  w.FinishFile();
+  EXPECT_TRUE(w.vafWriteFailed());
+  EXPECT_FALSE(w.Close()) << "the lost records are not forgotten by a second flush";
 }
 
 TEST(VafPen, StrokesFromTheCurrentPoint) {

@@ -169,6 +169,29 @@ TEST_F(VectoriserRunTest, CancelEndsAfterTheCurrentRowWithACompleteFile) {
   EXPECT_TRUE(FileText(paths_.log).ends_with("End.\n\r"));
 }
 
+TEST_F(VectoriserRunTest, CancelledOutlineRunKeepsWhatWasTracedWithMatchingCounts) {
+  std::string art;
+  for (int row = 0; row < 60; ++row) art += row % 6 < 3 ? "-**--**--**-\n" : "------------\n";
+  WriteTraceBitmap(paths_.image, art);
+  WriteOptions("OPT_DTP_VEK YES\n");
+  RecordingFrontEnd full;
+  ASSERT_FALSE(Run(full).fatal);
+  const int32_t allObjects = ReadVafFile(paths_.vectorFile).document.CountFor(kVafObjectBegin);
+  EXPECT_EQ(allObjects, 30);
+
+  WriteTraceBitmap(paths_.image, art);
+  RecordingFrontEnd ui(/*cancelAtRow=*/13);
+  RunOutcome r = Run(ui);
+  EXPECT_TRUE(r.cancelled);
+  VafReadResult vaf = ReadVafFile(paths_.vectorFile);
+  ASSERT_TRUE(vaf.ok);
+  const VafDocument& d = vaf.document;
+  EXPECT_EQ(d.CountFor(kVafObjectBegin), 9) << "the blocks starting in rows 0, 6 and 12";
+  for (uint8_t key : kVafCountKeys) EXPECT_EQ(d.CountFor(key), d.RecordsOf(key)) << int(key);
+  EXPECT_EQ(d.RecordsOf(kVafObjectEnd), d.RecordsOf(kVafObjectBegin));
+  EXPECT_EQ(engine_.vaf.counters().objectCount, 9);
+}
+
 TEST_F(VectoriserRunTest, WriteCacheDecidesWhetherTheLastWindowReachesTheImage) {
   WriteTraceBitmap(paths_.image, "----\n");
   std::string before = FileText(paths_.image);

@@ -126,6 +126,58 @@ TEST(TraceProgram, PixtraVafSummarisesTheResult) {
   EXPECT_NE(WEXITSTATUS(raw), 0) << "a bitmap is no VAF file";
 }
 
+// Small filled squares on a grid: one outline object each in outline mode.
+std::string SquareGrid(int width, int height, int pitch, int size) {
+  std::string art;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool ink = x % pitch >= 2 && x % pitch < 2 + size && y % pitch >= 2 && y % pitch < 2 + size;
+      art += ink ? '*' : '-';
+    }
+    art += '\n';
+  }
+  return art;
+}
+
+TEST(TraceProgram, LeavesTheBitmapAsItWasUnlessWriteCacheIsOn) {
+  fs::path d = Dir("repeat");
+  // 2000 x 1000 pixels are 500000 bytes, more than the row window holds, so the
+  // window moves and writes marks into the file it works on.
+  WriteTraceBitmap(d / "in.bmp", SquareGrid(2000, 1000, 100, 10));
+  const std::string original = FileText(d / "in.bmp");
+  std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
+  std::string args = (d / "in.bmp").string() + " " + (d / "out" / "a.vaf").string() + " " +
+                     (d / "dtp.opt").string();
+  ASSERT_EQ(RunTrace(args).status, 0);
+  std::string first = FileText(d / "out" / "a.vaf");
+  EXPECT_TRUE(FileText(d / "in.bmp") == original);
+  ASSERT_EQ(RunTrace(args).status, 0);
+  EXPECT_TRUE(FileText(d / "out" / "a.vaf") == first) << "a second run traces the same drawing";
+  EXPECT_GT(ReadVafFile(d / "out" / "a.vaf").document.CountFor(7), 0);
+
+  std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\nWRITECACHE YES\n";
+  ASSERT_EQ(RunTrace(args).status, 0);
+  EXPECT_FALSE(FileText(d / "in.bmp") == original) << "the traced pixels are marked";
+}
+
+TEST(TraceProgram, AFailedWriteKeepsThePreviousVafFile) {
+  fs::path d = Dir("full");
+  WriteTraceBitmap(d / "in.bmp", SquareGrid(200, 100, 10, 4));
+  std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
+  fs::path vaf = d / "out" / "a.vaf";
+  std::ofstream(vaf) << "previous";
+  // Files may not grow beyond 8 KB: the VAF file of 200 squares does not fit.
+  std::string cmd = "bash -c 'trap \"\" XFSZ; ulimit -f 8; " + std::string(PIXTRA_BIN_DIR) +
+                    "/trace " + (d / "in.bmp").string() + " " + vaf.string() + " " +
+                    (d / "dtp.opt").string() + "' >/dev/null 2>&1";
+  int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 3);
+  EXPECT_TRUE(FileText(vaf) == "previous") << "size " << fs::file_size(vaf);
+  EXPECT_FALSE(fs::exists(vaf.string() + ".part"));
+  EXPECT_NE(FileText(d / "out" / "trace.err").find("VAF File write occured !! (Disk full?) "),
+            std::string::npos);
+}
+
 TEST(TraceProgram, HelpExplainsTheArguments) {
   fs::path out = TempPath("trace-help.txt");
   int raw = std::system((std::string(PIXTRA_BIN_DIR) + "/trace --help >" + out.string()).c_str());

@@ -59,7 +59,8 @@ class VafWriter {
   void BeginObject();
   void EndObject();
 
-  // Patches the first count record of each key and the first header's box; flushes.
+  // Patches the first count record of each key and the first header's box; flushes. Records
+  // lost in the flush or a failed patch set vafWriteFailed.
   void FinishFile();
 
   const RunCounters& counters() const { return counters_; }
