@@ -1,6 +1,7 @@
 // Helper of the outline-mode comparison with potrace (bench/dtp_vs_potrace.py):
 //   sheet OUT.pbm              the small shapes and lettering on one sheet
 //   bitmap IN.pbm OUT.bmp      a PBM as the 2-bit input bitmap of the trace program
+//   crop IN.pbm TOP BOTTOM OUT.pbm   rows TOP .. BOTTOM-1
 //   trace IN.bmp OUT.vaf       an outline-mode run in process (when no trace program)
 //   render IN.vaf OUT.pbm      filled outlines plus a one-pixel stroke, at the image size
 //   iou SOURCE.pnm OTHER.pnm   intersection over union of ink (P4, P5 or P6)
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -207,6 +209,21 @@ int Sheet(const std::string& out) {
   return 0;
 }
 
+int Crop(const std::string& in, int top, int bottom, const std::string& out) {
+  Mask m;
+  std::string error;
+  if (!ReadPnm(in, m, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  top = std::clamp(top, 0, m.height);
+  bottom = std::clamp(bottom, top, m.height);
+  Mask c{m.width, bottom - top, {}};
+  c.ink.assign(m.ink.begin() + ptrdiff_t(top) * m.width,
+               m.ink.begin() + ptrdiff_t(bottom) * m.width);
+  return WritePbm(out, c) ? 0 : 1;
+}
+
 int Bitmap(const std::string& in, const std::string& out) {
   Mask m;
   std::string error;
@@ -353,12 +370,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "sheet") return Sheet(a[1]);
   if (a.size() == 3 && a[0] == "bitmap") return Bitmap(a[1], a[2]);
+  if (a.size() == 5 && a[0] == "crop")
+    return Crop(a[1], std::atoi(a[2].c_str()), std::atoi(a[3].c_str()), a[4]);
   if (a.size() == 3 && a[0] == "trace") return Trace(a[1], a[2]);
   if (a.size() == 3 && a[0] == "render") return Render(a[1], a[2]);
   if (a.size() == 3 && a[0] == "iou") return Iou(a[1], a[2]);
   if (a.size() == 2 && a[0] == "segments") return Segments(a[1]);
   std::fprintf(stderr,
-               "usage: dtp_compare_tool sheet OUT.pbm | bitmap IN.pbm OUT.bmp | trace IN.bmp "
+               "usage: dtp_compare_tool sheet OUT.pbm | bitmap IN.pbm OUT.bmp | crop IN.pbm TOP "
+               "BOTTOM OUT.pbm | trace IN.bmp "
                "OUT.vaf | render IN.vaf OUT.pbm | iou A.pnm B.pnm | segments IN.vaf\n");
   return 2;
 }

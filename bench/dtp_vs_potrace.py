@@ -8,7 +8,9 @@ the source size, against the source bitmap.
 
     bench/dtp_vs_potrace.py [BUILD_DIR] [--repeat N] [--keep DIR]
 
-Needs potrace, rsvg-convert (librsvg2-bin) and pngtopnm (netpbm).
+Needs potrace, rsvg-convert (librsvg2-bin) and pngtopnm (netpbm). Work files go
+to a fresh directory under $TMPDIR; a tmpfs there keeps disk stalls out of the
+timings.
 """
 
 import argparse
@@ -28,19 +30,27 @@ def run(cmd, **kw):
     return r.stdout
 
 
-def best_time(cmd, repeat, cwd=None, fresh=None):
-    """Best wall time of `repeat` runs; fresh = (pristine, work copy) restored before each."""
-    best = None
+def timed(cmd, cwd=None):
+    start = time.perf_counter()
+    r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=cwd)
+    elapsed = time.perf_counter() - start
+    if r.returncode != 0:
+        sys.exit(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.decode().strip()}")
+    return elapsed
+
+
+def best_times(ours, theirs, repeat, cwd, fresh):
+    """Best wall times of both commands, run alternately so that load from
+    elsewhere hits both alike. fresh = (pristine, copy) is restored before
+    each of our runs, untimed."""
+    best_ours = best_theirs = None
     for _ in range(repeat):
-        if fresh:
-            shutil.copyfile(*fresh)
-        start = time.perf_counter()
-        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=cwd)
-        elapsed = time.perf_counter() - start
-        if r.returncode != 0:
-            sys.exit(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.decode().strip()}")
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        shutil.copyfile(*fresh)
+        t = timed(ours, cwd)
+        best_ours = t if best_ours is None else min(best_ours, t)
+        t = timed(theirs, cwd)
+        best_theirs = t if best_theirs is None else min(best_theirs, t)
+    return best_ours, best_theirs
 
 
 def pbm_size(path):
@@ -86,7 +96,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build", nargs="?", default=os.path.join(here, "..", "build"))
-    ap.add_argument("--repeat", type=int, default=5, help="runs per program; the best counts")
+    ap.add_argument("--repeat", type=int, default=9, help="runs per program; the best counts")
     ap.add_argument("--keep", help="keep the images and results in this directory")
     args = ap.parse_args()
 
@@ -107,6 +117,10 @@ def main():
     images = {
         "shapes+lettering": lambda out: run([tool, "sheet", out]),
         "a4-shapes 300dpi": lambda out: run([pixtra, "sample", "a4-shapes", out]),
+        # The page's upper rows only (discs, rings, boxes, triangles): no one-pixel
+        # spikes and no shapes that touch at a corner, which end our follower.
+        "a4 rows 0-1349": lambda out: (run([pixtra, "sample", "a4-shapes", out + ".full"]),
+                                        run([tool, "crop", out + ".full", "0", "1350", out])),
     }
     print(f"ours: {'trace program' if use_trace else 'dtp_compare_tool trace (no trace program)'}"
           f", potrace {run(['potrace', '--version']).split()[1]}; best of {args.repeat} runs\n")
@@ -127,8 +141,8 @@ def main():
         run([tool, "bitmap", pbm, pristine])
         write_options(opt)
         ours_cmd = [trace, bmp, vaf, opt] if use_trace else [tool, "trace", bmp, vaf]
-        t_ours = best_time(ours_cmd, args.repeat, cwd=work, fresh=(pristine, bmp))
-        t_potrace = best_time(["potrace", "-s", "-o", svg, pbm], args.repeat)
+        t_ours, t_potrace = best_times(ours_cmd, ["potrace", "-s", "-o", svg, pbm], args.repeat,
+                                       work, (pristine, bmp))
 
         seg_ours = int(run([tool, "segments", vaf]).split()[0])
         seg_potrace = svg_segments(svg)

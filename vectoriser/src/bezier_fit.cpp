@@ -76,13 +76,15 @@ PixelPoint ToPixel(const FitPoint& p) { return {ClampToInt16(p.x), ClampToInt16(
 
 using Curve = std::array<Vec, 4>;
 
-// Evaluates a Bezier curve of the given degree (3, 2 or 1) at u by repeated
-// linear interpolation of its control points.
-Vec Evaluate(int degree, const Vec* control, double u) {
-  Vec temp[4];
-  for (int i = 0; i <= degree; ++i) temp[i] = control[i];
-  for (int level = 1; level <= degree; ++level) {
-    for (int i = 0; i <= degree - level; ++i) {
+// Evaluates a Bezier curve of degree 3, 2 or 1 at u by repeated linear
+// interpolation of its control points. The degree is a template argument so
+// that the loops unroll: this runs for every point on every fitting level.
+template <int Degree>
+inline Vec Evaluate(const Vec* control, double u) {
+  Vec temp[Degree + 1];
+  for (int i = 0; i <= Degree; ++i) temp[i] = control[i];
+  for (int level = 1; level <= Degree; ++level) {
+    for (int i = 0; i <= Degree - level; ++i) {
       temp[i] = temp[i] * (1 - u) + temp[i + 1] * u;
     }
   }
@@ -189,7 +191,7 @@ class CubicFitter {
     double max = 0;
     split = (first + last) / 2;
     for (int i = first + 1; i < last; ++i) {
-      const Vec d = Evaluate(3, curve.data(), u_[i]) - P(i);
+      const Vec d = Evaluate<3>(curve.data(), u_[i]) - P(i);
       const double dist = Dot(d, d);
       if (dist >= max) {
         max = dist;
@@ -213,9 +215,9 @@ class CubicFitter {
     for (int k = 0; k < 2; ++k) q2[k] = (q1[k + 1] - q1[k]) * 2;
     for (int i = first; i <= last; ++i) {
       const double u = u_[i];
-      const Vec diff = Evaluate(3, q.data(), u) - P(i);
-      const Vec d1 = Evaluate(2, q1, u);
-      const Vec d2 = Evaluate(1, q2, u);
+      const Vec diff = Evaluate<3>(q.data(), u) - P(i);
+      const Vec d1 = Evaluate<2>(q1, u);
+      const Vec d2 = Evaluate<1>(q2, u);
       const double num = Dot(diff, d1);
       const double den = Dot(d1, d1) + Dot(diff, d2);
       if (std::fabs(den) >= 1e-18) {

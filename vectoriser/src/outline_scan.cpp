@@ -64,8 +64,10 @@ void ScanOutlines(TraceRun& run) {
     ScanState state = ScanState::kOutside;
     for (int column = 0; column <= lastColumn; ++column) {
       if (run.vafWriteFailed()) break;
-      if (state == ScanState::kOutside && (column & 3) == 0) {
-        int run4 = image.CountRun(row, column, kBackgroundByte);
+      if ((column & 3) == 0 && state != ScanState::kOnOutline) {
+        // Outside, background is skipped four pixels at a time. Inside, whole
+        // bytes of untraced ink change nothing either, so they are skipped too.
+        int run4 = image.CountRun(row, column, state == ScanState::kOutside ? kBackgroundByte : 0);
         if (run4 >= 1) {
           column += 4 * run4;
           if (column > lastColumn) break;

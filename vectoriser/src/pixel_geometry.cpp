@@ -84,17 +84,6 @@ int PixelGeometry::TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c) {
   return g;
 }
 
-double PixelGeometry::LineDistance(PixelPoint p, PixelPoint q, PixelPoint r) {
-  // Products in 32 bits: coordinates span up to 32767, so 16-bit products would wrap.
-  int32_t dx = r.x - q.x;
-  int32_t dy = r.y - q.y;
-  int64_t c = int64_t{p.x - q.x} * dy - int64_t{dx} * (p.y - q.y);
-  int32_t m = std::max(std::abs(dx), std::abs(dy));
-  if (m != 0) return static_cast<double>(c < 0 ? -c : c) / m;
-  double ex = p.x - q.x, ey = p.y - q.y;
-  return std::sqrt(ex * ex + ey * ey);
-}
-
 int PixelGeometry::PointDistance(PixelPoint p, PixelPoint q) {
   int a = std::abs(q.x - p.x);
   int b = std::abs(q.y - p.y);

@@ -146,21 +146,12 @@ void RasterRowSource::WriteWindowBack() {
   std::fflush(file_);
 }
 
-uint8_t* RasterRowSource::Row(int row) {
-  if (row < windowTop_ || row >= windowTop_ + windowRows_) {
-    int top = std::max(0, row - windowRows_ / 2);
-    if (top + windowRows_ - 1 > lastRow_) top = lastRow_ - windowRows_ + 1;
-    WriteWindowBack();
-    windowTop_ = static_cast<uint16_t>(top);
-    LoadWindow();
-  }
-  // The buffer holds the rows bottom-up, as the file does.
-  return rowTable_[windowRows_ - 1 - row + windowTop_];
-}
-
-int RasterRowSource::PixelAt(int row, int column) {
-  if (!Inside(row, column)) return 1;
-  return (Row(row)[column / 4] >> ((3 - column % 4) * 2)) & 3;
+void RasterRowSource::MoveWindowTo(int row) {
+  int top = std::max(0, row - windowRows_ / 2);
+  if (top + windowRows_ - 1 > lastRow_) top = lastRow_ - windowRows_ + 1;
+  WriteWindowBack();
+  windowTop_ = static_cast<uint16_t>(top);
+  LoadWindow();
 }
 
 bool RasterRowSource::IsFree(int row, int column) {

@@ -3,8 +3,11 @@
 // shared by the tracing and simplification stages. Results are exact integer
 // conversions: angles in whole degrees via the factor 57.2956, truncated toward zero.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 
 namespace pixtra::vectoriser {
@@ -60,7 +63,17 @@ class PixelGeometry {
   int TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c);
   // |cross product| / max(|dx|, |dy|) of p against the line q-r (up to sqrt 2 times the true
   // distance); the Euclidean distance p-q when q == r.
-  static double LineDistance(PixelPoint p, PixelPoint q, PixelPoint r);
+  // Inline: the corner detector and the fitter call it for every traced point.
+  static double LineDistance(PixelPoint p, PixelPoint q, PixelPoint r) {
+    // Products in 32 bits: coordinates span up to 32767, so 16-bit products would wrap.
+    int32_t dx = r.x - q.x;
+    int32_t dy = r.y - q.y;
+    int64_t c = int64_t{p.x - q.x} * dy - int64_t{dx} * (p.y - q.y);
+    int32_t m = std::max(std::abs(dx), std::abs(dy));
+    if (m != 0) return static_cast<double>(c < 0 ? -c : c) / m;
+    double ex = p.x - q.x, ey = p.y - q.y;
+    return std::sqrt(ex * ex + ey * ey);
+  }
   // Euclidean distance truncated toward zero.
   int PointDistance(PixelPoint p, PixelPoint q);
 

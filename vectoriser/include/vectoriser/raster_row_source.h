@@ -36,7 +36,10 @@ class RasterRowSource {
   bool IsOpen() const { return file_ != nullptr; }
 
   // The 2-bit value; 1 (background) outside the image.
-  int PixelAt(int row, int column);
+  int PixelAt(int row, int column) {
+    if (!Inside(row, column)) return 1;
+    return (Row(row)[column >> 2] >> ((3 - (column & 3)) * 2)) & 3;
+  }
   // Inside the image and 0 or 3.
   bool IsFree(int row, int column);
   // Stores `value` (0..3); nothing outside the image.
@@ -59,7 +62,13 @@ class RasterRowSource {
   bool Inside(int row, int column) const {
     return row >= 0 && column >= 0 && row <= lastRow_ && column <= lastColumn_;
   }
-  uint8_t* Row(int row);
+  // Inline: the tracers look up a row for every pixel they read.
+  uint8_t* Row(int row) {
+    if (row < windowTop_ || row >= windowTop_ + windowRows_) MoveWindowTo(row);
+    // The buffer holds the rows bottom-up, as the file does.
+    return rowTable_[windowRows_ - 1 - row + windowTop_];
+  }
+  void MoveWindowTo(int row);
   long WindowOffset() const;
   void LoadWindow();
   void WriteWindowBack();
