@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <fstream>
 #include <iterator>
 
@@ -203,6 +204,20 @@ TEST_F(VectoriserRunTest, WriteCacheDecidesWhetherTheLastWindowReachesTheImage) 
     EXPECT_EQ(FileText(paths_.image), before) << opt;
   }
   EXPECT_TRUE(engine_.options.writecache) << "the option persists in the engine record";
+}
+
+TEST_F(VectoriserRunTest, LeavesTheFloatingPointEnvironmentAsItFoundIt) {
+  WriteTraceBitmap(paths_.image, "-**-\n-**-\n");
+  WriteOptions("OPT_DTP_VEK YES\n");
+  std::fenv_t saved;
+  std::fegetenv(&saved);
+  std::fesetround(FE_UPWARD);
+  std::feraiseexcept(FE_INEXACT);
+  RecordingFrontEnd ui;
+  EXPECT_FALSE(Run(ui).fatal);
+  EXPECT_EQ(std::fegetround(), FE_UPWARD);
+  EXPECT_TRUE(std::fetestexcept(FE_INEXACT)) << "the caller's flags are back";
+  std::fesetenv(&saved);
 }
 
 TEST_F(VectoriserRunTest, OptionsPersistAcrossRuns) {
