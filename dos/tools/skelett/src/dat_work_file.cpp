@@ -1,0 +1,88 @@
+#include "dat_work_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace pixtra::skelett {
+
+namespace {
+
+bool WriteFully(int fd, uint64_t offset, const void* src, std::size_t n) {
+  const auto* p = static_cast<const uint8_t*>(src);
+  while (n > 0) {
+    const ssize_t done = pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+    offset += static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadFully(int fd, uint64_t offset, void* dest, std::size_t n) {
+  auto* p = static_cast<uint8_t*>(dest);
+  while (n > 0) {
+    const ssize_t done = pread(fd, p, n, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<std::size_t>(done);
+    offset += static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
+DatWorkFile::~DatWorkFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!path_.empty()) std::remove(path_.c_str());
+}
+
+bool DatWorkFile::Create(int originalFd, const std::string& originalPath) {
+  struct stat info {};
+  if (fstat(originalFd, &info) != 0) return false;
+  std::string pattern = originalPath + ".XXXXXX";
+  fd_ = mkstemp(pattern.data());
+  if (fd_ < 0) return false;
+  path_ = pattern;
+  target_ = originalPath;
+  if (fchmod(fd_, info.st_mode & 07777) != 0) return false;
+  std::vector<uint8_t> block(1 << 16);
+  uint64_t offset = 0;
+  for (;;) {
+    const ssize_t got = pread(originalFd, block.data(), block.size(), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!WriteFully(fd_, offset, block.data(), static_cast<std::size_t>(got))) return false;
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+bool DatWorkFile::ReadAt(uint64_t offset, void* dest, std::size_t n) const {
+  return fd_ >= 0 && ReadFully(fd_, offset, dest, n);
+}
+
+bool DatWorkFile::WriteAt(uint64_t offset, const void* src, std::size_t n) const {
+  return fd_ >= 0 && WriteFully(fd_, offset, src, n);
+}
+
+bool DatWorkFile::Commit() {
+  if (fd_ < 0) return false;
+  const bool flushed = fsync(fd_) == 0;
+  const bool closed = close(fd_) == 0;
+  fd_ = -1;
+  if (!flushed || !closed || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+  path_.clear();
+  return true;
+}
+
+}  // namespace pixtra::skelett

@@ -1,0 +1,269 @@
+// skelett: the thinning of DAT files in memory and in strips against the
+// raster engine's thinning, its report, and its answers to bad input.
+
+#include "skelett/skelett_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/program_start.h"
+#include "raster/dat_file.h"
+#include "raster/raster_operation.h"
+
+namespace pixtra::skelett {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A DAT file: header (reserved bytes as given) and rows of random filled
+// shapes; the bits beyond the width are random too.
+std::vector<uint8_t> MakeDat(uint16_t width, uint16_t height, unsigned seed,
+                             bool thickShapes = true) {
+  auto header = raster::EncodeDatHeader({width, height, 300, 300});
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  const std::size_t bpr = raster::DatBytesPerRow(width);
+  std::vector<uint8_t> rows(bpr * height, 0xFF);
+  std::mt19937 rng(seed);
+  if (thickShapes) {
+    std::uniform_int_distribution<int> xs(0, static_cast<int>(bpr * 8) - 1), ys(0, height - 1),
+        rs(2, 12);
+    for (int i = 0; i < 2 + width * height / 300; ++i) {
+      const int cx = xs(rng), cy = ys(rng), r = rs(rng);
+      for (int y = std::max(0, cy - r); y <= std::min<int>(height - 1, cy + r); ++y) {
+        for (int x = std::max(0, cx - r); x <= std::min<int>(int(bpr * 8) - 1, cx + r); ++x) {
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+            rows[y * bpr + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+          }
+        }
+      }
+    }
+  }
+  bytes.insert(bytes.end(), rows.begin(), rows.end());
+  return bytes;
+}
+
+// What the engine makes of the rows: the thinning with every stored bit a pixel.
+std::vector<uint8_t> EngineThinning(std::vector<uint8_t> dat) {
+  const raster::DatHeader h = raster::ParseDatHeader(std::span<const uint8_t, 64>(dat.data(), 64));
+  const std::size_t bpr = raster::DatBytesPerRow(h.width);
+  raster::RasterState state;
+  raster::RasterRows rows{dat.data() + 64, bpr * 8, h.height, bpr};
+  EXPECT_TRUE(raster::RunRasterOperation(8, rows, state));
+  return dat;
+}
+
+struct SkelettRun {
+  int exitCode = 0;
+  std::string report;
+};
+
+SkelettRun RunInProcess(const std::vector<std::string>& args, std::optional<int64_t> freeMemory) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  SkelettOptions options;
+  options.programPath = "skelett";
+  options.freeMemory = freeMemory;
+  SkelettRun run;
+  run.exitCode = RunSkelett(args, options, out);
+  std::fclose(out);
+  run.report.assign(buffer, size);
+  std::free(buffer);
+  return run;
+}
+
+class SkelettTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("skelett_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// Free memory that gives `rows` rows of capacity for the width.
+int64_t MemoryForRows(int64_t rows, uint16_t width) { return (rows + 20) * std::max(width / 8, 1); }
+
+TEST_F(SkelettTest, MemoryAndStripModesGiveTheEngineResult) {
+  struct Size {
+    uint16_t width, height;
+  };
+  for (const Size size : {Size{61, 47}, Size{8, 30}, Size{131, 9}, Size{3, 5}, Size{200, 1}}) {
+    const std::vector<uint8_t> input = MakeDat(size.width, size.height, size.width * 7u);
+    const std::vector<uint8_t> expected = EngineThinning(input);
+    // Memory mode, then strips of one row, two rows, a few rows, all but one.
+    for (int64_t capacity : {int64_t{100000}, int64_t{2}, int64_t{3}, int64_t{7},
+                             int64_t{size.height} - 1, int64_t{-50}}) {
+      if (capacity >= size.height && capacity != 100000) continue;
+      const fs::path file = dir_ / "image.dat";
+      WriteBytes(file, input);
+      const SkelettRun run = RunInProcess({file.string()}, MemoryForRows(capacity, size.width));
+      ASSERT_EQ(run.exitCode, kExitSuccess) << run.report;
+      EXPECT_EQ(ReadBytes(file), expected)
+          << size.width << "x" << size.height << " capacity " << capacity;
+      const bool strip = capacity < size.height;
+      EXPECT_NE(run.report.find(strip ? "\nC  0" : "\n   0 "), std::string::npos) << run.report;
+    }
+  }
+}
+
+TEST_F(SkelettTest, ReportLinesAndPassCount) {
+  // A thin line: one cycle without change and the closing cycle.
+  std::vector<uint8_t> dat = MakeDat(40, 5, 1, false);
+  for (int x = 5; x < 30; ++x) dat[64 + 2 * 5 + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+  const fs::path file = dir_ / "thin.dat";
+  WriteBytes(file, dat);
+  const SkelettRun run = RunInProcess({file.string()}, 4096 * 1024);
+  ASSERT_EQ(run.exitCode, kExitSuccess);
+  EXPECT_EQ(ReadBytes(file), dat);
+  const std::string expectedHead =
+      "\n\r   ---------------------------------------------------------------------"
+      "\n\r   SKELETT skelett";
+  EXPECT_EQ(run.report.rfind(expectedHead, 0), 0u) << run.report;
+  for (const std::string& line :
+       {"\n\r   Raster operation:          thinning\n\r\n\r   Reading image file:        " +
+            file.string(),
+        std::string("\n\r   Size of image: width  =       40 pixels"
+                    "\n\r                  height =        5 pixels"
+                    "\n\r   Puffering capability:      838840 lines,   4096 Kbyte\n\r"),
+        std::string("\n   0 \r   1. . \r   1. : \r   2. . \r   2. : \n   2 passes ")}) {
+    EXPECT_NE(run.report.find(line), std::string::npos) << "missing:\n"
+                                                        << line << "\nin:\n"
+                                                        << run.report;
+  }
+  EXPECT_NE(run.report.find(" Pixel per second\n"), std::string::npos);
+}
+
+TEST_F(SkelettTest, KeepsHeaderAndTrailingBytes) {
+  std::vector<uint8_t> dat = MakeDat(30, 20, 5);
+  for (std::size_t i = 14; i < 64; ++i) dat[i] = static_cast<uint8_t>(i);
+  dat[2] = 0x55;
+  std::vector<uint8_t> expected = EngineThinning(dat);
+  dat.push_back(0xAB);  // a file longer than the header says
+  expected.push_back(0xAB);
+  for (int64_t memory : {int64_t{1} << 30, MemoryForRows(4, 30)}) {
+    const fs::path file = dir_ / "keep.dat";
+    WriteBytes(file, dat);
+    ASSERT_EQ(RunInProcess({file.string()}, memory).exitCode, kExitSuccess);
+    EXPECT_EQ(ReadBytes(file), expected);
+  }
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<uint8_t> bytes;  // empty name: no file at all
+  bool exists;
+  const char* message;
+};
+
+TEST_F(SkelettTest, BadInputLeavesTheFileAndFails) {
+  std::vector<uint8_t> shortRows = MakeDat(64, 30, 2);
+  shortRows.resize(shortRows.size() - 3);
+  const std::vector<BadInput> cases = {
+      {"missing", {}, false, "\n Can't open image file "},
+      {"short header", std::vector<uint8_t>(63, 0), true, "\n Seems not the right *.DAT file: "},
+      {"empty", {}, true, "\n Seems not the right *.DAT file: "},
+      {"short rows", shortRows, true, "\n\r Can't read enough byte from file"},
+  };
+  for (const BadInput& c : cases) {
+    for (int64_t memory : {int64_t{1} << 30, MemoryForRows(5, 64)}) {
+      const fs::path file = dir_ / "bad.dat";
+      fs::remove(file);
+      if (c.exists) WriteBytes(file, c.bytes);
+      const SkelettRun run = RunInProcess({file.string()}, memory);
+      EXPECT_EQ(run.exitCode, kExitFailure) << c.name;
+      EXPECT_NE(run.report.find(c.message), std::string::npos) << c.name << ":\n" << run.report;
+      EXPECT_EQ(fs::exists(file), c.exists) << c.name;
+      if (c.exists) {
+        EXPECT_EQ(ReadBytes(file), c.bytes) << c.name;
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+                c.exists ? 1 : 0)
+          << c.name << ": no work file may stay behind";
+    }
+  }
+}
+
+TEST_F(SkelettTest, EmptyImageIsValid) {
+  const fs::path file = dir_ / "empty.dat";
+  const std::vector<uint8_t> dat = MakeDat(100, 0, 1, false);
+  WriteBytes(file, dat);
+  const SkelettRun run = RunInProcess({file.string()}, std::nullopt);
+  EXPECT_EQ(run.exitCode, kExitSuccess) << run.report;
+  EXPECT_EQ(ReadBytes(file), dat);
+  EXPECT_NE(run.report.find("\n   2 passes "), std::string::npos);
+}
+
+TEST_F(SkelettTest, TooManyArgumentsPrintUsage) {
+  const SkelettRun run = RunInProcess({"a.dat", "b.dat"}, std::nullopt);
+  EXPECT_EQ(run.exitCode, kExitFailure);
+  EXPECT_EQ(run.report.rfind("\n\r\n\r   SKELETT [<rasterfile.DAT>]\n\r", 0), 0u);
+  EXPECT_NE(
+      run.report.find("\n\r       move.dat is copied to move.skl and this file is processed."),
+      std::string::npos);
+}
+
+TEST(SkelettCapacityTest, RowsFromFreeMemory) {
+  EXPECT_EQ(CapacityInRows(31000, 2480), 100 - 20);
+  EXPECT_EQ(CapacityInRows(100, 3), 100 - 20);  // narrower than 8 pixels: 1 byte
+  EXPECT_EQ(CapacityInRows(int64_t{1} << 40, 8), std::numeric_limits<int32_t>::max());
+}
+
+// The program itself, started as the batch driver starts it.
+platform::ProgramResult StartSkelett(const fs::path& dir, const std::vector<std::string>& args) {
+  platform::ProgramStart start;
+  start.program = fs::path(PIXTRA_BIN_DIR) / "skelett";
+  start.args = args;
+  start.directory = dir;
+  start.outputFile = dir / "report.txt";
+  start.noInput = true;
+  return platform::RunProgram(start);
+}
+
+TEST_F(SkelettTest, WithoutArgumentsThinsACopyOfMoveDat) {
+  const std::vector<uint8_t> dat = MakeDat(77, 40, 9);
+  WriteBytes(dir_ / "move.dat", dat);
+  ::setenv(kFreeMemoryVariable, std::to_string(MemoryForRows(6, 77)).c_str(), 1);
+  const platform::ProgramResult result = StartSkelett(dir_, {});
+  ::unsetenv(kFreeMemoryVariable);
+  ASSERT_TRUE(result.started) << result.message;
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "move.dat"), dat);
+  EXPECT_EQ(ReadBytes(dir_ / "move.skl"), EngineThinning(dat));
+  const std::vector<uint8_t> report = ReadBytes(dir_ / "report.txt");
+  EXPECT_NE(std::string(report.begin(), report.end()).find("\rC  1."), std::string::npos);
+}
+
+TEST_F(SkelettTest, WithoutMoveDatTheCopyFails) {
+  const platform::ProgramResult result = StartSkelett(dir_, {});
+  ASSERT_TRUE(result.started) << result.message;
+  EXPECT_EQ(result.exitCode, kExitCopyFailed);
+  EXPECT_FALSE(fs::exists(dir_ / "move.skl"));
+  const std::vector<uint8_t> report = ReadBytes(dir_ / "report.txt");
+  EXPECT_EQ(std::string(report.begin(), report.end()),
+            "\n !! Error:  Kann File move.dat nicht nach move.skl kopieren!");
+}
+
+}  // namespace
+}  // namespace pixtra::skelett
