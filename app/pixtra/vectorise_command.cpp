@@ -1,0 +1,652 @@
+// pixtra vectorise IN... OUT: one raster file (or many) to vector files in a
+// single command, following the shell's vectorisation start without its
+// dialogs: pre-treatment, options file, input bitmap, engine, converter.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/options_writer.h"
+#include "app/shell_state.h"
+#include "app/vectorise_start.h"
+#include "app/vectorize_presets.h"
+#include "app/vectorize_settings.h"
+#include "command.h"
+#include "platform/program_directory.h"
+#include "platform/program_start.h"
+#include "raster/raster_file.h"
+#include "raster/raster_image.h"
+#include "raster/raster_operation.h"
+#include "raster/raster_state.h"
+#include "raster/resolution.h"
+#include "raster/terminal_front_end.h"
+#include "raster/vectoriser_bitmap.h"
+#include "vectoriser/engine_state.h"
+#include "vectoriser/options_file.h"
+#include "vectoriser/terminal_front_end.h"
+#include "vectoriser/vaf_writer.h"
+#include "vectoriser/vectoriser_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixtra::shell::VectoriseChoice;
+using pixtra::shell::VectoriseMode;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+volatile std::sig_atomic_t gInterrupted = 0;
+void OnVectoriseInterrupt(int) { gInterrupted = 1; }
+
+const char* const kHelp =
+    "usage: pixtra vectorise IN... OUT [options]\n"
+    "\n"
+    "Vectorises raster files (BMP, TIFF, PCX, GEM IMG, PBM, Sun raster, DAT/SKL) into\n"
+    "vector files. The output format follows OUT's extension:\n"
+    "  .vaf  the suite's own vector file      .dxf  DXF (AutoCAD)\n"
+    "  .eps  Encapsulated PostScript          .plt  HPGL plot file (also .hp, .hpgl)\n"
+    "  .wmf  Windows metafile                 .gem  GEM metafile\n"
+    "  .gbr  Gerber (RS-274X)                 .svg  SVG\n"
+    "  .pdf  PDF                              .bmp  the vectors drawn as a BMP\n"
+    "With several inputs, or when OUT is a directory, each result is written into\n"
+    "that directory as INPUT-NAME.EXT, EXT given by --format (default dxf).\n"
+    "\n"
+    "options:\n"
+    "  --mode cad|dtp      cad (default) traces centre lines: lines, arcs and Bezier\n"
+    "                      curves along the middle of each stroke; dtp traces the\n"
+    "                      outlines of black areas as closed curves.\n"
+    "  --preset 1..5       value set of the tracing parameters (cad mode):\n"
+    "                      1 sehr genau, viele Linien   2 genau\n"
+    "                      3 normal (default)           4 reduzierend\n"
+    "                      5 stark zusammenlegen\n"
+    "  --pre none|contour|skeleton\n"
+    "                      raster pre-treatment in cad mode: none, contour then\n"
+    "                      skeleton, or skeleton (default; makes strokes one pixel\n"
+    "                      thick). dtp mode always runs dilate/erode and the\n"
+    "                      thickness check.\n"
+    "  --lines-only        cad mode: no curves, straight lines only.\n"
+    "  --options FILE      use this hand-written vectoriser options file (KEY value\n"
+    "                      lines) instead of the preset's; --mode, if given, decides\n"
+    "                      OPT_DTP_VEK.\n"
+    "  --dpi N             resolution of the input in dots per inch, instead of the\n"
+    "                      one stored in the file (it scales the vector output).\n"
+    "  --format EXT        output format for directory outputs (default dxf).\n"
+    "  -j N                vectorise up to N inputs at once (default 1).\n"
+    "  -q, --quiet         no progress, only errors and the result lines.\n"
+    "  -h, --help          this text.\n"
+    "\n"
+    "Each input is worked on in a private temporary directory, so several runs can go\n"
+    "on side by side; an existing OUT is replaced only by a complete result. After\n"
+    "each file a line shows its size and the counts of lines, arcs and Bezier curves.\n"
+    "Exit status: 0 all done, 1 a file failed, 2 wrong arguments, 130 interrupted.\n";
+
+struct TargetFormat {
+  const char* extension;
+  char letter;  // converter target letter; 0: the VAF file itself
+};
+
+constexpr TargetFormat kTargets[] = {
+    {"vaf", 0},   {"dxf", 'D'}, {"eps", 'E'}, {"plt", 'P'}, {"hp", 'P'},  {"hpgl", 'P'},
+    {"wmf", 'W'}, {"gem", 'G'}, {"gbr", 'R'}, {"svg", 'S'}, {"pdf", 'F'}, {"bmp", 'B'},
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const TargetFormat* FindTarget(std::string extension) {
+  if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+  extension = Lower(extension);
+  for (const TargetFormat& t : kTargets) {
+    if (extension == t.extension) return &t;
+  }
+  return nullptr;
+}
+
+struct Options {
+  VectoriseChoice choice;
+  bool modeGiven = false;
+  bool presetGiven = false;
+  bool preGiven = false;
+  bool linesOnlyGiven = false;
+  std::optional<fs::path> optionsFile;
+  std::optional<int> dpi;
+  std::string format = "dxf";
+  bool formatGiven = false;
+  int jobs = 1;
+  bool quiet = false;
+};
+
+struct Job {
+  fs::path input;
+  fs::path output;
+  const TargetFormat* target = nullptr;
+};
+
+std::optional<int> ParseInt(const std::string& s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::stoi(s);
+}
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "pixtra vectorise: %s\n", message.c_str());
+}
+
+// Parses the arguments; nothing (after a message) when they are wrong.
+std::optional<std::vector<Job>> ParseArguments(const std::vector<std::string>& args, Options& o) {
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool inlineValue = false;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+      inlineValue = true;
+    }
+    auto needValue = [&]() -> bool {
+      if (inlineValue) return true;
+      if (i + 1 >= args.size()) {
+        Fail(arg + " braucht einen Wert");
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    if (arg == "--mode") {
+      if (!needValue()) return std::nullopt;
+      if (value == "cad") {
+        o.choice.mode = VectoriseMode::Cad;
+      } else if (value == "dtp") {
+        o.choice.mode = VectoriseMode::Dtp;
+      } else {
+        Fail("--mode: cad oder dtp, nicht '" + value + "'");
+        return std::nullopt;
+      }
+      o.modeGiven = true;
+    } else if (arg == "--preset") {
+      if (!needValue()) return std::nullopt;
+      std::optional<int> p = ParseInt(value);
+      if (!p || *p < pixtra::shell::kFirstPreset || *p > pixtra::shell::kLastPreset) {
+        Fail("--preset: 1 bis 5, nicht '" + value + "'");
+        return std::nullopt;
+      }
+      o.choice.preset = *p;
+      o.presetGiven = true;
+    } else if (arg == "--pre") {
+      if (!needValue()) return std::nullopt;
+      if (value == "none") {
+        o.choice.preTreatment = pixtra::shell::kPreNone;
+      } else if (value == "contour") {
+        o.choice.preTreatment = pixtra::shell::kPreContourAndSkeleton;
+      } else if (value == "skeleton") {
+        o.choice.preTreatment = pixtra::shell::kPreSkeleton;
+      } else {
+        Fail("--pre: none, contour oder skeleton, nicht '" + value + "'");
+        return std::nullopt;
+      }
+      o.preGiven = true;
+    } else if (arg == "--lines-only") {
+      o.choice.primitives = 1;
+      o.linesOnlyGiven = true;
+    } else if (arg == "--options") {
+      if (!needValue()) return std::nullopt;
+      o.optionsFile = value;
+    } else if (arg == "--dpi") {
+      if (!needValue()) return std::nullopt;
+      std::optional<int> d = ParseInt(value);
+      if (!d || *d < 1 || *d > 100000) {
+        Fail("--dpi: eine Zahl von 1 bis 100000, nicht '" + value + "'");
+        return std::nullopt;
+      }
+      o.dpi = *d;
+    } else if (arg == "--format" || arg == "-f") {
+      if (!needValue()) return std::nullopt;
+      if (!FindTarget(value)) {
+        Fail("--format: unbekanntes Ausgabeformat '" + value + "'");
+        return std::nullopt;
+      }
+      o.format = value;
+      o.formatGiven = true;
+    } else if (arg == "-j" || arg == "--jobs") {
+      if (!needValue()) return std::nullopt;
+      std::optional<int> j = ParseInt(value);
+      if (!j || *j < 1 || *j > 256) {
+        Fail("-j: eine Zahl von 1 bis 256, nicht '" + value + "'");
+        return std::nullopt;
+      }
+      o.jobs = *j;
+    } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0 && ParseInt(arg.substr(2))) {
+      o.jobs = std::clamp(*ParseInt(arg.substr(2)), 1, 256);
+    } else if (arg == "-q" || arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--") {
+      positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Fail("unbekannte Option '" + args[i] + "' (pixtra vectorise --help)");
+      return std::nullopt;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() < 2) {
+    std::fputs(kHelp, stderr);
+    return std::nullopt;
+  }
+  if (o.optionsFile && o.presetGiven) {
+    Fail("--preset und --options schliessen sich aus");
+    return std::nullopt;
+  }
+  if (o.choice.mode == VectoriseMode::Dtp && (o.presetGiven || o.preGiven || o.linesOnlyGiven)) {
+    std::fprintf(stderr,
+                 "pixtra vectorise: im DTP-Modus gelten --preset, --pre und --lines-only nicht\n");
+  }
+
+  const fs::path out = positional.back();
+  positional.pop_back();
+  std::error_code ec;
+  const bool outIsDirectory = fs::is_directory(out, ec);
+  std::vector<Job> jobs;
+  if (positional.size() > 1 && !outIsDirectory) {
+    Fail("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: " + out.string());
+    return std::nullopt;
+  }
+  std::map<fs::path, fs::path> seen;
+  for (const std::string& in : positional) {
+    Job job;
+    job.input = in;
+    if (outIsDirectory) {
+      job.target = FindTarget(o.format);
+      job.output = out / (job.input.stem().string() + "." + Lower(o.format));
+    } else {
+      job.target = FindTarget(out.extension().string());
+      job.output = out;
+      if (!job.target) {
+        Fail("unbekanntes Ausgabeformat '" + out.extension().string() + "' von " + out.string() +
+             " (pixtra vectorise --help nennt die Formate)");
+        return std::nullopt;
+      }
+      if (o.formatGiven) {
+        Fail("--format gilt nur, wenn OUT ein Verzeichnis ist");
+        return std::nullopt;
+      }
+    }
+    auto [it, fresh] = seen.emplace(job.output, job.input);
+    if (!fresh) {
+      Fail("zwei Eingaben ergaeben dieselbe Ausgabedatei " + job.output.string() + ": " +
+           it->second.string() + " und " + in);
+      return std::nullopt;
+    }
+    jobs.push_back(job);
+  }
+  return jobs;
+}
+
+// The raster front end of this command: the terminal progress line when
+// wanted, messages on stderr, and Ctrl-C as "Abbrechen".
+class RasterFrontEnd : public pixtra::raster::TerminalFrontEnd {
+ public:
+  RasterFrontEnd(pixtra::raster::RasterState& state, bool showProgress)
+      : TerminalFrontEnd(state, false), state_(state), showProgress_(showProgress) {}
+  void PumpPendingMessages() override {
+    if (gInterrupted) state_.rasterCancelRequested = true;
+    if (showProgress_) TerminalFrontEnd::PumpPendingMessages();
+  }
+  void OpenInOutWait() override {
+    if (showProgress_) TerminalFrontEnd::OpenInOutWait();
+  }
+  void CloseInOutWait() override {
+    if (showProgress_) TerminalFrontEnd::CloseInOutWait();
+  }
+  void OpenPrepareWait() override {
+    if (showProgress_) TerminalFrontEnd::OpenPrepareWait();
+  }
+  void ClosePrepareWait() override {
+    if (showProgress_) TerminalFrontEnd::ClosePrepareWait();
+  }
+
+ private:
+  pixtra::raster::RasterState& state_;
+  bool showProgress_;
+};
+
+// What the start sequence runs, bound to this command's image and work files.
+class CommandSteps : public pixtra::shell::VectoriseSteps {
+ public:
+  CommandSteps(const std::string& label, pixtra::raster::RasterState& raster,
+               pixtra::raster::RasterImage& image, const pixtra::vectoriser::VectoriserPaths& paths,
+               const pixtra::VectorizeSettings& settings, bool live, bool quiet)
+      : label_(label),
+        raster_(raster),
+        image_(image),
+        paths_(paths),
+        settings_(settings),
+        quiet_(quiet) {
+    if (quiet) {
+      engineFront_ = std::make_unique<pixtra::vectoriser::SilentFrontEnd>();
+    } else {
+      auto front = std::make_unique<pixtra::vectoriser::TerminalFrontEnd>(stderr, live);
+      front->SetCancelSource(&gInterrupted);
+      engineFront_ = std::move(front);
+    }
+  }
+
+  bool RasterOperation(int op) override {
+    if (gInterrupted) return false;
+    Say("Rasteroperation " + pixtra::raster::RasterOpName(op));
+    return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_) &&
+           !raster_.rasterCancelRequested;
+  }
+  bool WriteVectoriserBitmap() override {
+    if (gInterrupted) return false;
+    Say("Rasterdaten werden vorbereitet");
+    return pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_.image.string()) &&
+           !raster_.rasterCancelRequested;
+  }
+  bool RunVectoriser(pixtra::shell::VectoriseCounts& counts) override {
+    if (gInterrupted) return false;
+    Say(settings_.dtpVectorisation ? "Vektorisierung (DTP)" : "Vektorisierung (CAD)");
+    pixtra::ShellState shell;
+    pixtra::vectoriser::RunOutcome o =
+        pixtra::vectoriser::RunVectoriser(engine_, paths_, *engineFront_, settings_, shell);
+    const auto& c = engine_.vaf.counters();
+    counts = {c.lineCount, c.arcCount, c.bezierCount};
+    if (o.fatal) engineMessage_ = o.message;
+    if (o.vafWriteFailed) engineMessage_ = "die VAF-Datei konnte nicht vollstaendig geschrieben werden";
+    if (o.cancelled) engineMessage_ = "abgebrochen";
+    return !o.fatal && !o.vafWriteFailed && !o.cancelled;
+  }
+  const std::string& engineMessage() const { return engineMessage_; }
+
+  void Say(const std::string& step) {
+    if (!quiet_) std::fprintf(stderr, "%s: %s\n", label_.c_str(), step.c_str());
+  }
+
+ private:
+  std::string label_;
+  pixtra::raster::RasterState& raster_;
+  pixtra::raster::RasterImage& image_;
+  const pixtra::vectoriser::VectoriserPaths& paths_;
+  const pixtra::VectorizeSettings& settings_;
+  bool quiet_;
+  pixtra::vectoriser::EngineState engine_;
+  std::unique_ptr<pixtra::vectoriser::RunFrontEnd> engineFront_;
+  std::string engineMessage_;
+};
+
+// A private work directory, removed with everything in it at the end.
+class WorkDirectory {
+ public:
+  WorkDirectory() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "pixtra-vectorise-XXXXXX").string();
+    if (ec) pattern = "/tmp/pixtra-vectorise-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();
+  }
+  ~WorkDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Moves a finished file over the target: a rename where possible, else a
+// copy beside the target renamed into place, so the target is never half
+// written.
+bool PlaceResult(const fs::path& from, const fs::path& to, std::string& message) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  fs::path beside = to;
+  beside += ".part" + std::to_string(::getpid());
+  fs::copy_file(from, beside, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(beside, to, ec);
+  if (ec) {
+    fs::remove(beside, ec);
+    message = "Ausgabedatei kann nicht geschrieben werden: " + to.string();
+    return false;
+  }
+  return true;
+}
+
+// Reads the mode the engine would take from a hand-written options file.
+std::optional<bool> OptionsFileIsDtp(const fs::path& file, std::string& message) {
+  pixtra::vectoriser::VectoriserOptions options;
+  pixtra::vectoriser::OptionsReadResult r = pixtra::vectoriser::ReadOptionsFile(file, options);
+  if (r.status == pixtra::vectoriser::OptionsReadResult::kMissing) {
+    message = "Optionendatei nicht lesbar: " + file.string();
+    return std::nullopt;
+  }
+  if (r.status == pixtra::vectoriser::OptionsReadResult::kBadLine) {
+    message = file.string() + ": " + r.message;
+    return std::nullopt;
+  }
+  return options.opt_dtp_vek;
+}
+
+bool WriteHandOptions(const fs::path& from, const fs::path& to, std::optional<bool> dtp,
+                      std::string& message) {
+  std::ifstream in(from, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (dtp) {
+    // The engine takes the last line of a key, so this line decides the mode.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += *dtp ? "OPT_DTP_VEK YES\n" : "OPT_DTP_VEK NO\n";
+  }
+  std::ofstream out(to, std::ios::binary);
+  out << text;
+  out.close();
+  if (!in || !out) {
+    message = "Optionendatei kann nicht uebernommen werden: " + from.string();
+    return false;
+  }
+  return true;
+}
+
+// One input to one output; returns the exit status.
+int VectoriseOne(const Job& job, const Options& o, bool live) {
+  const std::string label = job.input.filename().string();
+  auto fail = [&](const std::string& message) {
+    std::fprintf(stderr, "pixtra vectorise: %s: %s\n", job.input.c_str(), message.c_str());
+    return gInterrupted ? kExitInterrupted : kExitFailed;
+  };
+
+  WorkDirectory work;
+  if (work.path().empty()) return fail("kein temporaeres Arbeitsverzeichnis");
+  const pixtra::vectoriser::VectoriserPaths paths =
+      pixtra::vectoriser::MakeVectoriserPaths(work.path());
+
+  pixtra::VectorizeSettings settings;
+  VectoriseChoice choice = o.choice;
+  std::string message;
+  if (o.optionsFile) {
+    std::optional<bool> fileDtp = OptionsFileIsDtp(*o.optionsFile, message);
+    if (!fileDtp) return fail(message);
+    if (!o.modeGiven) choice.mode = *fileDtp ? VectoriseMode::Dtp : VectoriseMode::Cad;
+  }
+  pixtra::shell::ApplyDialogChoice(settings, choice);
+  if (o.optionsFile) {
+    std::optional<bool> forced;
+    if (o.modeGiven) forced = choice.mode == VectoriseMode::Dtp;
+    if (!WriteHandOptions(*o.optionsFile, paths.options, forced, message)) return fail(message);
+  } else {
+    pixtra::shell::ShellResult written = pixtra::shell::WriteOptionsFile(settings, paths.options);
+    if (!written.ok) return fail(written.caption + ": " + written.message);
+  }
+
+  pixtra::raster::RasterState raster;
+  RasterFrontEnd rasterFront(raster, live);
+  pixtra::raster::RasterImage image;
+  if (!o.quiet) std::fprintf(stderr, "%s: Bilddaten laden\n", label.c_str());
+  if (!pixtra::raster::LoadImageFile(raster, image, job.input.string()) || !image.HasImage()) {
+    return fail(raster.lastRasterMessage.empty() ? "Bild kann nicht geladen werden"
+                                                 : raster.lastRasterMessage);
+  }
+  if (gInterrupted) return fail("abgebrochen");
+  if (o.dpi) {
+    image.info->biXPelsPerMeter = pixtra::raster::DpiToPpm(*o.dpi);
+    image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;
+  }
+
+  CommandSteps steps(label, raster, image, paths, settings, live, o.quiet);
+  pixtra::shell::VectoriseOutcome outcome = pixtra::shell::RunStartSequence(settings, steps);
+  if (gInterrupted) return fail("abgebrochen");
+  if (!outcome.pretreated) {
+    return fail("Rasteroperation fehlgeschlagen" +
+                (raster.rasterOp.lastMessage.empty() ? "" : ": " + raster.rasterOp.lastMessage));
+  }
+  if (!outcome.bitmapWritten) {
+    return fail(raster.lastRasterMessage.empty() ? "Eingabebitmap kann nicht geschrieben werden"
+                                                 : raster.lastRasterMessage);
+  }
+  if (!outcome.ran) return fail("Vektorisierung fehlgeschlagen: " + steps.engineMessage());
+  pixtra::vectoriser::VafWriter::SetResolution(paths.vectorFile, image.info->biXPelsPerMeter,
+                                               image.info->biYPelsPerMeter);
+
+  fs::path result = paths.vectorFile;
+  if (job.target->letter) {
+    result = work.path() / ("result." + std::string(job.target->extension));
+    steps.Say("Konvertierung");
+    const std::string code = std::string("V") + job.target->letter;
+    pixtra::platform::ProgramResult r = pixtra::platform::RunProgram(
+        {pixtra::platform::CompanionPath("convert"),
+         {code, paths.vectorFile.string(), result.string()},
+         work.path(),
+         work.path() / "convert.log",
+         true});
+    if (!r.Succeeded()) {
+      std::ifstream log(work.path() / "convert.log");
+      std::string text((std::istreambuf_iterator<char>(log)), {});
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.empty()) text = r.message.empty() ? "Status " + std::to_string(r.exitCode) : r.message;
+      return fail("Konvertierung fehlgeschlagen: " + text);
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(result, ec)) return fail("der Konverter hat keine Datei geschrieben");
+  }
+  if (gInterrupted) return fail("abgebrochen");
+  if (!PlaceResult(result, job.output, message)) return fail(message);
+
+  std::printf("%s -> %s\n",
+              pixtra::shell::FormatVectorisedStatus(job.input.filename().string(), image.Width(),
+                                                    image.Height(), outcome.counts)
+                  .c_str(),
+              job.output.c_str());
+  std::fflush(stdout);
+  return kExitOk;
+}
+
+// Up to `jobs` inputs at once, each in a process of its own: the engine and
+// raster states stay private to one input.
+int RunParallel(const std::vector<Job>& list, const Options& o) {
+  int worst = kExitOk;
+  size_t next = 0;
+  int running = 0;
+  auto note = [&](int status) {
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailed;
+    if (code == kExitInterrupted || worst == kExitInterrupted) {
+      worst = kExitInterrupted;
+    } else if (code != kExitOk) {
+      worst = kExitFailed;
+    }
+  };
+  while (next < list.size() || running > 0) {
+    while (running < o.jobs && next < list.size() && !gInterrupted) {
+      std::fflush(nullptr);
+      pid_t pid = ::fork();
+      if (pid < 0) {
+        Fail("kein weiterer Prozess moeglich; der Rest laeuft nacheinander");
+        break;
+      }
+      if (pid == 0) {
+        int code = VectoriseOne(list[next], o, false);
+        std::fflush(nullptr);
+        ::_exit(code);
+      }
+      ++running;
+      ++next;
+    }
+    if (running == 0) {
+      if (next >= list.size() || gInterrupted) break;
+      // No process could be started: this one runs here.
+      int code = VectoriseOne(list[next++], o, false);
+      if (code != kExitOk) worst = code == kExitInterrupted ? code : std::max(worst, kExitFailed);
+      continue;
+    }
+    int status = 0;
+    pid_t done = ::waitpid(-1, &status, 0);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    --running;
+    note(status);
+  }
+  if (gInterrupted) worst = kExitInterrupted;
+  return worst;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
+        return a == "--help" || a == "-h";
+      }) != args.end()) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  Options o;
+  std::optional<std::vector<Job>> jobs = ParseArguments(args, o);
+  if (!jobs) return kExitUsage;
+
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnVectoriseInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &interrupt, nullptr);
+
+  if (o.jobs > 1 && jobs->size() > 1) return RunParallel(*jobs, o);
+  const bool live = !o.quiet && ::isatty(STDERR_FILENO);
+  int worst = kExitOk;
+  for (const Job& job : *jobs) {
+    if (gInterrupted) return kExitInterrupted;
+    int code = VectoriseOne(job, o, live);
+    if (code == kExitInterrupted) return code;
+    if (code != kExitOk) worst = kExitFailed;
+  }
+  return worst;
+}
+
+const pixtra::cli::Registration reg{
+    "vectorise", "IN... OUT [--mode cad|dtp] [--preset 1..5] [--pre none|contour|skeleton] ...",
+    "vectorises raster files into VAF, DXF, EPS, HPGL, WMF, GEM, Gerber, SVG, PDF or BMP", Run};
+
+}  // namespace
