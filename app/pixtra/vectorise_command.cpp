@@ -375,7 +375,8 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     const auto& c = engine_.vaf.counters();
     counts = {c.lineCount, c.arcCount, c.bezierCount};
     if (o.fatal) engineMessage_ = o.message;
-    if (o.vafWriteFailed) engineMessage_ = "die VAF-Datei konnte nicht vollstaendig geschrieben werden";
+    if (o.vafWriteFailed)
+      engineMessage_ = "die VAF-Datei konnte nicht vollstaendig geschrieben werden";
     if (o.cancelled) engineMessage_ = "abgebrochen";
     return !o.fatal && !o.vafWriteFailed && !o.cancelled;
   }
@@ -538,17 +539,18 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     result = work.path() / ("result." + std::string(job.target->extension));
     steps.Say("Konvertierung");
     const std::string code = std::string("V") + job.target->letter;
-    pixtra::platform::ProgramResult r = pixtra::platform::RunProgram(
-        {pixtra::platform::CompanionPath("convert"),
-         {code, paths.vectorFile.string(), result.string()},
-         work.path(),
-         work.path() / "convert.log",
-         true});
+    pixtra::platform::ProgramResult r =
+        pixtra::platform::RunProgram({pixtra::platform::CompanionPath("convert"),
+                                      {code, paths.vectorFile.string(), result.string()},
+                                      work.path(),
+                                      work.path() / "convert.log",
+                                      true});
     if (!r.Succeeded()) {
       std::ifstream log(work.path() / "convert.log");
       std::string text((std::istreambuf_iterator<char>(log)), {});
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      if (text.empty()) text = r.message.empty() ? "Status " + std::to_string(r.exitCode) : r.message;
+      if (text.empty())
+        text = r.message.empty() ? "Status " + std::to_string(r.exitCode) : r.message;
       return fail("Konvertierung fehlgeschlagen: " + text);
     }
     std::error_code ec;
@@ -617,9 +619,8 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
-        return a == "--help" || a == "-h";
-      }) != args.end()) {
+  if (std::find_if(args.begin(), args.end(),
+                   [](const std::string& a) { return a == "--help" || a == "-h"; }) != args.end()) {
     std::fputs(kHelp, stdout);
     return kExitOk;
   }

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "app/sample_drawings.h"
+#include "platform/program_start.h"
+
+namespace fs = std::filesystem;
+using pixtra::platform::ProgramResult;
+using pixtra::platform::ProgramStart;
+using pixtra::platform::RunProgram;
+
+namespace {
+
+const fs::path kBin = PIXTRA_BIN_DIR;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Counts {
+  long lines = -1, arcs = -1, beziers = -1;
+  bool operator==(const Counts&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+  return out << c.lines << " Vektoren " << c.arcs << " Arcs " << c.beziers << " Beziers";
+}
+
+class Vectorise : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("pixtra-vec-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    drawing_ = dir_ / "drawing.pbm";
+    ASSERT_TRUE(pixtra::sample::WritePbm(pixtra::sample::SampleDrawing(), drawing_).ok);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `pixtra ARGS` with its own temporary directory; the output of both
+  // streams lands in output_.
+  int Pixtra(std::vector<std::string> args) {
+    fs::create_directories(dir_ / "tmp");
+    args.insert(args.begin(), {"TMPDIR=" + (dir_ / "tmp").string(), (kBin / "pixtra").string()});
+    ProgramResult r = RunProgram({"/usr/bin/env", std::move(args), dir_, dir_ / "out.log", true});
+    output_ = ReadAll(dir_ / "out.log");
+    return r.started ? r.exitCode : -1;
+  }
+  int Vec(std::vector<std::string> args) {
+    args.insert(args.begin(), "vectorise");
+    return Pixtra(std::move(args));
+  }
+  // The counts of the result line ("... vektorisiert: N Vektoren N Arcs N Beziers -> OUT").
+  Counts LastCounts() const {
+    std::smatch m;
+    std::regex re("vektorisiert: (\\d+) Vektoren (\\d+) Arcs (\\d+) Beziers -> ");
+    Counts c;
+    for (auto it = std::sregex_iterator(output_.begin(), output_.end(), re);
+         it != std::sregex_iterator(); ++it) {
+      c = {std::stol((*it)[1]), std::stol((*it)[2]), std::stol((*it)[3])};
+    }
+    return c;
+  }
+
+  fs::path dir_;
+  fs::path drawing_;
+  std::string output_;
+};
+
+TEST_F(Vectorise, EveryInputFormatTracesTheSame) {
+  ASSERT_EQ(Vec({"-q", drawing_.string(), (dir_ / "ref.vaf").string()}), 0) << output_;
+  const Counts reference = LastCounts();
+  EXPECT_GT(reference.lines + reference.beziers, 100) << output_;
+  for (const char* ext : {"bmp", "tif", "pcx", "img", "gem", "ras", "dat", "skl"}) {
+    const fs::path in = dir_ / (std::string("drawing.") + ext);
+    ASSERT_EQ(Pixtra({"raster", drawing_.string(), in.string()}), 0) << ext << output_;
+    ASSERT_EQ(Vec({"-q", in.string(), (dir_ / "x.vaf").string()}), 0) << ext << output_;
+    EXPECT_EQ(LastCounts(), reference) << ext;
+  }
+}
+
+TEST_F(Vectorise, EveryOutputExtensionGivesItsFormat) {
+  struct Row {
+    const char* ext;
+    std::string magic;  // the file's first bytes
+  };
+  const Row rows[] = {
+      {"vaf", ""}, {"dxf", ""}, {"eps", "%!PS-Adobe"}, {"plt", "IN;"},  {"wmf", ""},
+      {"gem", ""}, {"gbr", ""}, {"svg", "<?xml"},      {"pdf", "%PDF"}, {"bmp", "BM"},
+  };
+  for (const Row& r : rows) {
+    const fs::path out = dir_ / (std::string("result.") + r.ext);
+    ASSERT_EQ(Vec({"-q", drawing_.string(), out.string()}), 0) << r.ext << output_;
+    const std::string bytes = ReadAll(out);
+    EXPECT_GT(bytes.size(), 100u) << r.ext;
+    EXPECT_EQ(bytes.substr(0, r.magic.size()), r.magic) << r.ext;
+  }
+  // A peer reads the DXF file: every line and curve is an entity of its model space.
+  const fs::path script = dir_ / "count.py";
+  std::ofstream(script) << "import sys, ezdxf\n"
+                           "doc = ezdxf.readfile(sys.argv[1])\n"
+                           "print(len(doc.modelspace()))\n";
+  ProgramResult py = RunProgram({"/usr/bin/python3",
+                                 {script.string(), (dir_ / "result.dxf").string()},
+                                 dir_,
+                                 dir_ / "py.log",
+                                 true});
+  ASSERT_TRUE(py.Succeeded()) << ReadAll(dir_ / "py.log");
+  EXPECT_GT(std::stol(ReadAll(dir_ / "py.log")), 100);
+}
+
+TEST_F(Vectorise, ModesPresetsAndPreTreatmentsChangeTheResult) {
+  const std::string in = drawing_.string(), out = (dir_ / "r.vaf").string();
+  ASSERT_EQ(Vec({"-q", in, out}), 0) << output_;
+  const Counts normal = LastCounts();
+  ASSERT_EQ(Vec({"-q", "--mode", "dtp", in, out}), 0) << output_;
+  const Counts dtp = LastCounts();
+  ASSERT_EQ(Vec({"-q", "--preset=1", in, out}), 0) << output_;
+  const Counts precise = LastCounts();
+  ASSERT_EQ(Vec({"-q", "--preset", "5", in, out}), 0) << output_;
+  const Counts merged = LastCounts();
+  ASSERT_EQ(Vec({"-q", "--pre", "none", in, out}), 0) << output_;
+  const Counts untreated = LastCounts();
+  ASSERT_EQ(Vec({"-q", "--lines-only", in, out}), 0) << output_;
+  const Counts lines = LastCounts();
+
+  EXPECT_NE(dtp, normal);
+  EXPECT_NE(precise, merged);
+  EXPECT_LE(merged.lines + merged.beziers, precise.lines + precise.beziers);
+  EXPECT_NE(untreated, normal);
+  EXPECT_EQ(lines.beziers, 0);
+  EXPECT_EQ(lines.arcs, 0);
+}
+
+TEST_F(Vectorise, OneStrokeLinesNeedNoPreTreatment) {
+  const fs::path in = dir_ / "line.pbm";
+  ASSERT_TRUE(pixtra::sample::WritePbm(*pixtra::sample::SampleByName("shapes-line"), in).ok);
+  ASSERT_EQ(Vec({"-q", "--pre", "none", in.string(), (dir_ / "l.vaf").string()}), 0) << output_;
+  EXPECT_EQ(LastCounts(), (Counts{1, 0, 0}));
+}
+
+TEST_F(Vectorise, HandWrittenOptionsAndResolution) {
+  const std::string out = (dir_ / "o.vaf").string();
+  ASSERT_EQ(Vec({"-q", "--mode", "dtp", drawing_.string(), out}), 0) << output_;
+  const Counts dtp = LastCounts();
+  // The mode comes from the file, read as the engine reads it (any letter case).
+  const fs::path opt = dir_ / "mine.opt";
+  std::ofstream(opt) << "opt_dtp_vek yes";
+  ASSERT_EQ(Vec({"-q", "--options", opt.string(), "--dpi", "600", drawing_.string(), out}), 0)
+      << output_;
+  EXPECT_EQ(LastCounts(), dtp);
+  ASSERT_EQ(Pixtra({"vaf", out}), 0);
+  EXPECT_NE(output_.find("23621 x 23621"), std::string::npos) << output_;  // 600 × 39.37, truncated
+  // --mode decides over the file.
+  ASSERT_EQ(Vec({"-q", "--options", opt.string(), "--mode", "cad", drawing_.string(), out}), 0);
+  EXPECT_NE(LastCounts(), dtp);
+
+  std::ofstream(opt) << "NO_SUCH_KEY 1\n";
+  EXPECT_EQ(Vec({"-q", "--options", opt.string(), drawing_.string(), out}), 1);
+  EXPECT_NE(output_.find("Unkown switch 'NO_SUCH_KEY'"), std::string::npos) << output_;
+}
+
+TEST_F(Vectorise, SeveralInputsInParallelIntoADirectory) {
+  fs::create_directories(dir_ / "in");
+  fs::create_directories(dir_ / "out");
+  std::vector<std::string> args = {"-q", "-j", "3", "--format", "svg"};
+  for (const char* name : {"a b;c", "$(touch pwned)", "plain", "four"}) {
+    const fs::path in = dir_ / "in" / (std::string(name) + ".pbm");
+    fs::copy_file(drawing_, in);
+    args.push_back(in.string());
+  }
+  args.push_back((dir_ / "out").string());
+  ASSERT_EQ(Vec(args), 0) << output_;
+  for (const char* name : {"a b;c.svg", "$(touch pwned).svg", "plain.svg", "four.svg"}) {
+    EXPECT_GT(fs::file_size(dir_ / "out" / name), 100u) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+  // Four result lines with the same counts.
+  const std::regex arrow(" -> ");
+  EXPECT_EQ(std::distance(std::sregex_iterator(output_.begin(), output_.end(), arrow),
+                          std::sregex_iterator()),
+            4);
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));  // no work directory left behind
+}
+
+TEST_F(Vectorise, BadCallsAndFilesFailClearlyAndKeepTheOldResult) {
+  const fs::path out = dir_ / "keep.dxf";
+  std::ofstream(out) << "precious";
+  const fs::path garbage = dir_ / "garbage.bmp";
+  std::ofstream(garbage) << "this is no bitmap";
+  struct Row {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{garbage.string(), out.string()}, 1, "garbage.bmp"},
+      {{(dir_ / "missing.tif").string(), out.string()}, 1, "missing.tif"},
+      {{drawing_.string(), (dir_ / "x.doc").string()}, 2, "unbekanntes Ausgabeformat '.doc'"},
+      {{drawing_.string(), drawing_.string(), out.string()}, 2, "Verzeichnis"},
+      {{"--preset", "9", drawing_.string(), out.string()}, 2, "--preset"},
+      {{"--mode", "xyz", drawing_.string(), out.string()}, 2, "--mode"},
+      {{"--frobnicate", drawing_.string(), out.string()}, 2, "--frobnicate"},
+      {{"-j", "0", drawing_.string(), out.string()}, 2, "-j"},
+      {{"--options", "x.opt", "--preset", "2", drawing_.string(), out.string()}, 2, "--options"},
+      {{drawing_.string()}, 2, "usage"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(Vec(r.args), r.exitCode) << r.message << "\n" << output_;
+    EXPECT_NE(output_.find(r.message), std::string::npos) << output_;
+    EXPECT_EQ(ReadAll(out), "precious");
+  }
+}
+
+TEST_F(Vectorise, HelpExplainsEveryOption) {
+  ASSERT_EQ(Vec({"--help"}), 0);
+  for (const char* option : {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j",
+                             "--lines-only", ".dxf", ".svg", ".gbr", "stark zusammenlegen"}) {
+    EXPECT_NE(output_.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
