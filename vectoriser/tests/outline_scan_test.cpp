@@ -72,10 +72,11 @@ std::string Art(int width, int height, const std::function<bool(int, int)>& ink)
   return art;
 }
 
-testing::ModeRun TraceOutlines(const std::string& art, const ShellState& shell = {}) {
+testing::ModeRun TraceOutlines(const std::string& art, const ShellState& shell = {},
+                               const VectorizeSettings& settings = {}) {
   VectoriserOptions options;
   options.opt_dtp_vek = true;
-  return testing::TraceArt(art, options, VectorizeSettings{}, shell);
+  return testing::TraceArt(art, options, settings, shell);
 }
 
 struct ShapeCase {
@@ -143,6 +144,39 @@ TEST(ScanOutlines, StraightSidesBecomeLinesAndRoundOnesCurves) {
 
   testing::ModeRun disc = TraceOutlines(Art(31, 31, Disc));
   EXPECT_GT(disc.counters.bezierCount, 0);
+}
+
+TEST(ScanOutlines, CornerAngleOfTheSettingsDecidesWhereOutlinesAreCut) {
+  VectorizeSettings blunt;
+  blunt.cornerAngle = 1000.0;  // no score reaches it
+  testing::ModeRun r = TraceOutlines(Art(26, 24, Square20), {}, blunt);
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_EQ(o.objects.size(), 1u);
+  ExpectClosedChain(o.objects[0]);
+  // Not cut at its corners, the square is one fitted piece with rounded corners.
+  EXPECT_GT(r.counters.bezierCount, 0);
+}
+
+TEST(ScanOutlines, HoleUnderAThinWallStartsNoTraceOnTheWallOrInTheHole) {
+  // The hole's top row lies under the one-pixel top wall, which the outer
+  // boundary has traced. Its first row has that traced wall above it, the
+  // next rows background: neither may start a trace (the hole stays filled,
+  // as its boundary runs over traced pixels).
+  auto plate = [](int x, int y) {
+    bool outer = x >= 2 && x < 22 && y >= 2 && y < 16;
+    bool hole = x >= 8 && x < 14 && y >= 3 && y < 9;
+    return outer && !hole;
+  };
+  testing::ModeRun r = TraceOutlines(Art(24, 18, plate));
+  Objects o = SplitObjects(r.vaf);
+  ASSERT_FALSE(o.objects.empty());
+  ExpectClosedChain(o.objects[0]);
+  for (const auto& chain : o.objects) {
+    const VafPoint p = chain.front().from;
+    EXPECT_FALSE(p.x >= 8 && p.x < 14 && p.y >= 2 && p.y < 9) << p;
+  }
+  std::vector<std::string> rows = testing::ArtRows(r.image);
+  for (int y = 3; y < 9; ++y) EXPECT_EQ(rows[y].substr(8, 6), "------") << "row " << y;
 }
 
 TEST(ScanOutlines, SinglePixelIsOneZeroLengthLine) {
