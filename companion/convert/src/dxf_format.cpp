@@ -165,8 +165,6 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& w, const ConvertSettings& s) {
   dxf.writeEndBlock(w, "*Model_Space");
   dxf.writeBlock(w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
   dxf.writeEndBlock(w, "*Paper_Space");
-  dxf.writeBlock(w, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
-  dxf.writeEndBlock(w, "*Paper_Space0");
   w.sectionEnd();
 }
 

@@ -59,7 +59,8 @@ void Capsule(InkImage& img, Point p, Point q, double r) {
 }  // namespace
 
 Result<InkImage> RenderInk(const Drawing& d, const InkOptions& o) {
-  if (!(o.scale > 0) || !std::isfinite(o.scale) || o.margin < 0 || o.margin > 100000)
+  if (!(o.scale > 0) || !std::isfinite(o.scale) || o.margin < 0 || o.margin > 100000 ||
+      !(std::fabs(o.shift) <= 1))
     return Status::Fail("Ungültiger Maßstab");
   double w = std::ceil(d.width * o.scale) + 2.0 * o.margin,
          h = std::ceil(d.height * o.scale) + 2.0 * o.margin;
@@ -74,7 +75,9 @@ Result<InkImage> RenderInk(const Drawing& d, const InkOptions& o) {
   // A one-pixel line joins its diagonal steps.
   if (r < 0.75) r = 0.75;
   double tolerance = 0.1 / o.scale;
-  auto map = [&](Point p) { return Point{p.x * o.scale + o.margin, p.y * o.scale + o.margin}; };
+  auto map = [&](Point p) {
+    return Point{p.x * o.scale + o.margin + o.shift, p.y * o.scale + o.margin + o.shift};
+  };
   for (const Segment& s : d.segments) {
     Point last = map(StartOf(s));
     if (const auto* a = std::get_if<ArcSegment>(&s)) {

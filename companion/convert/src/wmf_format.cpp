@@ -58,12 +58,11 @@ class WmfPen {
     if (std::fabs(a.sweep) >= 360 - 1e-9) {
       Record(kEllipse, {bottom, right, top, left});
     } else {
-      // The radial points only give directions: put them far out so the
-      // angles survive the rounding to whole units.
+      // The radial points lie on the circle: readers take them into the
+      // picture's extent.
       double from = a.sweep > 0 ? a.startAngle : a.startAngle + a.sweep;
       double to = from + std::fabs(a.sweep);
-      double reach = std::max<double>(r, 1024);
-      reach = std::min(reach, 32767.0 - std::max(std::abs(cx), std::abs(cy)));
+      double reach = double(r);
       auto ray = [&](double deg, int16_t& x, int16_t& y) {
         x = Frame16::Clamp(std::lround(cx + reach * std::cos(deg * kRadian)));
         y = Frame16::Clamp(std::lround(cy - reach * std::sin(deg * kRadian)));

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +101,7 @@ inline std::filesystem::path Program(const std::string& name) {
 }
 
 // Runs a shell command, returns its exit status (-1 when it did not run).
-inline int Run(const std::string& command) {
+inline int RunCommand(const std::string& command) {
   int rc = std::system(command.c_str());
   if (rc == -1) return -1;
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
@@ -157,6 +161,131 @@ inline double IoU(const InkImage& a, const InkImage& b) {
     }
   }
   return either == 0 ? 1.0 : double(both) / double(either);
+}
+
+}  // namespace pixtra::convert::testing
+
+namespace pixtra::convert::testing {
+
+// Reads a PBM (P4), PGM (P5) or PPM (P6) file as ink: black bits, or grey
+// and colour pixels darker than half. An empty image when it cannot.
+inline InkImage LoadPnm(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  InkImage img;
+  size_t pos = 0;
+  auto token = [&]() -> long {
+    for (;;) {
+      while (pos < bytes.size() && std::isspace(bytes[pos])) ++pos;
+      if (pos < bytes.size() && bytes[pos] == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+        continue;
+      }
+      break;
+    }
+    long v = 0;
+    bool any = false;
+    while (pos < bytes.size() && std::isdigit(bytes[pos]))
+      v = v * 10 + (bytes[pos++] - '0'), any = true;
+    return any ? v : -1;
+  };
+  if (bytes.size() < 3 || bytes[0] != 'P') return img;
+  char kind = char(bytes[1]);
+  pos = 2;
+  long w = token(), h = token(), max = kind == '4' ? 1 : token();
+  if (w <= 0 || h <= 0 || max <= 0 || max > 255) return img;
+  ++pos;  // the single blank after the header
+  size_t channels = kind == '6' ? 3 : 1;
+  size_t need = kind == '4' ? size_t((w + 7) / 8) * h : size_t(w) * h * channels;
+  if (pos + need > bytes.size()) return img;
+  img.width = int(w);
+  img.height = int(h);
+  img.ink.assign(size_t(w) * h, 0);
+  for (long y = 0; y < h; ++y) {
+    for (long x = 0; x < w; ++x) {
+      bool ink;
+      if (kind == '4') {
+        ink = bytes[pos + y * ((w + 7) / 8) + x / 8] & (0x80 >> (x % 8));
+      } else {
+        const uint8_t* p = &bytes[pos + (size_t(y) * w + x) * channels];
+        int grey = channels == 3 ? (p[0] + p[1] + p[2]) / 3 : p[0];
+        ink = grey * 2 < max;
+      }
+      img.ink[size_t(y) * w + x] = ink;
+    }
+  }
+  return img;
+}
+
+// Box of the ink; empty (maxX < minX) without ink.
+inline Box InkBox(const InkImage& img) {
+  Box b;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.At(x, y)) b.Add(Point{double(x), double(y)});
+  return b;
+}
+
+// IoU after stretching b's ink box onto a's (for peers that fit a drawing
+// into their own frame).
+inline double FittedIoU(const InkImage& a, const InkImage& b) {
+  Box ba = InkBox(a), bb = InkBox(b);
+  if (ba.empty() || bb.empty()) return 0;
+  double sx = (bb.maxX - bb.minX + 1) / (ba.maxX - ba.minX + 1);
+  double sy = (bb.maxY - bb.minY + 1) / (ba.maxY - ba.minY + 1);
+  long both = 0, either = 0;
+  for (int y = int(ba.minY); y <= int(ba.maxY); ++y) {
+    for (int x = int(ba.minX); x <= int(ba.maxX); ++x) {
+      int xb = int(bb.minX + (x - ba.minX + 0.5) * sx),
+          yb = int(bb.minY + (y - ba.minY + 0.5) * sy);
+      bool ia = a.At(x, y);
+      bool ib = xb < b.width && yb < b.height && b.At(xb, yb);
+      both += ia && ib;
+      either += ia || ib;
+    }
+  }
+  return either == 0 ? 0 : double(both) / double(either);
+}
+
+}  // namespace pixtra::convert::testing
+
+namespace pixtra::convert::testing {
+
+// The share of ink pixels of each image that have ink of the other within
+// `radius` pixels, the smaller of the two; b is first placed onto a by its
+// ink box (moved, or also stretched when `stretch`). For peers whose own
+// pen or page fitting makes an ink-for-ink comparison meaningless.
+inline double NearAgreement(const InkImage& a, const InkImage& b, int radius, bool stretch) {
+  Box ba = InkBox(a), bb = InkBox(b);
+  if (ba.empty() || bb.empty()) return 0;
+  double sx = stretch ? (bb.maxX - bb.minX + 1) / (ba.maxX - ba.minX + 1) : 1;
+  double sy = stretch ? (bb.maxY - bb.minY + 1) / (ba.maxY - ba.minY + 1) : 1;
+  InkImage placed{a.width, a.height, std::vector<uint8_t>(a.ink.size(), 0)};
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      int xb = int(std::floor(bb.minX + (x - ba.minX + 0.5) * sx));
+      int yb = int(std::floor(bb.minY + (y - ba.minY + 0.5) * sy));
+      placed.ink[size_t(y) * a.width + x] =
+          xb >= 0 && yb >= 0 && xb < b.width && yb < b.height && b.At(xb, yb);
+    }
+  }
+  auto share = [&](const InkImage& p, const InkImage& q) {
+    long ink = 0, near = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        if (!p.At(x, y)) continue;
+        ++ink;
+        bool found = false;
+        for (int dy = -radius; dy <= radius && !found; ++dy)
+          for (int dx = -radius; dx <= radius && !found; ++dx) {
+            int u = x + dx, v = y + dy;
+            found = u >= 0 && v >= 0 && u < q.width && v < q.height && q.At(u, v);
+          }
+        near += found;
+      }
+    }
+    return ink == 0 ? 0.0 : double(near) / double(ink);
+  };
+  return std::min(share(a, placed), share(placed, a));
 }
 
 }  // namespace pixtra::convert::testing

@@ -22,6 +22,9 @@ struct InkOptions {
   double scale = 1;      // image pixels per drawing pixel
   double lineWidth = 1;  // in image pixels; below 1 counts as 1
   int margin = 0;        // blank image pixels added on every side
+  // Image pixels added to every coordinate: -0.5 gives the convention of
+  // renderers whose pixel i spans [i, i + 1) instead of being centred on i.
+  double shift = 0;
 };
 
 inline constexpr int64_t kMaxInkPixels = int64_t{1} << 28;

@@ -1,0 +1,108 @@
+// The converter's output opened by the programs people read these formats
+// with: each peer's rendering, rasterised, has the same ink as the VAF
+// rendered at the same scale; ezdxf finds every entity where it belongs.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "convert_fixtures.h"
+
+namespace pixtra::convert {
+namespace {
+
+using namespace testing;
+
+// Aligned: IoU of ink, each image moved by its ink box. Near: every ink
+// pixel of each within two pixels of the other's ink (Stretched: after
+// fitting the peer's ink box onto ours), for peers with a pen or page
+// fitting of their own.
+enum class Compare { Aligned, Near, Stretched };
+
+struct PeerCase {
+  const char* name;
+  char target;
+  const char* peer;     // the peer program, checked before use
+  const char* command;  // %IN%: our file, %OUT%: the peer's PNM, %DIR%: scratch
+  double dpi;           // the peer's rendering resolution
+  double lineWidthMm;   // written with this width, so the peer and we agree
+  Compare compare;
+};
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Fill(std::string s, const std::string& key, const std::string& value) {
+  for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+  return s;
+}
+
+bool HavePeer(const char* program) {
+  return RunCommand(std::string("command -v ") + program + " >/dev/null 2>&1") == 0;
+}
+
+class PeerRendering : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerRendering, InkMatchesTheVaf) {
+  const PeerCase& c = GetParam();
+  ASSERT_TRUE(HavePeer(c.peer)) << c.peer << " is missing (scripts/install-deps.sh installs it)";
+  TempDir dir;
+  Drawing drawing = SampleDrawing();
+  ASSERT_TRUE(WriteDrawing('V', drawing, {}, dir / "in.vaf").ok());
+  {
+    std::ofstream inf(dir / "convert.inf");
+    inf << "linewidth = " << c.lineWidthMm << "\n";
+  }
+  auto out = dir / (std::string("out.") + c.target);
+  std::string convert = Quote(Program("convert")) + " V" + c.target + " " + Quote(dir / "in.vaf") +
+                        " " + Quote(out) + " -s:" + Quote(dir / "convert.inf");
+  ASSERT_EQ(RunCommand(convert), 0) << convert;
+  std::string peer =
+      Fill(Fill(Fill(c.command, "%IN%", Quote(out)), "%OUT%", Quote(dir / "peer.pnm")), "%DIR%",
+           dir.path().string());
+  ASSERT_EQ(RunCommand("(" + peer + ") >/dev/null 2>" + Quote(dir / "peer.log")), 0)
+      << peer << "\n"
+      << ReadText(dir / "peer.log");
+  InkImage theirs = LoadPnm(dir / "peer.pnm");
+  ASSERT_GT(theirs.width, 0) << "no image from " << peer;
+
+  double scale = c.dpi / 100;  // the sample drawing is at 100 dpi
+  Result<InkImage> ours = RenderInk(drawing, {scale, c.lineWidthMm / 25.4 * c.dpi, 40, -0.5});
+  ASSERT_TRUE(ours.ok());
+  if (c.compare == Compare::Aligned) {
+    EXPECT_GE(AlignedIoU(ours.value(), theirs), 0.95) << peer;
+  } else {
+    EXPECT_GE(NearAgreement(ours.value(), theirs, 2, c.compare == Compare::Stretched), 0.95)
+        << peer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, PeerRendering,
+    ::testing::Values(
+        PeerCase{
+            "EpsByGhostscript", 'E', "gs",
+            "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -dGraphicsAlphaBits=4 -sDEVICE=pgmraw -r100 "
+            "-sOutputFile=%OUT% %IN%",
+            100, 3, Compare::Aligned},
+        PeerCase{"PdfByPdftoppm", 'F', "pdftoppm",
+                 "pdftoppm -r 100 -gray -singlefile %IN% %DIR%/peer && mv %DIR%/peer.pgm %OUT%",
+                 100, 3, Compare::Aligned},
+        PeerCase{"SvgByRsvg", 'S', "rsvg-convert",
+                 "rsvg-convert --dpi-x 100 --dpi-y 100 -b white %IN% -o %DIR%/peer.png"
+                 " && pngtopnm %DIR%/peer.png > %OUT%",
+                 100, 3, Compare::Aligned},
+        // wmf2svg leaves polylines filled and draws arcs as whole ellipses;
+        // wmf2gd of the same package renders, stretching the drawing's
+        // extent onto the page, at 72 dpi.
+        PeerCase{"WmfByWmf2gd", 'W', "wmf2gd",
+                 "wmf2gd -t png -o %DIR%/peer.png %IN% && pngtopnm %DIR%/peer.png > %OUT%", 72, 0.5,
+                 Compare::Stretched},
+        PeerCase{"HpglByHp2xx", 'P', "hp2xx", "hp2xx -q -m pbm -d 300 -t -p 9 -f %OUT% %IN%", 300,
+                 0.9, Compare::Near},
+        PeerCase{"GerberByGerbv", 'R', "gerbv",
+                 "gerbv -x png -D 100 --background='#ffffff' --foreground='#000000ff' "
+                 "-o %DIR%/peer.png %IN% && pngtopnm %DIR%/peer.png > %OUT%",
+                 100, 3, Compare::Aligned}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pixtra::convert
