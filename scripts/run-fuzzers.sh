@@ -2,7 +2,7 @@
 # run-fuzzers.sh DIR SECONDS: runs every libFuzzer program in DIR for SECONDS
 # each, starting from its seed corpus; any crash fails the run.
 set -euo pipefail
-dir=$1; seconds=$2
+dir=$(cd "$1" && pwd); seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 for fuzzer in "$dir"/*; do
