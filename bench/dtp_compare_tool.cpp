@@ -1,8 +1,7 @@
 // Helper of the outline-mode comparison with potrace (bench/dtp_vs_potrace.py):
 //   sheet OUT.pbm              the small shapes and lettering on one sheet
-//   bitmap IN.pbm OUT.bmp      a PBM as the 2-bit input bitmap of the trace program
 //   crop IN.pbm TOP BOTTOM OUT.pbm   rows TOP .. BOTTOM-1
-//   trace IN.bmp OUT.vaf       an outline-mode run in process (when no trace program)
+//   trace IN.bmp OUT.vaf       an outline-mode run as the shell starts it (merge pass on)
 //   render IN.vaf OUT.pbm      filled outlines plus a one-pixel stroke, at the image size
 //   iou SOURCE.pnm OTHER.pnm   intersection over union of ink (P4, P5 or P6)
 //   segments IN.vaf            lines plus Beziers
@@ -123,50 +122,6 @@ bool WritePbm(const std::string& path, const Mask& mask) {
   return bool(out);
 }
 
-// The 2-bit input bitmap: bottom-up, rows padded to 4 bytes, 0 ink, 1 paper.
-bool WriteTraceBitmap(const std::string& path, const Mask& mask) {
-  const uint32_t rowBytes = (uint32_t(mask.width) * 2 + 7) / 8;
-  const uint32_t stride = (rowBytes + 3) / 4 * 4;
-  const uint32_t offset = 14 + 40 + 16;
-  const uint32_t imageSize = stride * uint32_t(mask.height);
-  std::string b;
-  auto u16 = [&](uint32_t v) {
-    b += char(v & 0xff);
-    b += char((v >> 8) & 0xff);
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xffff);
-    u16(v >> 16);
-  };
-  b += "BM";
-  u32(offset + imageSize);
-  u32(0);
-  u32(offset);
-  u32(40);
-  u32(uint32_t(mask.width));
-  u32(uint32_t(mask.height));
-  u16(1);
-  u16(2);
-  u32(0);
-  u32(imageSize);
-  u32(11811);  // 300 dpi
-  u32(11811);
-  u32(4);
-  u32(0);
-  for (uint32_t c : {0x000000u, 0xffffffu, 0x808080u, 0xc0c0c0u}) u32(c);
-  std::string row(stride, '\0');
-  for (int fileRow = 0; fileRow < mask.height; ++fileRow) {
-    const int y = mask.height - 1 - fileRow;
-    std::fill(row.begin(), row.end(), char(0x55));
-    for (int x = 0; x < mask.width; ++x)
-      if (mask.ink[size_t(y) * mask.width + x]) row[x / 4] &= char(~(3 << ((3 - x % 4) * 2)));
-    b += row;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(b.data(), std::streamsize(b.size()));
-  return bool(out);
-}
-
 Mask ToMask(const sample::SampleCanvas& c) {
   Mask m{c.width, c.height, c.ink};
   for (auto& v : m.ink) v = v != 0;
@@ -222,16 +177,6 @@ int Crop(const std::string& in, int top, int bottom, const std::string& out) {
   c.ink.assign(m.ink.begin() + ptrdiff_t(top) * m.width,
                m.ink.begin() + ptrdiff_t(bottom) * m.width);
   return WritePbm(out, c) ? 0 : 1;
-}
-
-int Bitmap(const std::string& in, const std::string& out) {
-  Mask m;
-  std::string error;
-  if (!ReadPnm(in, m, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  return WriteTraceBitmap(out, m) ? 0 : 1;
 }
 
 // The outline mode over one bitmap, as the shell runs it (packSegments on).
@@ -369,7 +314,6 @@ int Segments(const std::string& vaf) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "sheet") return Sheet(a[1]);
-  if (a.size() == 3 && a[0] == "bitmap") return Bitmap(a[1], a[2]);
   if (a.size() == 5 && a[0] == "crop")
     return Crop(a[1], std::atoi(a[2].c_str()), std::atoi(a[3].c_str()), a[4]);
   if (a.size() == 3 && a[0] == "trace") return Trace(a[1], a[2]);
@@ -377,7 +321,7 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "iou") return Iou(a[1], a[2]);
   if (a.size() == 2 && a[0] == "segments") return Segments(a[1]);
   std::fprintf(stderr,
-               "usage: dtp_compare_tool sheet OUT.pbm | bitmap IN.pbm OUT.bmp | crop IN.pbm TOP "
+               "usage: dtp_compare_tool sheet OUT.pbm | crop IN.pbm TOP "
                "BOTTOM OUT.pbm | trace IN.bmp "
                "OUT.vaf | render IN.vaf OUT.pbm | iou A.pnm B.pnm | segments IN.vaf\n");
   return 2;

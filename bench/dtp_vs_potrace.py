@@ -6,7 +6,11 @@ wall-time ratio ours/potrace, the ratio of path segments (lines + curves)
 and the intersection over union of ink after rendering both results back at
 the source size, against the source bitmap.
 
-    bench/dtp_vs_potrace.py [BUILD_DIR] [--repeat N] [--keep DIR]
+    bench/dtp_vs_potrace.py [BUILD_DIR] [--repeat N] [--keep DIR] [--shell]
+
+Ours is the trace program with "OPT_DTP_VEK YES"; with --shell it is an
+outline run as the Windows shell starts it, which also switches on the merge
+pass of nearly straight Bezier neighbours (packSegments).
 
 Needs potrace, rsvg-convert (librsvg2-bin) and pngtopnm (netpbm). Work files go
 to a fresh directory under $TMPDIR; a tmpfs there keeps disk stalls out of the
@@ -98,19 +102,20 @@ def main():
     ap.add_argument("build", nargs="?", default=os.path.join(here, "..", "build"))
     ap.add_argument("--repeat", type=int, default=9, help="runs per program; the best counts")
     ap.add_argument("--keep", help="keep the images and results in this directory")
+    ap.add_argument("--shell", action="store_true",
+                    help="trace in process as the shell does (merge pass on)")
     args = ap.parse_args()
 
     bindir = os.path.abspath(os.path.join(args.build, "bin"))
     tool = os.path.join(bindir, "dtp_compare_tool")
     pixtra = os.path.join(bindir, "pixtra")
     trace = os.path.join(bindir, "trace")
-    for prog in (tool, pixtra):
+    for prog in (tool, pixtra) + (() if args.shell else (trace,)):
         if not os.access(prog, os.X_OK):
             sys.exit(f"missing {prog}: build with -DPIXTRA_BENCH=ON first")
     for prog in ("potrace", "rsvg-convert", "pngtopnm"):
         if not shutil.which(prog):
             sys.exit(f"missing {prog}: run scripts/install-deps.sh")
-    use_trace = os.access(trace, os.X_OK)
 
     work = args.keep or tempfile.mkdtemp(prefix="pixtra-dtp-")
     os.makedirs(work, exist_ok=True)
@@ -122,7 +127,7 @@ def main():
         "a4 rows 0-1349": lambda out: (run([pixtra, "sample", "a4-shapes", out + ".full"]),
                                         run([tool, "crop", out + ".full", "0", "1350", out])),
     }
-    print(f"ours: {'trace program' if use_trace else 'dtp_compare_tool trace (no trace program)'}"
+    print(f"ours: {'outline run with packSegments (--shell)' if args.shell else 'trace program'}"
           f", potrace {run(['potrace', '--version']).split()[1]}; best of {args.repeat} runs\n")
     header = (f"{'image':18} {'size':>10} {'ours s':>8} {'potrace s':>9} {'time':>6} "
               f"{'ours seg':>8} {'potr seg':>8} {'seg':>5} {'ours IoU':>8} {'potr IoU':>8}")
@@ -135,12 +140,12 @@ def main():
         svg, png, pnm, ours = base + ".svg", base + ".png", base + ".potrace.pnm", base + ".ours.pbm"
         make(pbm)
         width, height = pbm_size(pbm)
-        # The run marks traced pixels in its input bitmap (rows that leave the
-        # row cache are written back), so every run starts from a fresh copy.
+        # An outline run marks traced pixels in the bitmap it works on (the
+        # trace program on a copy of its own), so every run starts afresh.
         pristine = base + ".pristine.bmp"
-        run([tool, "bitmap", pbm, pristine])
+        run([pixtra, "prepare", pbm, pristine])
         write_options(opt)
-        ours_cmd = [trace, bmp, vaf, opt] if use_trace else [tool, "trace", bmp, vaf]
+        ours_cmd = [tool, "trace", bmp, vaf] if args.shell else [trace, bmp, vaf, opt]
         t_ours, t_potrace = best_times(ours_cmd, ["potrace", "-s", "-o", svg, pbm], args.repeat,
                                        work, (pristine, bmp))
 

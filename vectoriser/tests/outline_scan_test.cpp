@@ -121,6 +121,32 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineShapeTest,
                                                      "-----\n-*---\n--*--\n---*-\n-----\n", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where an outline touches itself at a corner or narrows to a one-pixel spike
+// the follower ends early and the scan finds the rest again. Whatever it
+// makes of that, the run ends and every object is balanced and closed.
+TEST(ScanOutlines, OutlinesThatEndEarlyStillGiveBalancedClosedObjects) {
+  auto touching = [](int x, int y) {
+    return (x >= 2 && x < 10 && y >= 2 && y < 10) || (x >= 10 && x < 18 && y >= 10 && y < 18);
+  };
+  auto checkerboard = [](int x, int y) {
+    return x >= 2 && y >= 2 && x < 14 && y < 14 && ((x / 2 + y / 2) % 2 == 0);
+  };
+  auto spike = [](int x, int y) {
+    return (x == 10 && y >= 2 && y < 8) || (x >= 4 && x < 17 && y >= 8 && y < 14);
+  };
+  for (const auto& ink :
+       {std::function<bool(int, int)>(touching), std::function<bool(int, int)>(checkerboard),
+        std::function<bool(int, int)>(spike)}) {
+    testing::ModeRun r = TraceOutlines(Art(20, 20, ink));
+    ExpectCountsMatch(r.vaf);
+    Objects o = SplitObjects(r.vaf);
+    EXPECT_TRUE(o.balanced);
+    EXPECT_TRUE(o.loose.empty());
+    EXPECT_GE(o.objects.size(), 1u);
+    for (const auto& chain : o.objects) ExpectClosedChain(chain);
+  }
+}
+
 TEST(ScanOutlines, FilledSquareIsTracedAlongItsBoundaryOnly) {
   testing::ModeRun r = TraceOutlines(Art(26, 24, Square20));
   Objects o = SplitObjects(r.vaf);
