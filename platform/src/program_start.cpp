@@ -68,6 +68,9 @@ ProgramResult RunProgram(const ProgramStart& start) {
   argv.push_back(nullptr);
   const std::string dir = start.directory.string();
   const std::string out = start.outputFile.string();
+  const std::string input = !start.inputFile.empty() ? start.inputFile.string()
+                            : start.noInput          ? "/dev/null"
+                                                     : "";
 
   int status[2];
   if (::pipe2(status, O_CLOEXEC) != 0) {
@@ -91,8 +94,8 @@ ProgramResult RunProgram(const ProgramStart& start) {
         ChildFail(status[1], errno);
       }
     }
-    if (start.noInput) {
-      int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (!input.empty()) {
+      int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ChildFail(status[1], errno);
     }
     ::execv(program.c_str(), argv.data());

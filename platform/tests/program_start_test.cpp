@@ -72,6 +72,13 @@ TEST_F(ProgramStartTest, RunsInTheGivenDirectoryWithoutOurInput) {
   EXPECT_EQ(ReadAll(dir_ / "out.txt"), fs::canonical(dir_).string() + "\n");
 }
 
+TEST_F(ProgramStartTest, ReadsItsInputFromAFile) {
+  std::ofstream(dir_ / "in.txt") << "keys\n";
+  ProgramStart s{"/bin/sh", {"-c", "cat"}, dir_, dir_ / "out.txt", true, dir_ / "in.txt"};
+  ASSERT_TRUE(RunProgram(s).Succeeded());
+  EXPECT_EQ(ReadAll(dir_ / "out.txt"), "keys\n");
+}
+
 TEST(DosNames, MapToOurProgramsNextToThisOne) {
   EXPECT_EQ(CompanionForDosName("FILTER.EXE"), "filter");
   EXPECT_EQ(CompanionForDosName("skelett.exe"), "skelett");

@@ -20,6 +20,8 @@ struct ProgramStart {
   // Standard input from /dev/null instead of ours, so a program never eats
   // the keys meant for the caller.
   bool noInput = false;
+  // Standard input from this file instead (takes precedence over noInput).
+  std::filesystem::path inputFile = {};
 };
 
 struct ProgramResult {
