@@ -166,20 +166,26 @@ bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
   return true;
 }
 
-bool RunRasterOperation(int op, RasterImage& image, RasterState& state,
-                        const RasterOpOptions& options) {
+RasterRows RowsOf(RasterImage& image) {
   const int width = image.HasImage() ? image.Width() : 0;
   const int height = image.HasImage() ? image.Height() : 0;
-  const RasterRows rows{image.bitmap.data(), static_cast<std::size_t>(width > 0 ? width : 0),
-                        static_cast<std::size_t>(height > 0 ? height : 0), image.bytesPerRow};
-  if (rows.bytesPerRow * rows.height > image.bitmap.size()) {
-    state.rasterOp.lastMessage = kNoMemoryImage;
-    return false;
-  }
-  return RunRasterOperation(op, rows, state, options);
+  RasterRows rows{image.bitmap.data(), static_cast<std::size_t>(width > 0 ? width : 0),
+                  static_cast<std::size_t>(height > 0 ? height : 0), image.bytesPerRow};
+  if (rows.bytesPerRow * rows.height > image.bitmap.size()) rows.height = 0;  // inconsistent record
+  return rows;
+}
+
+bool RunRasterOperation(int op, RasterImage& image, RasterState& state,
+                        const RasterOpOptions& options) {
+  return RunRasterOperation(op, RowsOf(image), state, options);
 }
 
 bool RunRasterOperationWithWait(int op, RasterImage& image, RasterState& state,
+                                const RasterOpOptions& options) {
+  return RunRasterOperationWithWait(op, RowsOf(image), state, options);
+}
+
+bool RunRasterOperationWithWait(int op, const RasterRows& rows, RasterState& state,
                                 const RasterOpOptions& options) {
   RasterOpState& run = state.rasterOp;
   run.lastMessage.clear();
@@ -188,7 +194,7 @@ bool RunRasterOperationWithWait(int op, RasterImage& image, RasterState& state,
   run.currentRow = 0;
   state.rasterCancelRequested = false;
   if (state.frontEnd) state.frontEnd->OpenRasterWait(run);
-  const bool ok = RunRasterOperation(op, image, state, options);
+  const bool ok = RunRasterOperation(op, rows, state, options);
   if (state.frontEnd) {
     if (!ok) state.frontEnd->ShowMessage(run.lastMessage, kErrorCaption);
     state.frontEnd->CloseRasterWait();

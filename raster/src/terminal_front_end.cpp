@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "raster/raster_wait.h"
+
 namespace pixtra::raster {
 
 namespace {
@@ -51,6 +53,16 @@ void TerminalFrontEnd::OpenPrepareWait() {
 
 void TerminalFrontEnd::ClosePrepareWait() { EndLine(); }
 
+void TerminalFrontEnd::OpenRasterWait(RasterOpState& run) {
+  rasterOp_ = &run;
+  Draw(true);
+}
+
+void TerminalFrontEnd::CloseRasterWait() {
+  rasterOp_ = nullptr;
+  EndLine();
+}
+
 void TerminalFrontEnd::ShowMessage(const std::string& text, const std::string& caption) {
   EndLine();
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -61,7 +73,13 @@ void TerminalFrontEnd::Draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastDraw_ < kRedrawPeriod) return;
   lastDraw_ = now;
-  std::fprintf(stderr, "\r%s %3d%%", label_, static_cast<int>(state_.progressFraction * 100.0));
+  if (rasterOp_) {
+    const RasterWaitDisplay d = RasterWaitTick(*rasterOp_, MonotonicMilliseconds(), 100);
+    std::fprintf(stderr, "\r%s  Durchläufe: %s  %s %3d%%\033[K", d.name.c_str(), d.passes.c_str(),
+                 d.rate.c_str(), d.barLength - 1);
+  } else {
+    std::fprintf(stderr, "\r%s %3d%%", label_, static_cast<int>(state_.progressFraction * 100.0));
+  }
   std::fflush(stderr);
   lineOpen_ = true;
 }

@@ -98,5 +98,10 @@ bool RunRasterOperation(int op, RasterImage& image, RasterState& state,
 // caption "Fehler bei Rasteroperation" and closes the dialog.
 bool RunRasterOperationWithWait(int op, RasterImage& image, RasterState& state,
                                 const RasterOpOptions& options = {});
+bool RunRasterOperationWithWait(int op, const RasterRows& rows, RasterState& state,
+                                const RasterOpOptions& options = {});
+
+// The rows of the current image (none while there is no image).
+RasterRows RowsOf(RasterImage& image);
 
 }  // namespace pixtra::raster

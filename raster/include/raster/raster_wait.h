@@ -1,13 +1,10 @@
 #pragma once
-// What the RASTERWAIT dialog shows of a raster operation, and its terminal
-// form: a progress line on stderr.
+// What the RASTERWAIT dialog shows of a raster operation.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "raster/raster_op_state.h"
-#include "raster/raster_state.h"
 
 namespace pixtra::raster {
 
@@ -26,23 +23,5 @@ struct RasterWaitDisplay {
 // the display time. A tick in the same millisecond as the last one counts as
 // one millisecond.
 RasterWaitDisplay RasterWaitTick(RasterOpState& run, uint64_t nowMs, int fullBarLength);
-
-// The raster operation wait on a terminal: while an operation runs, a line
-// rewritten in place every 700 ms on `out`; messages as "caption: text"
-// lines. It offers no cancel.
-class TerminalRasterWait : public RasterFrontEnd {
- public:
-  explicit TerminalRasterWait(std::FILE* out = stderr);
-  void PumpPendingMessages() override;
-  void OpenRasterWait(RasterOpState& run) override;
-  void CloseRasterWait() override;
-  void ShowMessage(const std::string& text, const std::string& caption) override;
-
- private:
-  std::FILE* out_;
-  RasterOpState* run_ = nullptr;
-  uint64_t nextTickMs_ = 0;
-  bool printed_ = false;
-};
 
 }  // namespace pixtra::raster

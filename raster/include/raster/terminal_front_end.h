@@ -23,6 +23,8 @@ class TerminalFrontEnd : public RasterFrontEnd {
   void CloseInOutWait() override;
   void OpenPrepareWait() override;
   void ClosePrepareWait() override;
+  void OpenRasterWait(RasterOpState& run) override;
+  void CloseRasterWait() override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
 
   // True once Ctrl-C was pressed.
@@ -37,6 +39,7 @@ class TerminalFrontEnd : public RasterFrontEnd {
   bool showProgress_;
   bool lineOpen_ = false;
   const char* label_ = "";
+  RasterOpState* rasterOp_ = nullptr;  // while a raster operation runs
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 

@@ -1,0 +1,13 @@
+// filter N FILE.DAT: raster operation N (1 to 9) on a DAT raster file, in
+// place. Without arguments it asks which filter and works on move.dat.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "filter/filter_run.h"
+
+int main(int argc, char** argv) {
+  return pixtra::filter::RunFilter(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                                   stdin, stdout, stderr);
+}
