@@ -9,36 +9,19 @@ cd "$(dirname "$0")"
 bin=build-run/bin
 mkdir -p out
 
-# The small technical drawing, as the 2-bit input bitmap of the vectoriser.
+# The small technical drawing the project draws itself, vectorised in one
+# command each: centre lines (CAD) to DXF and SVG, outlines (DTP) to SVG. Each
+# run prints the image size and the counts of lines, arcs and Bezier curves.
 "$bin/pixtra" sample drawing out/drawing.pbm
-"$bin/pixtra" prepare out/drawing.pbm out/trace.bmp
+echo "== centre lines (CAD): out/drawing.dxf, out/drawing.svg" >&2
+"$bin/pixtra" vectorise out/drawing.pbm out/drawing.dxf
+"$bin/pixtra" vectorise -q out/drawing.pbm out/drawing.svg
+echo "== outlines (DTP): out/drawing-dtp.svg" >&2
+"$bin/pixtra" vectorise -q --mode dtp out/drawing.pbm out/drawing-dtp.svg
 
-# The options the vectorisation dialog writes with its start values; the second
-# file selects outline tracing.
-cat > out/trace.opt <<'OPT'
-CONICON   YES
-CONICBUILD   YES
-SMOOTHANGLE  1
-OPT_LONGSSSLONG   YES
-OPT_BIGSMALLBIG   YES
-OPT_RULE7SMOOTH   YES
-OPT_PULLONLINE   YES
-OPT_ONLYBEZIERS   NO
-OPT_DTP_VEK   NO
-OPT_CRITICAL   YES
-CONICANGLE 46
-LAMBDACORRECT 40
-LENFACTOR 25
-LAMBDAANGLE 4.300000
-OPT_BEZIERGENAUIGKEIT 1.500000
-OPT_LINIENBEDINGUNG 2.000000
-OPT
-sed 's/^OPT_DTP_VEK   NO$/OPT_DTP_VEK   YES/' out/trace.opt > out/trace-dtp.opt
-
-echo "== centre lines (CAD): out/drawing-cad.vaf" >&2
-"$bin/trace" out/trace.bmp out/drawing-cad.vaf out/trace.opt
+# The suite's own vector files of both modes, with their summaries.
+"$bin/pixtra" vectorise -q out/drawing.pbm out/drawing-cad.vaf
 "$bin/pixtra" vaf out/drawing-cad.vaf
-echo "== outlines (DTP): out/drawing-dtp.vaf" >&2
-"$bin/trace" out/trace.bmp out/drawing-dtp.vaf out/trace-dtp.opt
+"$bin/pixtra" vectorise -q --mode dtp out/drawing.pbm out/drawing-dtp.vaf
 "$bin/pixtra" vaf out/drawing-dtp.vaf
-echo "Results in out/ (run log: out/trace.err)." >&2
+echo "Results in out/." >&2
