@@ -7,6 +7,7 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -376,6 +377,47 @@ class DxfIn : public DL_CreationAdapter {
   std::optional<Point> limMin_, limMax_;
 };
 
+// A DXF file is pairs of lines, a group code and its value, ending with the
+// pair 0/EOF; dxflib reads whatever it gets, so a cut or garbled file is
+// caught here.
+Status CheckGroupPairs(std::string_view text) {
+  size_t pos = 0, line = 0;
+  bool sawSection = false;
+  std::string_view lastCode, lastValue;
+  auto next = [&](std::string_view& out) {
+    if (pos >= text.size()) return false;
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    out = text.substr(pos, end - pos);
+    while (!out.empty() && (out.back() == '\r' || out.back() == ' ' || out.back() == '\t')) {
+      out.remove_suffix(1);
+    }
+    pos = end + 1;
+    ++line;
+    return true;
+  };
+  std::string_view code, value;
+  while (next(code)) {
+    while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) code.remove_prefix(1);
+    if (code.empty() && pos >= text.size()) break;  // a last line break
+    int group = -1;
+    auto r = std::from_chars(code.data(), code.data() + code.size(), group);
+    if (r.ec != std::errc() || r.ptr != code.data() + code.size() || group < 0 || group > 1071) {
+      return Status::Fail("DXF-Datei: ungültiger Gruppencode in Zeile " + std::to_string(line));
+    }
+    if (!next(value)) {
+      return Status::Fail("DXF-Datei unvollständig: Wert fehlt nach Zeile " + std::to_string(line));
+    }
+    if (group == 0 && value == "SECTION") sawSection = true;
+    lastCode = code;
+    lastValue = value;
+  }
+  if (!sawSection) return Status::Fail("Keine DXF-Datei");
+  if (lastCode != "0" || lastValue != "EOF")
+    return Status::Fail("DXF-Datei unvollständig (EOF fehlt)");
+  return {};
+}
+
 }  // namespace
 
 Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
@@ -442,7 +484,8 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
     if (byte == 0) return Status::Fail("Keine DXF-Datei im Textformat");
   }
   std::string text(bytes.begin(), bytes.end());
-  if (text.find("SECTION") == std::string::npos) return Status::Fail("Keine DXF-Datei");
+  Status shape = CheckGroupPairs(text);
+  if (!shape.ok()) return shape;
   DrawingBuilder builder(s.units == Units::Inch ? 25.4 : 1, true);
   DxfIn reader(builder);
   {

@@ -35,6 +35,7 @@ Result<Drawing> ReadVaf(Bytes bytes, const ConvertSettings&) {
   vx::VafReadResult read = vx::ParseVaf(bytes);
   if (!read.ok) return Status::Fail(read.message);
   const vx::VafDocument& doc = read.document;
+  if (!doc.hasHeader) return Status::Fail("Keine VAF-Datei: der Kopfsatz fehlt");
   Drawing d;
   if (doc.hasResolution) {
     if (doc.resolution.xPixelsPerMetre > 0) d.ppmX = doc.resolution.xPixelsPerMetre;

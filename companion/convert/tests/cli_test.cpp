@@ -1,0 +1,253 @@
+// The command line as the suite's three callers use it: exit status 0 and
+// the target present on success; on bad input a message on stderr, a
+// non-zero status and no target (an existing one left as it was); Ctrl-C
+// stops the conversion without a partial target.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "convert_fixtures.h"
+
+extern char** environ;
+
+namespace pixtra::convert {
+namespace {
+
+using namespace testing;
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+Outcome Convert(const std::vector<std::string>& args, const TempDir& dir) {
+  std::string cmd = Quote(Program("convert"));
+  for (const std::string& a : args) cmd += " " + (a.empty() ? "''" : Quote(a));
+  Outcome o;
+  o.status = RunCommand(cmd + " 2>" + Quote(dir / "stderr.txt"));
+  o.err = ReadText(dir / "stderr.txt");
+  return o;
+}
+
+// Files of the directory other than the ones named: left-over temporaries.
+std::vector<std::string> Strays(const TempDir& dir, const std::vector<std::string>& known) {
+  std::vector<std::string> strays;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) strays.push_back(name);
+  }
+  return strays;
+}
+
+std::vector<uint8_t> SampleVaf(const TempDir& dir) {
+  EXPECT_TRUE(WriteDrawing('V', SampleDrawing(), {}, dir / "sample.vaf").ok());
+  return ReadBytes(dir / "sample.vaf");
+}
+
+TEST(ConvertCommand, EveryTargetFromVaf) {
+  TempDir dir;
+  SampleVaf(dir);
+  for (char target : std::string("VGWPDERBSF")) {
+    std::string name = std::string("out.") + target;
+    Outcome o = Convert(
+        {std::string("V") + target, (dir / "sample.vaf").string(), (dir / name).string()}, dir);
+    EXPECT_EQ(o.status, 0) << target << ": " << o.err;
+    EXPECT_GT(std::filesystem::file_size(dir / name), 0u) << target;
+  }
+  EXPECT_EQ(Strays(dir, {"sample.vaf", "stderr.txt", "out.V", "out.G", "out.W", "out.P", "out.D",
+                         "out.E", "out.R", "out.B", "out.S", "out.F"}),
+            std::vector<std::string>{});
+}
+
+TEST(ConvertCommand, AnySourceToAnyTargetAndToBmp) {
+  TempDir dir;
+  SampleVaf(dir);
+  for (char source : std::string("GWPDE")) {
+    std::string src = (dir / (std::string("src.") + source)).string();
+    ASSERT_EQ(Convert({std::string("V") + source, (dir / "sample.vaf").string(), src}, dir).status,
+              0);
+    for (char target : std::string("VGWPDEB")) {
+      auto dst = dir / (std::string("dst.") + source + target);
+      Outcome o = Convert({std::string(1, source) + target, src, dst.string()}, dir);
+      EXPECT_EQ(o.status, 0) << source << target << ": " << o.err;
+      EXPECT_TRUE(std::filesystem::exists(dst)) << source << target;
+    }
+  }
+}
+
+TEST(ConvertCommand, SettingsOptionAsTheCallersWriteIt) {
+  TempDir dir;
+  SampleVaf(dir);
+  std::ofstream(dir / "convert.inf") << "pen = 3\n";
+  // pxtbatch puts two blanks before the option; the shell makes one argument of it.
+  Outcome o = Convert({"VP", (dir / "sample.vaf").string(), (dir / "a.plt").string(),
+                       "-s:" + (dir / "convert.inf").string()},
+                      dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(ReadText(dir / "a.plt").find("SP3;"), std::string::npos);
+  // A settings file that is not there means the defaults.
+  o = Convert({"VP", (dir / "sample.vaf").string(), (dir / "b.plt").string(),
+               "-s:" + (dir / "missing.inf").string()},
+              dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(ReadText(dir / "b.plt").find("SP1;"), std::string::npos);
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // SRC and DST stand for files of the test directory
+  std::vector<uint8_t> source;    // written to SRC
+  const char* message;            // part of the message on stderr
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> Truncated() {
+  TempDir d;
+  std::vector<uint8_t> v = SampleVaf(d);
+  v.resize(v.size() - 5);  // cut into the last record
+  return v;
+}
+
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, FailsWithAMessageAndLeavesTheTargetAlone) {
+  const BadCase& c = GetParam();
+  TempDir dir;
+  WriteBytes(dir / "src", c.source);
+  WriteBytes(dir / "dst", Text("GOOD"));  // a target from an earlier run
+  std::vector<std::string> args;
+  for (std::string a : c.args) {
+    if (a == "SRC") a = (dir / "src").string();
+    if (a == "DST") a = (dir / "dst").string();
+    if (a == "NODIR") a = (dir / "missing" / "out.dxf").string();
+    args.push_back(a);
+  }
+  Outcome o = Convert(args, dir);
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  EXPECT_EQ(ReadText(dir / "dst"), "GOOD");
+  EXPECT_EQ(Strays(dir, {"src", "dst", "stderr.txt"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        BadCase{"UnknownCode", {"XD", "SRC", "DST"}, {}, "Quellformat"},
+        BadCase{"UnknownTarget", {"VQ", "SRC", "DST"}, {}, "Zielformat"},
+        BadCase{"GerberIsNoSource", {"RV", "SRC", "DST"}, {}, "Quellformat"},
+        BadCase{"CodeTooLong", {"VDX", "SRC", "DST"}, {}, "Umwandlungscode"},
+        BadCase{"MissingArgument", {"VD", "SRC"}, {}, "Aufruf"},
+        BadCase{"MissingSource", {"VD", "NOSUCHFILE", "DST"}, {}, "nicht gefunden"},
+        BadCase{"TruncatedVaf", {"VD", "SRC", "DST"}, Truncated(), "VAF"},
+        BadCase{"EmptyVaf", {"VE", "SRC", "DST"}, {}, "VAF"},
+        BadCase{"TargetInMissingDirectory", {"VD", "SRC", "NODIR"}, Truncated(), "VAF"},
+        BadCase{"MalformedDxf",
+                {"DV", "SRC", "DST"},
+                Text("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n"),
+                "DXF"},
+        BadCase{"BinaryIsNoDxf", {"DV", "SRC", "DST"}, {0, 1, 2, 3}, "DXF"},
+        BadCase{"MalformedHpgl", {"PV", "SRC", "DST"}, Text("IN;PD10,20,30;"), "HPGL"},
+        BadCase{"GarbageIsNoHpgl", {"PV", "SRC", "DST"}, Text("\x01\x02 hello"), "HPGL"},
+        BadCase{"NoWmf", {"WV", "SRC", "DST"}, Text("not a metafile"), "Metadatei"},
+        BadCase{"NoGem", {"GV", "SRC", "DST"}, Text("not a metafile"), "GEM"},
+        BadCase{"NoEps", {"EV", "SRC", "DST"}, Text("hello"), "PostScript"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConvertCommand, TargetInAMissingDirectory) {
+  TempDir dir;
+  SampleVaf(dir);
+  Outcome o =
+      Convert({"VD", (dir / "sample.vaf").string(), (dir / "nowhere" / "a.dxf").string()}, dir);
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("Zielverzeichnis"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// A VAF record of a type the writer never makes is skipped by its length.
+TEST(ConvertCommand, UnknownVafRecordsAreSkipped) {
+  TempDir dir;
+  std::vector<uint8_t> plain = SampleVaf(dir);
+  std::vector<uint8_t> extended = plain;
+  const uint8_t unknown[] = {99, 5, 0, 'h', 'e', 'l', 'l', 'o'};
+  extended.insert(extended.begin() + 58, std::begin(unknown), std::end(unknown));
+  WriteBytes(dir / "extended.vaf", extended);
+  ASSERT_EQ(Convert({"VP", (dir / "sample.vaf").string(), (dir / "a.plt").string()}, dir).status,
+            0);
+  Outcome o = Convert({"VP", (dir / "extended.vaf").string(), (dir / "b.plt").string()}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadText(dir / "a.plt"), ReadText(dir / "b.plt"));
+}
+
+// Coordinates at both ends of the 16-bit range reach every target.
+TEST(ConvertCommand, CoordinatesAtTheSixteenBitLimits) {
+  TempDir dir;
+  Drawing d;
+  d.width = 200;
+  d.height = 100;
+  d.segments = {L(-32768, -32768, 32767, 32767), L(32767, -32768, -32768, 32767),
+                ArcSegment{{32767, 32767}, 32767, 0, 3600 / 10.0, {0, 32767}, {0, 32767}},
+                BezierSegment{{-32768, 0}, {32767, -32768}, {32767, 32767}, {-32768, 32767}}};
+  ASSERT_TRUE(WriteDrawing('V', d, {}, dir / "edge.vaf").ok());
+  for (char target : std::string("VGWPDERBSF")) {
+    auto out = dir / (std::string("edge.") + target);
+    Outcome o =
+        Convert({std::string("V") + target, (dir / "edge.vaf").string(), out.string()}, dir);
+    EXPECT_EQ(o.status, 0) << target << ": " << o.err;
+    if (std::string("GWPDE").find(target) != std::string::npos) {
+      Outcome back =
+          Convert({std::string(1, target) + "V", out.string(), (dir / "back.vaf").string()}, dir);
+      EXPECT_EQ(back.status, 0) << target << " back: " << back.err;
+    }
+  }
+}
+
+// A VAF big enough that converting it takes a while: a grid of lines.
+void WriteBigVaf(const std::filesystem::path& path, int lines) {
+  Drawing d;
+  d.width = d.height = 30000;
+  d.segments.reserve(lines);
+  for (int i = 0; i < lines; ++i) {
+    double x = i % 29000, y = (i / 29000) * 7 % 29000;
+    d.segments.push_back(L(x, y, x + 500, y + 300));
+  }
+  ASSERT_TRUE(WriteDrawing('V', d, {}, path).ok());
+}
+
+TEST(ConvertCommand, CtrlCStopsWithoutAPartialTarget) {
+  TempDir dir;
+  WriteBigVaf(dir / "big.vaf", 2000000);
+  WriteBytes(dir / "out.dxf", Text("GOOD"));
+  std::string program = Program("convert").string(), src = (dir / "big.vaf").string(),
+              dst = (dir / "out.dxf").string();
+  char* argv[] = {program.data(), const_cast<char*>("VD"), src.data(), dst.data(), nullptr};
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Wait until the temporary target exists: the converter is writing.
+  for (int i = 0; i < 2000 && Strays(dir, {"big.vaf", "out.dxf"}).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(Strays(dir, {"big.vaf", "out.dxf"}).empty())
+      << "the converter never started writing";
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(dir / "out.dxf"), "GOOD");
+  EXPECT_EQ(Strays(dir, {"big.vaf", "out.dxf"}), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace pixtra::convert
