@@ -1,12 +1,17 @@
 // Raster operations on the A4 page at 300 dpi of filled shapes and thick
-// lettering (the thinning input of the sample set).
+// lettering (the thinning input of the sample set), or on the raster file
+// named by PIXTRA_BENCH_PAGE (any format the suite reads), so a comparison
+// script can hand the same page to every contender.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "app/sample_drawings.h"
+#include "raster/raster_file.h"
 #include "raster/raster_operation.h"
 
 namespace {
@@ -19,8 +24,25 @@ struct Page {
   std::size_t width = 0, height = 0, stride = 0;
 };
 
+Page PageFromFile(const char* path) {
+  RasterState state;
+  RasterImage image;
+  Page p;
+  if (!LoadImageFile(state, image, path)) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path, state.lastRasterMessage.c_str());
+    std::exit(1);
+  }
+  const RasterRows rows = RowsOf(image);
+  p.width = rows.width;
+  p.height = rows.height;
+  p.stride = rows.bytesPerRow;
+  p.bits.assign(image.bitmap.begin(), image.bitmap.begin() + p.stride * p.height);
+  return p;
+}
+
 const Page& ShapesPage() {
   static const Page page = [] {
+    if (const char* path = std::getenv("PIXTRA_BENCH_PAGE")) return PageFromFile(path);
     const pixtra::sample::SampleCanvas canvas = pixtra::sample::A4Shapes();
     Page p;
     p.width = static_cast<std::size_t>(canvas.width);
