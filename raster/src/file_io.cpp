@@ -27,6 +27,7 @@ bool InputFile::Open(const std::string& path) {
 }
 
 bool InputFile::ReadExactly(void* dest, size_t n) {
+  if (n == 0) return file_ != nullptr;
   return file_ && std::fread(dest, 1, n, file_) == n;
 }
 
@@ -82,6 +83,7 @@ bool OutputFile::Open(const std::string& path) {
 }
 
 bool OutputFile::WriteAll(const void* src, size_t n) {
+  if (n == 0) return file_ != nullptr;
   return file_ && std::fwrite(src, 1, n, file_) == n;
 }
 
