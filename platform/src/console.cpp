@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace pixtra::platform {
@@ -204,8 +205,38 @@ struct TerminalConsole::Saved {
   termios mode{};
 };
 
+namespace {
+
+// The mode to restore when a signal ends the program while the terminal is
+// raw; written before the handlers are installed, read only by them.
+termios gRestoreMode{};
+volatile sig_atomic_t gRestoreArmed = 0;
+
+void RestoreAndReraise(int sig) {
+  if (gRestoreArmed) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRestoreMode);
+  static const char kReset[] = "\x1b[0m\n";
+  ssize_t ignored = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  (void)ignored;
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void ArmRestore(const termios& mode) {
+  gRestoreMode = mode;
+  gRestoreArmed = 1;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {};
+    action.sa_handler = RestoreAndReraise;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+}  // namespace
+
 TerminalConsole::TerminalConsole() : saved_(std::make_unique<Saved>()) {
   isTerminal_ = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_->mode) == 0;
+  if (isTerminal_) ArmRestore(saved_->mode);
   EnterRawMode();
 }
 
@@ -213,6 +244,7 @@ TerminalConsole::~TerminalConsole() {
   std::fputs("\x1b[0m", stdout);
   std::fflush(stdout);
   LeaveRawMode();
+  gRestoreArmed = 0;
 }
 
 void TerminalConsole::EnterRawMode() {
@@ -222,20 +254,21 @@ void TerminalConsole::EnterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
 void TerminalConsole::LeaveRawMode() {
-  if (isTerminal_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->mode);
+  if (isTerminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_->mode);
 }
 
+// The keyboard stays raw while a started program runs (it reads no keys of
+// ours): keys typed meanwhile wait for KeyWaiting, as in a DOS key buffer.
 void TerminalConsole::Suspend() {
   std::fputs("\x1b[0m", stdout);
   std::fflush(stdout);
-  LeaveRawMode();
 }
 
-void TerminalConsole::Resume() { EnterRawMode(); }
+void TerminalConsole::Resume() {}
 
 void TerminalConsole::Clear() {
   std::fputs("\x1b[0m\x1b[2J\x1b[H", stdout);

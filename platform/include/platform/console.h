@@ -50,7 +50,7 @@ class Console {
   virtual Key ReadKey() = 0;
   // True when a key is waiting, without taking it.
   virtual bool KeyWaiting() = 0;
-  // Hands the terminal to a started program and takes it back.
+  // Around a started program that writes to the same screen.
   virtual void Suspend() {}
   virtual void Resume() {}
 };
@@ -107,7 +107,8 @@ class ScreenBuffer : public Console {
 };
 
 // The terminal on standard input and output. On a terminal the input is
-// switched to raw mode for the life of the object; from a pipe the keys are
+// switched to raw mode for the life of the object (restored also when a
+// signal ends the program); from a pipe the keys are
 // read as they come (the end of input reads as Escape). Arrow keys are
 // recognised as the ANSI sequences ESC [ A / ESC O A ... .
 class TerminalConsole : public Console {

@@ -61,7 +61,7 @@ class BatchChain : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"filter", "skelett", "trace", "convert", "pxtbatch"}) {
-      if (!fs::exists(kBin / program)) GTEST_SKIP() << program << " is not built";
+      ASSERT_TRUE(fs::exists(kBin / program)) << program << " is not built";
     }
     root_ =
         fs::temp_directory_path() / ("pixtra-chain-" + std::to_string(::getpid()) + "-" +
