@@ -255,14 +255,19 @@ Mask RenderVaf(const VafDocument& doc) {
       for (int x = a; x <= b; ++x) m.ink[size_t(y) * m.width + x] = 1;
     }
   }
+  // The stroke: every pixel whose centre lies within half a pixel of the path.
   for (const Edge& e : edges) {
-    int steps = std::max(1, int(std::ceil(std::hypot(e.x1 - e.x0, e.y1 - e.y0) * 4)));
-    for (int i = 0; i <= steps; ++i) {
-      double t = double(i) / steps;
-      int x = int(std::lround(e.x0 + t * (e.x1 - e.x0)));
-      int y = int(std::lround(e.y0 + t * (e.y1 - e.y0)));
-      if (x >= 0 && y >= 0 && x < m.width && y < m.height) m.ink[size_t(y) * m.width + x] = 1;
-    }
+    const double dx = e.x1 - e.x0, dy = e.y1 - e.y0, len2 = dx * dx + dy * dy;
+    const int x0 = std::max(0, int(std::floor(std::min(e.x0, e.x1) - 0.5)));
+    const int x1 = std::min(m.width - 1, int(std::ceil(std::max(e.x0, e.x1) + 0.5)));
+    const int y0 = std::max(0, int(std::floor(std::min(e.y0, e.y1) - 0.5)));
+    const int y1 = std::min(m.height - 1, int(std::ceil(std::max(e.y0, e.y1) + 0.5)));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        double t = len2 > 0 ? std::clamp(((x - e.x0) * dx + (y - e.y0) * dy) / len2, 0.0, 1.0) : 0;
+        double ex = e.x0 + t * dx - x, ey = e.y0 + t * dy - y;
+        if (ex * ex + ey * ey <= 0.25) m.ink[size_t(y) * m.width + x] = 1;
+      }
   }
   return m;
 }
