@@ -46,10 +46,13 @@ ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d) {
 
 // Detects a walk that is caught in a cycle (Brent's method): a follower on an
 // outline that touches itself may never come back to where it began. Each
-// state is a pixel and the direction it was entered in.
+// state is a pixel and the direction it was entered in; while nothing the
+// follower reads changes, the step from a state is always the same, so a
+// repeated state means the walk would go round for ever.
 class WalkCycleGuard {
  public:
-  // True once the state has been seen before.
+  // True when the walk has gone round a cycle: at the latest about twice the
+  // number of steps it took to enter the cycle and go round it once.
   bool Repeats(int x, int y, int d) {
     if (x == savedX_ && y == savedY_ && d == savedD_) return true;
     if (++length_ == power_) {
