@@ -75,32 +75,37 @@ bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+bool FilterDatBytes(int op, std::vector<uint8_t>& file, const std::string& name,
+                    std::string& message) {
+  if (file.size() < raster::kDatHeaderSize) {
+    message = "Datei " + name + " ist keine DAT-Datei (Kopf zu kurz)";
+    return false;
+  }
+  const raster::DatHeader header = raster::ParseDatHeader(
+      std::span<const uint8_t, raster::kDatHeaderSize>(file.data(), raster::kDatHeaderSize));
+  const std::size_t bytesPerRow = raster::DatBytesPerRow(header.width);
+  if (file.size() < raster::DatRowOffset(header.width, header.height)) {
+    message = "Datei " + name + " ist zu kurz: " + std::to_string(header.height) + " Zeilen zu " +
+              std::to_string(bytesPerRow) + " Bytes erwartet";
+    return false;
+  }
+  raster::RasterState state;
+  const raster::RasterRows rows{file.data() + raster::kDatHeaderSize, header.width, header.height,
+                                bytesPerRow};
+  if (!raster::RunRasterOperation(op, rows, state)) {
+    message = state.rasterOp.lastMessage;
+    return false;
+  }
+  return true;
+}
+
 bool FilterDatFile(int op, const std::string& path, std::string& message) {
   std::optional<std::vector<uint8_t>> file = ReadWholeFile(path);
   if (!file) {
     message = "Kann Datei " + path + " nicht öffnen";
     return false;
   }
-  if (file->size() < raster::kDatHeaderSize) {
-    message = "Datei " + path + " ist keine DAT-Datei (Kopf zu kurz)";
-    return false;
-  }
-  const raster::DatHeader header = raster::ParseDatHeader(
-      std::span<const uint8_t, raster::kDatHeaderSize>(file->data(), raster::kDatHeaderSize));
-  const std::size_t bytesPerRow = raster::DatBytesPerRow(header.width);
-  const uint64_t needed = raster::DatRowOffset(header.width, header.height);
-  if (file->size() < needed) {
-    message = "Datei " + path + " ist zu kurz: " + std::to_string(header.height) + " Zeilen zu " +
-              std::to_string(bytesPerRow) + " Bytes erwartet";
-    return false;
-  }
-  raster::RasterState state;
-  const raster::RasterRows rows{file->data() + raster::kDatHeaderSize, header.width, header.height,
-                                bytesPerRow};
-  if (!raster::RunRasterOperation(op, rows, state)) {
-    message = state.rasterOp.lastMessage;
-    return false;
-  }
+  if (!FilterDatBytes(op, *file, path, message)) return false;
   if (!ReplaceFile(path, *file)) {
     message = "Kann Datei " + path + " nicht schreiben";
     return false;

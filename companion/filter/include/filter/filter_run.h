@@ -3,6 +3,7 @@
 // DAT raster file in place. The header and any bytes after the rows stay as
 // they are; the bits beyond the width of each row come out white.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,5 +26,10 @@ int RunFilter(const std::vector<std::string>& args, std::FILE* in, std::FILE* ou
 // with a German message when the file cannot be read or replaced; the file
 // then stays as it was.
 bool FilterDatFile(int op, const std::string& path, std::string& message);
+
+// The same on the bytes of a DAT file in memory: the rows are changed in
+// place; false with a German message when the header or the rows are short.
+bool FilterDatBytes(int op, std::vector<uint8_t>& file, const std::string& name,
+                    std::string& message);
 
 }  // namespace pixtra::filter
