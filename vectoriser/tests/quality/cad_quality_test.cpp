@@ -152,6 +152,9 @@ TEST_P(CentreLineQuality, OutputCoversTheSkeletonAndNothingElse) {
   RecordProperty("recall", std::to_string(recall));
   RecordProperty("precision", std::to_string(precision));
   RecordProperty("primitives", primitives.total());
+  for (uint8_t key : kVafCountKeys) {
+    EXPECT_EQ(read.document.CountFor(key), read.document.RecordsOf(key)) << int(key);
+  }
   EXPECT_GE(recall, kMinShare);
   EXPECT_GE(precision, kMinShare);
 }
