@@ -18,24 +18,26 @@ constexpr size_t kMaxWords = 4;
 
 std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Line(const char* format, ...) {
-  char buf[128];
+  // Sized to the text: "%3lf" of a huge value runs to hundreds of digits.
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_list again;
+  va_copy(again, ap);
+  const int n = std::vsnprintf(nullptr, 0, format, ap);
   va_end(ap);
-  return buf;
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, again);
+  va_end(again);
+  return out;
 }
 
 const char* YesNo(int16_t flag) { return flag ? "YES" : "NO"; }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path, bool& opened) {
+// Lines of at most 99 characters; the rest of a longer line is a line of its own.
+std::vector<std::string> ReadLines(std::FILE* f) {
   std::vector<std::string> lines;
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  opened = f != nullptr;
-  if (!f) return lines;
   char buf[kLineLimit + 1];
   while (std::fgets(buf, sizeof buf, f)) lines.emplace_back(buf);
-  std::fclose(f);
   return lines;
 }
 
@@ -119,9 +121,14 @@ void ReadOptionsFile(VectorizeSettings& s, const std::filesystem::path& path) {
   s.dtpVectorisation = 0;
   s.critical = 1;
 
-  bool opened = false;
-  const std::vector<std::string> lines = ReadLines(path, opened);
-  if (!opened) return;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return;
+  ReadOptionsStream(s, f);
+  std::fclose(f);
+}
+
+void ReadOptionsStream(VectorizeSettings& s, std::FILE* file) {
+  const std::vector<std::string> lines = ReadLines(file);
 
   struct FlagKey {
     const char* key;

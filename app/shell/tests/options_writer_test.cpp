@@ -56,6 +56,16 @@ TEST(OptionsWriter, DialogStartSetAndPrimitivesShowInTheFile) {
   EXPECT_NE(FormatOptionsFile(s).find("CONICBUILD   NO\n"), std::string::npos);
 }
 
+TEST(OptionsWriter, HugeValuesKeepTheirWholeLine) {
+  VectorizeSettings s;
+  s.bezierAccuracy = 1e300;  // "%3lf" prints 301 digits and six decimals
+  const std::string text = FormatOptionsFile(s);
+  const size_t at = text.find("OPT_BEZIERGENAUIGKEIT 1000000000");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.find('\n', at) - at, 22u + 301u + 7u);
+  EXPECT_EQ(text.substr(text.size() - 37), ".000000\nOPT_LINIENBEDINGUNG 2.000000\n");
+}
+
 TEST(OptionsWriter, ReportsAnUnwritableFile) {
   ShellResult r = WriteOptionsFile(VectorizeSettings{}, TempFile("missing") / "trace.opt");
   EXPECT_FALSE(r.ok);

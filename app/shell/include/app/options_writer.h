@@ -3,6 +3,7 @@
 // VectorizeSettings into the sixteen option lines, and the reader the
 // individual options dialog fills its fields with.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -28,5 +29,7 @@ ShellResult WriteOptionsFile(const VectorizeSettings& settings, const std::files
 // the first word of the first line that carries them; flags are on only for
 // the exact value "YES".
 void ReadOptionsFile(VectorizeSettings& settings, const std::filesystem::path& path);
+// The keyed part of ReadOptionsFile over an open stream, without the base values.
+void ReadOptionsStream(VectorizeSettings& settings, std::FILE* file);
 
 }  // namespace pixtra::shell

@@ -129,6 +129,15 @@ TEST(BatchOptions, SevenLinesTheLastWithoutLineFeed) {
             "LENFACTOR 25\nLAMBDAANGLE 7.250000");
 }
 
+TEST(BatchOptions, HugeVParameterIsWrittenWhole) {
+  BatchSettings s;
+  s.vParameter = -1e300;
+  const std::string text = FormatBatchOptions(s);
+  EXPECT_EQ(text.substr(0, 12), "CONICON YES\n");
+  EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+  EXPECT_GT(text.size(), 300u);
+}
+
 TEST(BatchOptions, SwitchTextsOfTheFormats) {
   std::string all;
   for (const OutputFormat& f : kOutputFormats) all += SwitchText(f) + "|";
