@@ -191,6 +191,8 @@ TEST_F(VectoriserRunTest, CancelledOutlineRunKeepsWhatWasTracedWithMatchingCount
   for (uint8_t key : kVafCountKeys) EXPECT_EQ(d.CountFor(key), d.RecordsOf(key)) << int(key);
   EXPECT_EQ(d.RecordsOf(kVafObjectEnd), d.RecordsOf(kVafObjectBegin));
   EXPECT_EQ(engine_.vaf.counters().objectCount, 9);
+  EXPECT_EQ(ui.label110, "Objekte");
+  EXPECT_EQ(ui.lastTexts[kProgressFifth], "9") << "the fifth column counts objects";
 }
 
 TEST_F(VectoriserRunTest, WriteCacheDecidesWhetherTheLastWindowReachesTheImage) {
