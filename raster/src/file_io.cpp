@@ -9,6 +9,13 @@
 
 namespace pixtra::raster {
 
+namespace {
+
+// Whole-image files are large; fewer, larger system calls.
+constexpr size_t kStdioBuffer = 64 * 1024;
+
+}  // namespace
+
 InputFile::~InputFile() {
   if (file_) std::fclose(file_);
 }
@@ -16,6 +23,7 @@ InputFile::~InputFile() {
 bool InputFile::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return false;
+  std::setvbuf(file_, nullptr, _IOFBF, kStdioBuffer);
   struct stat st {};
   // A directory opens on Linux but reads fail; refuse it here.
   if (fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -77,6 +85,7 @@ bool OutputFile::Open(const std::string& path) {
     unlink(name.data());
     return false;
   }
+  std::setvbuf(file_, nullptr, _IOFBF, kStdioBuffer);
   target_ = path;
   temp_ = name.data();
   return true;
