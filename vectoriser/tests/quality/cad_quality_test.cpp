@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/sample_drawings.h"
+#include "raster/raster_operation.h"
 #include "trace_bitmap_fixture.h"
 #include "vaf_raster.h"
 
@@ -106,6 +107,42 @@ SampleCanvas Lettering() {
   return c;
 }
 
+// The drawing thinned to one pixel by the suite's own skeleton operation.
+SampleCanvas Thinned(const SampleCanvas& thick) {
+  const size_t bytesPerRow = (size_t(thick.width) + 15) / 16 * 2;
+  std::vector<uint8_t> bits(bytesPerRow * size_t(thick.height), 0xff);
+  for (int y = 0; y < thick.height; ++y) {
+    for (int x = 0; x < thick.width; ++x) {
+      if (thick.At(x, y))
+        bits[size_t(y) * bytesPerRow + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+    }
+  }
+  raster::RasterRows rows{bits.data(), size_t(thick.width), size_t(thick.height), bytesPerRow};
+  raster::RasterState state;
+  EXPECT_TRUE(raster::RunRasterOperation(int(raster::RasterOp::kSkeleton), rows, state));
+  SampleCanvas thin(thick.width, thick.height);
+  for (int y = 0; y < thick.height; ++y) {
+    for (int x = 0; x < thick.width; ++x) {
+      if (!((bits[size_t(y) * bytesPerRow + size_t(x / 8)] >> (7 - x % 8)) & 1)) thin.Set(x, y);
+    }
+  }
+  return thin;
+}
+
+SampleCanvas ThinnedDrawing() { return Thinned(sample::SampleDrawing()); }
+
+SampleCanvas ThinnedStrokes() {
+  SampleCanvas c(500, 300);
+  for (int k = 0; k < 8; ++k) {
+    const double a = 22.5 * k + 4;
+    sample::DrawLine(c, Polar({120, 150}, 20, a), Polar({120, 150}, 110, a), 5);
+  }
+  sample::DrawCircle(c, {360, 110}, 70, 4);
+  sample::DrawArc(c, {360, 250}, 90, 20, 140, 6);
+  sample::DrawText(c, {250, 200}, 40, "CAD", 4);
+  return Thinned(c);
+}
+
 std::vector<std::vector<int>> TracePixels(const SampleCanvas& canvas) {
   std::vector<std::vector<int>> rows(size_t(canvas.height), std::vector<int>(size_t(canvas.width)));
   for (int y = 0; y < canvas.height; ++y) {
@@ -146,7 +183,7 @@ TEST_P(CentreLineQuality, OutputCoversTheSkeletonAndNothingElse) {
       quality::RenderVaf(read.document, canvas.width, canvas.height, &primitives);
   const double recall = quality::CoveredShare(skeleton, traced, kTolerance);
   const double precision = quality::CoveredShare(traced, skeleton, kTolerance);
-  std::printf("%-12s recall %.4f precision %.4f primitives %5d (lines %d, arcs %d, Beziers %d)\n",
+  std::printf("%-16s recall %.4f precision %.4f primitives %5d (lines %d, arcs %d, Beziers %d)\n",
               GetParam().name, recall, precision, primitives.total(), primitives.lines,
               primitives.arcs, primitives.beziers);
   RecordProperty("recall", std::to_string(recall));
@@ -165,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Drawings, CentreLineQuality,
                                            QualityRow{"rectangles", Rectangles},
                                            QualityRow{"junctions", Junctions},
                                            QualityRow{"lettering", Lettering},
-                                           QualityRow{"a4_line_art", sample::A4LineArt}),
+                                           QualityRow{"a4_line_art", sample::A4LineArt},
+                                           QualityRow{"thinned_strokes", ThinnedStrokes},
+                                           QualityRow{"thinned_drawing", ThinnedDrawing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
