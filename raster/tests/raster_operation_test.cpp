@@ -23,7 +23,7 @@ using optest::InkImage;
 using optest::Pack;
 using optest::Unpack;
 
-// ---- Reference: the rules, pixel by pixel -------------------------------
+// The reference: each rule evaluated on the pixel and its eight neighbours.
 
 // The eight neighbours, clockwise from north: N NE E SE S SW W NW.
 struct Ring {
@@ -213,7 +213,7 @@ int ReferenceOperation(int op, InkImage& g) {
   return passes;
 }
 
-// ---- The engine, on a packed copy ---------------------------------------
+// The engine on a packed copy of an ink image.
 
 struct EngineRun {
   InkImage image;
@@ -234,7 +234,6 @@ EngineRun RunEngine(int op, const InkImage& in, std::size_t stride, RowLoop loop
   return run;
 }
 
-// ---- Random drawings: engine == rules, both row loops, both strides ------
 
 TEST(RasterOperationTest, RandomDrawingsMatchTheRules) {
   std::mt19937 rng(20261222);
@@ -277,7 +276,6 @@ TEST(RasterOperationTest, ThickShapesNeedSeveralThinningCycles) {
   EXPECT_EQ(run.passes, passes);
 }
 
-// ---- Drawings with known results -----------------------------------------
 
 struct KnownCase {
   const char* name;
@@ -406,7 +404,6 @@ TEST(RasterOperationTest, PaddingBitsComeOutWhite) {
   }
 }
 
-// ---- Cancel, out of memory, the wait window --------------------------------
 
 // Records what the engine shows; presses Abbrechen at a chosen pass and row.
 class FakeWait : public RasterFrontEnd {
