@@ -7,8 +7,11 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -377,6 +380,40 @@ class DxfIn : public DL_CreationAdapter {
   std::optional<Point> limMin_, limMax_;
 };
 
+// Whether `value` suits group code `group`: real and integer groups hold
+// numbers dxflib can convert, counts no larger than the file could hold.
+bool ValueFits(int group, std::string_view value, size_t fileSize) {
+  auto trimmed = value;
+  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) {
+    trimmed.remove_prefix(1);
+  }
+  const char* b = trimmed.data();
+  const char* e = b + trimmed.size();
+  if (b != e && *b == '+') ++b;
+  bool real = (group >= 10 && group <= 59) || (group >= 110 && group <= 149) ||
+              (group >= 210 && group <= 239) || (group >= 460 && group <= 469) ||
+              (group >= 1010 && group <= 1059);
+  bool integer = (group >= 60 && group <= 99) || (group >= 170 && group <= 179) ||
+                 (group >= 270 && group <= 289) || (group >= 370 && group <= 389) ||
+                 (group >= 400 && group <= 409) || (group >= 420 && group <= 429) ||
+                 (group >= 440 && group <= 459) || (group >= 1060 && group <= 1071);
+  if (real) {
+    double v = 0;
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+  }
+  if (integer) {
+    long long v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e || v < INT32_MIN || v > INT32_MAX) return false;
+    // dxflib allocates by the counts of groups 72-74 and 90-98 before reading the items.
+    bool count = (group >= 72 && group <= 74) || (group >= 90 && group <= 98);
+    long long limit = std::max<long long>(static_cast<long long>(fileSize), 1 << 20);
+    return !count || (v >= 0 && v <= limit);
+  }
+  return true;
+}
+
 // A DXF file is pairs of lines, a group code and its value, ending with the
 // pair 0/EOF; dxflib reads whatever it gets, so a cut or garbled file is
 // caught here.
@@ -407,6 +444,9 @@ Status CheckGroupPairs(std::string_view text) {
     }
     if (!next(value)) {
       return Status::Fail("DXF-Datei unvollständig: Wert fehlt nach Zeile " + std::to_string(line));
+    }
+    if (!ValueFits(group, value, text.size())) {
+      return Status::Fail("DXF-Datei: ungültiger Wert in Zeile " + std::to_string(line));
     }
     if (group == 0 && value == "SECTION") sawSection = true;
     lastCode = code;
@@ -488,10 +528,14 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
   if (!shape.ok()) return shape;
   DrawingBuilder builder(s.units == Units::Inch ? 25.4 : 1, true);
   DxfIn reader(builder);
-  {
+  try {
     std::istringstream in(text);
     DL_Dxf dxf;
     if (!dxf.in(in, &reader)) return Status::Fail("DXF-Datei kann nicht gelesen werden");
+  } catch (const std::exception& e) {
+    // dxflib converts numbers with the throwing standard functions; the
+    // checks above should leave it nothing to throw on.
+    return Status::Fail(std::string("DXF-Datei kann nicht gelesen werden: ") + e.what());
   }
   reader.FinishAll();
   if (auto u = reader.insUnits()) {
