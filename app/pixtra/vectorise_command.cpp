@@ -83,6 +83,10 @@ const char* const kHelp =
     "                      thick). dtp mode always runs dilate/erode and the\n"
     "                      thickness check.\n"
     "  --lines-only        cad mode: no curves, straight lines only.\n"
+    "  --bezier-accuracy X, --line-condition X, --corner-angle X\n"
+    "                      dtp mode: largest Bezier deviation (1.5), largest line\n"
+    "                      deviation (2.0) and smallest corner angle in degrees\n"
+    "                      (40.0), as in the dialog's DTP fields.\n"
     "  --options FILE      use this hand-written vectoriser options file (KEY value\n"
     "                      lines) instead of the preset's; --mode, if given, decides\n"
     "                      OPT_DTP_VEK.\n"
@@ -128,6 +132,7 @@ struct Options {
   bool presetGiven = false;
   bool preGiven = false;
   bool linesOnlyGiven = false;
+  bool dtpValuesGiven = false;
   std::optional<fs::path> optionsFile;
   std::optional<int> dpi;
   std::string format = "dxf";
@@ -211,6 +216,18 @@ std::optional<std::vector<Job>> ParseArguments(const std::vector<std::string>& a
     } else if (arg == "--lines-only") {
       o.choice.primitives = 1;
       o.linesOnlyGiven = true;
+    } else if (arg == "--bezier-accuracy" || arg == "--line-condition" || arg == "--corner-angle") {
+      if (!needValue()) return std::nullopt;
+      char* end = nullptr;
+      const double v = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(v >= 0 && v <= 1000)) {
+        Fail(arg + ": eine Zahl von 0 bis 1000, nicht '" + value + "'");
+        return std::nullopt;
+      }
+      (arg == "--bezier-accuracy"  ? o.choice.bezierAccuracy
+       : arg == "--line-condition" ? o.choice.lineCondition
+                                   : o.choice.cornerAngle) = v;
+      o.dtpValuesGiven = true;
     } else if (arg == "--options") {
       if (!needValue()) return std::nullopt;
       o.optionsFile = value;
@@ -263,6 +280,11 @@ std::optional<std::vector<Job>> ParseArguments(const std::vector<std::string>& a
   if (o.choice.mode == VectoriseMode::Dtp && (o.presetGiven || o.preGiven || o.linesOnlyGiven)) {
     std::fprintf(stderr,
                  "pixtra vectorise: im DTP-Modus gelten --preset, --pre und --lines-only nicht\n");
+  }
+  if (o.choice.mode == VectoriseMode::Cad && o.modeGiven && o.dtpValuesGiven) {
+    std::fprintf(stderr,
+                 "pixtra vectorise: --bezier-accuracy, --line-condition und --corner-angle "
+                 "gelten nur im DTP-Modus\n");
   }
 
   const fs::path out = positional.back();

@@ -131,7 +131,12 @@ TEST_F(Vectorise, ModesPresetsAndPreTreatmentsChangeTheResult) {
   ASSERT_EQ(Vec({"-q", "--lines-only", in, out}), 0) << output_;
   const Counts lines = LastCounts();
 
+  ASSERT_EQ(Vec({"-q", "--mode", "dtp", "--bezier-accuracy", "6", "--corner-angle=10", in, out}), 0)
+      << output_;
+  const Counts coarse = LastCounts();
+
   EXPECT_NE(dtp, normal);
+  EXPECT_NE(coarse, dtp);
   EXPECT_NE(precise, merged);
   EXPECT_LE(merged.lines + merged.beziers, precise.lines + precise.beziers);
   EXPECT_NE(untreated, normal);
@@ -209,6 +214,7 @@ TEST_F(Vectorise, BadCallsAndFilesFailClearlyAndKeepTheOldResult) {
       {{"--mode", "xyz", drawing_.string(), out.string()}, 2, "--mode"},
       {{"--frobnicate", drawing_.string(), out.string()}, 2, "--frobnicate"},
       {{"-j", "0", drawing_.string(), out.string()}, 2, "-j"},
+      {{"--corner-angle", "x", drawing_.string(), out.string()}, 2, "--corner-angle"},
       {{"--options", "x.opt", "--preset", "2", drawing_.string(), out.string()}, 2, "--options"},
       {{drawing_.string()}, 2, "usage"},
   };
@@ -222,7 +228,8 @@ TEST_F(Vectorise, BadCallsAndFilesFailClearlyAndKeepTheOldResult) {
 TEST_F(Vectorise, HelpExplainsEveryOption) {
   ASSERT_EQ(Vec({"--help"}), 0);
   for (const char* option : {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j",
-                             "--lines-only", ".dxf", ".svg", ".gbr", "stark zusammenlegen"}) {
+                             "--lines-only", "--bezier-accuracy", "--line-condition",
+                             "--corner-angle", ".dxf", ".svg", ".gbr", "stark zusammenlegen"}) {
     EXPECT_NE(output_.find(option), std::string::npos) << option;
   }
 }
