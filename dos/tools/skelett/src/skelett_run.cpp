@@ -162,13 +162,11 @@ bool StripPass(const DatWorkFile& work, const Geometry& g, RowPass& window, cons
 
 ModeResult ThinInStrips(const DatWorkFile& work, const Geometry& g,
                         const raster::ThinningTables& tables, RowPass& window, int64_t capacity,
-                        uint64_t fileSize, std::FILE* out, int& cycles) {
+                        std::FILE* out, int& cycles) {
   // At least one row per strip, whatever the memory says.
   const std::size_t stripRows = static_cast<std::size_t>(std::max<int64_t>(capacity, 2) - 1);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[(stripRows + 2) * g.bytesPerRow]);
   if (!buffer) return ModeResult::kNoMemory;
-  // Every pass rewrites the file, so a file too short must be found first.
-  if (fileSize < g.RowOffset(g.height)) return ModeResult::kShortRead;
 
   std::fputs("\nC  0", out);
   bool failed = false;
@@ -258,6 +256,11 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   std::fflush(out);
   const uint64_t start = raster::MonotonicMilliseconds();
 
+  // Rows missing from the file are found before anything is allocated or
+  // written: strip mode rewrites the file pass by pass.
+  if (static_cast<uint64_t>(info.st_size) < g.RowOffset(g.height)) {
+    return Fail(out, "\n\r Can't read enough byte from file");
+  }
   DatWorkFile work;
   if (!work.Create(fd, file)) {
     std::fprintf(out, "\n Can't write image file %s\n", file.c_str());
@@ -266,8 +269,7 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   int cycles = 0;
   const ModeResult result = static_cast<int64_t>(g.height) <= capacity
                                 ? ThinInMemory(work, g, *tables, window, out, cycles)
-                                : ThinInStrips(work, g, *tables, window, capacity,
-                                               static_cast<uint64_t>(info.st_size), out, cycles);
+                                : ThinInStrips(work, g, *tables, window, capacity, out, cycles);
   if (result == ModeResult::kNoMemory) return Fail(out, "\n\r Can't really allocate big memory.");
   if (result == ModeResult::kShortRead) return Fail(out, "\n\r Can't read enough byte from file");
   const uint64_t end = raster::MonotonicMilliseconds();

@@ -180,11 +180,14 @@ struct BadInput {
 TEST_F(SkelettTest, BadInputLeavesTheFileAndFails) {
   std::vector<uint8_t> shortRows = MakeDat(64, 30, 2);
   shortRows.resize(shortRows.size() - 3);
+  std::vector<uint8_t> hugeHeader = MakeDat(8, 8, 2, false);
+  hugeHeader[0] = hugeHeader[1] = hugeHeader[4] = hugeHeader[5] = 0xFF;
   const std::vector<BadInput> cases = {
       {"missing", {}, false, "\n Can't open image file "},
       {"short header", std::vector<uint8_t>(63, 0), true, "\n Seems not the right *.DAT file: "},
       {"empty", {}, true, "\n Seems not the right *.DAT file: "},
       {"short rows", shortRows, true, "\n\r Can't read enough byte from file"},
+      {"65535 x 65535", hugeHeader, true, "\n\r Can't read enough byte from file"},
   };
   for (const BadInput& c : cases) {
     for (int64_t memory : {int64_t{1} << 30, MemoryForRows(5, 64)}) {
