@@ -78,6 +78,11 @@ int Run(const std::vector<std::string>& args) {
   }
   std::printf("\n");
   if (!consistent) std::printf("Hinweis: Zähler und Sätze stimmen nicht überein\n");
+  if (d.hasHeader && !d.HeaderBoxMatches()) {
+    const VafBox b = d.DrawingBox();
+    std::printf("Hinweis: Begrenzung der Sätze ist %d,%d .. %d,%d\n", b.minX, b.minY, b.maxX,
+                b.maxY);
+  }
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "vectoriser/vaf_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -31,6 +32,37 @@ int32_t VafDocument::CountFor(uint8_t key) const {
 int64_t VafDocument::RecordsOf(uint8_t type) const {
   auto it = recordsPerType.find(type);
   return it == recordsPerType.end() ? 0 : it->second;
+}
+
+VafBox VafDocument::DrawingBox() const {
+  VafBox box;
+  auto widen = [&box](VafPoint p) {
+    box.minX = std::min<int32_t>(box.minX, p.x);
+    box.minY = std::min<int32_t>(box.minY, p.y);
+    box.maxX = std::max<int32_t>(box.maxX, p.x);
+    box.maxY = std::max<int32_t>(box.maxY, p.y);
+  };
+  for (const VafElement& e : elements) {
+    if (const auto* l = std::get_if<VafLine>(&e)) {
+      widen(l->from);
+      widen(l->to);
+    } else if (const auto* a = std::get_if<VafArc>(&e)) {
+      widen(a->start);
+      widen(a->end);
+    } else if (const auto* b = std::get_if<VafBezier>(&e)) {
+      widen(b->start);
+      widen(b->end);
+    }
+  }
+  return box;
+}
+
+bool VafDocument::HeaderBoxMatches() const {
+  VafBox box = DrawingBox();
+  return hasHeader && header.minX == static_cast<int16_t>(box.minX) &&
+         header.minY == static_cast<int16_t>(box.minY) &&
+         header.maxX == static_cast<int16_t>(box.maxX) &&
+         header.maxY == static_cast<int16_t>(box.maxY);
 }
 
 VafReadResult ParseVaf(std::span<const uint8_t> bytes) {

@@ -6,6 +6,10 @@ std::ostream& operator<<(std::ostream& os, const VafPoint& p) {
   return os << "(" << p.x << ", " << p.y << ")";
 }
 
+std::ostream& operator<<(std::ostream& os, const VafBox& b) {
+  return os << "box " << b.minX << "," << b.minY << " .. " << b.maxX << "," << b.maxY;
+}
+
 std::ostream& operator<<(std::ostream& os, const VafHeader& h) {
   return os << "header " << h.width << "x" << h.height << " box " << h.minX << "," << h.minY
             << " .. " << h.maxX << "," << h.maxY;

@@ -65,10 +65,6 @@ std::ostream& operator<<(std::ostream& os, const RunCounters& c) {
             << " beziers " << c.bezierCount;
 }
 
-std::ostream& operator<<(std::ostream& os, const VafBox& b) {
-  return os << "box " << b.minX << "," << b.minY << " .. " << b.maxX << "," << b.maxY;
-}
-
 VafWriter::~VafWriter() { Close(); }
 
 bool VafWriter::Open(const std::filesystem::path& path) {

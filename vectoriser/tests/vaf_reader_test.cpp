@@ -32,6 +32,19 @@ TEST(VafReader, ReadsRecordsInOrderAndSkipsUnknownTypes) {
   EXPECT_EQ(d.fileSize, bytes.size());
 }
 
+TEST(VafReader, DrawingBoxFollowsTheWriterRules) {
+  std::vector<uint8_t> bytes = Minimal();
+  // A Bezier whose control points lie far outside: only its end points count.
+  const uint8_t bezier[] = {6, 16,   0,    5,    0,    1, 0,    0, 0,   3,
+                            0, 0xff, 0x7f, 0xff, 0x7f, 0, 0x80, 0, 0x80};
+  bytes.insert(bytes.end(), std::begin(bezier), std::end(bezier));
+  VafDocument d = ParseVaf(bytes).document;
+  EXPECT_EQ(d.DrawingBox(), (VafBox{0, 1, 5, 3}));
+  EXPECT_FALSE(d.HeaderBoxMatches()) << "the header says 1,1 .. 2,2";
+  EXPECT_TRUE(ParseVaf(Minimal()).document.HeaderBoxMatches());
+  EXPECT_EQ(ParseVaf({}).document.DrawingBox(), VafBox{});
+}
+
 TEST(VafReader, EmptyInputIsAnEmptyDocument) {
   VafReadResult r = ParseVaf({});
   ASSERT_TRUE(r.ok);

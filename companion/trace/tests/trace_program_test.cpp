@@ -60,6 +60,7 @@ TEST(TraceProgram, TracesABitmapIntoAValidVafFileWithItsLog) {
   for (const auto& c : vaf.document.counts) {
     EXPECT_EQ(c.value, vaf.document.RecordsOf(c.key)) << "count key " << int(c.key);
   }
+  EXPECT_TRUE(vaf.document.HeaderBoxMatches()) << vaf.document.header;
   EXPECT_EQ(FileText(d / "out" / "trace.err"), "End.\n\r");
 }
 
@@ -153,7 +154,9 @@ TEST(TraceProgram, LeavesTheBitmapAsItWasUnlessWriteCacheIsOn) {
   EXPECT_TRUE(FileText(d / "in.bmp") == original);
   ASSERT_EQ(RunTrace(args).status, 0);
   EXPECT_TRUE(FileText(d / "out" / "a.vaf") == first) << "a second run traces the same drawing";
-  EXPECT_GT(ReadVafFile(d / "out" / "a.vaf").document.CountFor(7), 0);
+  auto doc = ReadVafFile(d / "out" / "a.vaf").document;
+  EXPECT_EQ(doc.CountFor(7), 200) << "one object per square";
+  EXPECT_TRUE(doc.HeaderBoxMatches()) << doc.header;
 
   std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\nWRITECACHE YES\n";
   ASSERT_EQ(RunTrace(args).status, 0);

@@ -40,6 +40,10 @@ struct VafDocument {
   int32_t CountFor(uint8_t key) const;
   // How many records of `type` the file holds.
   int64_t RecordsOf(uint8_t type) const;
+  // The box the writer keeps: line end points, arc and Bezier start and end points.
+  VafBox DrawingBox() const;
+  // The header's box fields equal DrawingBox (taken to 16 bits, as the writer stores it).
+  bool HeaderBoxMatches() const;
 };
 
 struct VafReadResult {

@@ -77,6 +77,14 @@ struct VafBezier {
   friend bool operator==(const VafBezier&, const VafBezier&) = default;
 };
 
+// Box over line end points and arc/Bezier start and end points.
+struct VafBox {
+  int32_t minX = kVafEmptyBoxMin, minY = kVafEmptyBoxMin;
+  int32_t maxX = kVafEmptyBoxMax, maxY = kVafEmptyBoxMax;
+  friend bool operator==(const VafBox&, const VafBox&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const VafBox& b);
+
 std::ostream& operator<<(std::ostream& os, const VafPoint& p);
 std::ostream& operator<<(std::ostream& os, const VafHeader& h);
 std::ostream& operator<<(std::ostream& os, const VafResolution& r);

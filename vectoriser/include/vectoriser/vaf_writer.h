@@ -22,14 +22,6 @@ struct RunCounters {
 };
 std::ostream& operator<<(std::ostream& os, const RunCounters& c);
 
-// Box over line end points and arc/Bezier start and end points.
-struct VafBox {
-  int32_t minX = kVafEmptyBoxMin, minY = kVafEmptyBoxMin;
-  int32_t maxX = kVafEmptyBoxMax, maxY = kVafEmptyBoxMax;
-  friend bool operator==(const VafBox&, const VafBox&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const VafBox& b);
-
 class VafWriter {
  public:
   static constexpr size_t kStreamBufferSize = 4000;
