@@ -7,6 +7,10 @@ void ReportProgress(RasterState& state, int done, int total) {
   PumpPendingMessages(state);
 }
 
+int InOutWaitBarWidth(double progressFraction, int fullLength) {
+  return static_cast<int>(progressFraction * fullLength + 1.0);
+}
+
 void PumpPendingMessages(RasterState& state) {
   if (state.frontEnd) state.frontEnd->PumpPendingMessages();
 }

@@ -114,6 +114,17 @@ TEST(RasterFileTest, ProgressIsReportedPerRowBelowOne) {
   EXPECT_EQ(ui.fractions, (std::vector<double>{0.0, 0.25, 0.5}));  // done / (3 + 1)
 }
 
+TEST(RasterFileTest, InOutWaitBarGrowsWithTheFraction) {
+  struct Case {
+    double fraction;
+    int full, width;
+  };
+  for (Case c :
+       {Case{0.0, 196, 1}, Case{0.5, 196, 99}, Case{2.0 / 3.0, 196, 131}, Case{0.999, 196, 196}}) {
+    EXPECT_EQ(InOutWaitBarWidth(c.fraction, c.full), c.width) << c.fraction;
+  }
+}
+
 TEST(RasterFileTest, FailedLoadKeepsTheOldImageAndShowsTheMessage) {
   TempDir dir;
   WriteBytes(dir.File("bad.bmp"), {'B', 'M', 0});

@@ -54,6 +54,10 @@ struct RasterState {
 // Progress fraction = done / (total + 1), then one pump of the messages.
 void ReportProgress(RasterState& state, int done, int total);
 
+// Width of the INOUTWAIT bar on a timer tick: fraction × full length + 1,
+// truncated (the full length is the frame width minus 4).
+int InOutWaitBarWidth(double progressFraction, int fullLength);
+
 // One pump of the messages, when there is a front end.
 void PumpPendingMessages(RasterState& state);
 
