@@ -77,8 +77,9 @@ Result<Drawing> DrawingBuilder::Finish(const ConvertSettings& s) {
   };
   Drawing d;
   d.ppmX = d.ppmY = static_cast<int32_t>(ppm);
-  d.width = static_cast<int>(std::ceil((frame.maxX - frame.minX) * k));
-  d.height = static_cast<int>(std::ceil((frame.maxY - frame.minY) * k));
+  // Rounding noise of the file's numbers must not add a pixel.
+  d.width = static_cast<int>(std::ceil((frame.maxX - frame.minX) * k - 1e-4));
+  d.height = static_cast<int>(std::ceil((frame.maxY - frame.minY) * k - 1e-4));
   d.width = std::clamp(d.width, 1, 32767);
   d.height = std::clamp(d.height, 1, 32767);
   d.objects = world_.objects;

@@ -8,6 +8,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include "drawing_builder.h"
 #include "formats.h"
+#include "output_sink.h"
 #include "pen_path.h"
 
 namespace pixtra::convert {
@@ -28,6 +30,73 @@ namespace pixtra::convert {
 namespace {
 
 constexpr double kRadian = std::numbers::pi / 180;
+
+// dxflib's own writer flushes its stream after every line; this one keeps
+// dxflib's layout of a group (code right-aligned in three columns, value on
+// the next line) but goes through the converter's buffered sink. dxflib only
+// takes a DL_WriterA, whose stream is opened on the null device and never used.
+class BufferedDxfWriter : public DL_WriterA {
+ public:
+  BufferedDxfWriter(OutputSink& out, DL_Codes::version version)
+      : DL_WriterA("/dev/null", version), out_(out) {}
+
+  // Six decimals (a nanometre in millimetres), trailing zeros dropped but
+  // one decimal kept, as dxflib writes reals.
+  void dxfReal(int gc, double value) const override {
+    Code(gc);
+    if (!std::isfinite(value)) value = 0;
+    if (std::fabs(value) < 9e12) {
+      long long micro = std::llround(value * 1e6);
+      if (micro < 0) out_.Char('-');
+      unsigned long long m = micro < 0 ? 0ULL - static_cast<unsigned long long>(micro) : micro;
+      out_.Int(static_cast<int64_t>(m / 1000000));
+      char digits[8] = {'.'};
+      unsigned long long frac = m % 1000000;
+      for (int i = 6; i >= 1; --i, frac /= 10) digits[i] = static_cast<char>('0' + frac % 10);
+      int end = 7;
+      while (end > 2 && digits[end - 1] == '0') --end;
+      out_.Text(std::string_view(digits, end));
+    } else {
+      char text[400];
+      auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+      out_.Text(std::string_view(text, r.ec == std::errc() ? size_t(r.ptr - text) : 0));
+      out_.Text(".0");
+    }
+    out_.Char('\n');
+  }
+  void dxfInt(int gc, int value) const override {
+    Code(gc);
+    out_.Int(value);
+    out_.Char('\n');
+  }
+  void dxfHex(int gc, int value) const override {
+    char text[16];
+    auto r = std::to_chars(text, text + sizeof text, static_cast<unsigned>(value), 16);
+    for (char* c = text; c != r.ptr; ++c) *c = static_cast<char>(std::toupper(*c));
+    dxfString(gc, std::string(text, r.ptr));
+  }
+  void dxfString(int gc, const char* value) const override {
+    Code(gc);
+    out_.Text(value);
+    out_.Char('\n');
+  }
+  void dxfString(int gc, const std::string& value) const override {
+    Code(gc);
+    out_.Text(value);
+    out_.Char('\n');
+  }
+
+ private:
+  void Code(int gc) const {
+    if (gc < 10)
+      out_.Text("  ");
+    else if (gc < 100)
+      out_.Char(' ');
+    out_.Int(gc);
+    out_.Char('\n');
+  }
+  OutputSink& out_;
+};
 
 class DxfOut {
  public:
@@ -463,9 +532,12 @@ Status CheckGroupPairs(std::string_view text) {
 Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
   const ConvertSettings& s = c.settings;
   bool r2000 = s.dxfVersion == DxfVersion::R2000;
+  DL_Codes::version version = r2000 ? DL_Codes::AC1015 : DL_Codes::AC1009;
   DL_Dxf dxf;
-  std::unique_ptr<DL_WriterA> w(dxf.out(file.c_str(), r2000 ? DL_Codes::AC1015 : DL_Codes::AC1009));
-  if (!w || w->openFailed()) return Status::Fail("Zieldatei kann nicht angelegt werden");
+  // out() is dxflib's only way to set the version its entity writers follow.
+  std::unique_ptr<DL_WriterA>(dxf.out("/dev/null", version));
+  OutputSink sink(file, c.cancel);
+  auto w = std::make_unique<BufferedDxfWriter>(sink, version);
   dxf.writeHeader(*w);
   bool inch = s.units == Units::Inch;
   if (r2000) {
@@ -488,10 +560,7 @@ Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::
   DxfOut out(dxf, *w, d, s);
   size_t object = 0;
   for (size_t i = 0; i < d.segments.size(); ++i) {
-    if ((i & 0xFFF) == 0 && c.cancel && c.cancel->load(std::memory_order_relaxed)) {
-      w->close();
-      return Status::Fail("Abgebrochen");
-    }
+    if ((i & 0xFFF) == 0 && sink.failed()) break;
     while (object < d.objects.size() && d.objects[object].last <= i) ++object;
     bool inObject = object < d.objects.size() && d.objects[object].first <= i;
     if (inObject && d.objects[object].first == i) out.Flush();
@@ -510,12 +579,7 @@ Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::
     dxf.writeObjectsEnd(*w);
   }
   w->dxfEOF();
-  w->close();
-  std::error_code ec;
-  if (std::filesystem::file_size(file, ec) == 0 || ec) {
-    return Status::Fail("Fehler beim Schreiben der Zieldatei");
-  }
-  return {};
+  return sink.Close();
 }
 
 Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {

@@ -13,7 +13,7 @@ void Capsule(InkImage& img, Point p, Point q, double r) {
   double y0 = std::min(p.y, q.y) - r, y1 = std::max(p.y, q.y) + r;
   // The small allowance keeps rounding noise of foreign coordinates from
   // moving an edge by a whole pixel.
-  constexpr double kEps = 1e-6;
+  constexpr double kEps = 1e-4;
   int jFirst = std::max(0, int(std::ceil(y0 - kEps)));
   int jLast = std::min(img.height - 1, int(std::floor(y1 + kEps)));
   double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
