@@ -242,3 +242,67 @@ TEST(FitBezierPath, PackSegmentsMergesAStraightTailIntoOne) {
 
 }  // namespace
 }  // namespace pixtra::vectoriser
+
+namespace pixtra::vectoriser {
+namespace {
+
+TEST(FitBezierPath, ControlPointsBeyondTheCoordinateRangeAreClampedNotWrapped) {
+  // A half circle against the right edge of the 16-bit range: its control
+  // points lie further out than any coordinate can.
+  const std::vector<FitPoint> points = Arc(32700, 200, 60, -90, 90, 80);
+  const BezierSegmentTable table = Fit(Buffer(points));
+  ASSERT_GE(table.count, 1);
+  for (int k = 0; k < table.count; ++k) {
+    const BezierSegment& s = table.segments[size_t(k)];
+    for (const PixelPoint& p : {s.start, s.control1, s.control2, s.end}) {
+      EXPECT_GE(p.x, 32600) << s;
+    }
+  }
+}
+
+struct JointRow {
+  const char* name;
+  BezierSegment left, right;
+  PixelPoint control2, control1;  // the joint's control points afterwards
+};
+
+void PrintTo(const JointRow& row, std::ostream* os) { *os << row.name; }
+
+class JointPass : public testing::TestWithParam<JointRow> {};
+
+TEST_P(JointPass, TurnsTheJointsControlPointsOntoOneLine) {
+  BezierSegmentTable table;
+  table.Store(GetParam().left);
+  table.Store(GetParam().right);
+  SmoothSegmentJoints(table);
+  EXPECT_EQ(table.segments[0].control2, GetParam().control2);
+  EXPECT_EQ(table.segments[1].control1, GetParam().control1);
+  EXPECT_EQ(table.segments[0].end, GetParam().left.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JointPass,
+    testing::Values(
+        // A = (10, -10), B = (10, 10) around J = (10, 0): already in line
+        JointRow{"InLine",
+                 {{0, 0}, {5, -10}, {10, -10}, {10, 0}},
+                 {{10, 0}, {10, 10}, {15, 10}, {20, 0}},
+                 {10, -10},
+                 {10, 10}},
+        // A = (0, -10), B = (20, 0) round J = (10, 0): both turn onto the direction of
+        // B - A, keeping 14.1 and 10 from J, truncated toward zero
+        JointRow{"Corner",
+                 {{-10, 0}, {-10, -10}, {0, -10}, {10, 0}},
+                 {{10, 0}, {20, 0}, {30, 10}, {30, 0}},
+                 {-2, -6},
+                 {18, 4}},
+        // coinciding control points give no direction: the joint stays as it is
+        JointRow{"CoincidingControls",
+                 {{0, 0}, {5, 5}, {12, 4}, {10, 0}},
+                 {{10, 0}, {12, 4}, {20, 5}, {25, 0}},
+                 {12, 4},
+                 {12, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pixtra::vectoriser

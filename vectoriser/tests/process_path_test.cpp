@@ -429,3 +429,112 @@ TEST(WritePath, JoinedCurvesAreWrittenAsTwoSectionsThatMeet) {
 
 }  // namespace
 }  // namespace pixtra::vectoriser
+
+namespace pixtra::vectoriser {
+namespace {
+
+struct RuleRow {
+  const char* name;
+  void (*rule)(PixelGeometry&, PathPointTable&);
+  std::vector<PixelPoint> vertices;  // consecutive table points, all vertices
+  std::vector<int> kept;
+};
+
+void PrintTo(const RuleRow& row, std::ostream* os) { *os << row.name; }
+
+class WindowRule : public ::testing::TestWithParam<RuleRow> {};
+
+TEST_P(WindowRule, DropsTheInnerVerticesOnlyWhereItApplies) {
+  PathPointTable t = VertexTable(GetParam().vertices);
+  PixelGeometry g;
+  GetParam().rule(g, t);
+  EXPECT_EQ(Vertices(t), GetParam().kept);
+}
+
+// The corridor bounds only the side towards smaller y for lines running
+// east, so a detour downwards may be cut off and one upwards may not.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowRule,
+    ::testing::Values(
+        RuleRow{"LongShortLongBumpDown",
+                ApplyLongShortLongRule,
+                {{0, 5}, {10, 5}, {11, 6}, {13, 6}, {14, 5}, {30, 5}},
+                {0, 5}},
+        RuleRow{"LongShortLongBumpUpStays",
+                ApplyLongShortLongRule,
+                {{0, 5}, {10, 5}, {11, 4}, {13, 4}, {14, 5}, {30, 5}},
+                {0, 1, 2, 3, 4, 5}},
+        RuleRow{"LongShortLongStepStays",  // the legs are offset: the turns differ in sign
+                ApplyLongShortLongRule,
+                {{0, 5}, {10, 5}, {11, 6}, {13, 6}, {14, 7}, {30, 7}},
+                {0, 1, 2, 3, 4, 5}},
+        RuleRow{"Rule7NotchDown",
+                ApplyRule7Smooth,
+                {{0, 0}, {10, 0}, {13, 3}, {16, 0}, {30, 0}},
+                {0, 4}},
+        RuleRow{"Rule7NotchUpStays",
+                ApplyRule7Smooth,
+                {{0, 0}, {10, 0}, {13, -3}, {16, 0}, {30, 0}},
+                {0, 1, 2, 3, 4}},
+        // the legs are not parallel and the last is shorter: C and D go
+        RuleRow{"Rule7ShorterLastLeg",
+                ApplyRule7Smooth,
+                {{0, 0}, {10, 0}, {13, 3}, {16, 0}, {25, 3}},
+                {0, 1, 4}},
+        RuleRow{
+            "NearlyStraightVertexGoes", ApplyBigSmallBigRule, {{0, 0}, {20, 0}, {40, 1}}, {0, 2}},
+        RuleRow{"BentVertexStays", ApplyBigSmallBigRule, {{0, 0}, {10, 0}, {20, 1}}, {0, 1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Continues the table's last point with the 8-connected line steps to `to`.
+void ChainTo(PathPointTable& t, PixelPoint to) {
+  int x = t[t.count - 1].x, y = t[t.count - 1].y;
+  t.count--;
+  const int dx = std::abs(to.x - x), sx = x < to.x ? 1 : -1;
+  const int dy = -std::abs(to.y - y), sy = y < to.y ? 1 : -1;
+  int err = dx + dy;
+  while (x != to.x || y != to.y) {
+    const int e2 = 2 * err;
+    int mx = 0, my = 0;
+    if (e2 >= dy) err += dy, mx = sx;
+    if (e2 <= dx) err += dx, my = sy;
+    int code = 0;
+    for (int c = 1; c <= 8; ++c) {
+      if (kDirectionDx[size_t(c)] == mx && kDirectionDy[size_t(c)] == my) code = c;
+    }
+    t.Append(x, y, code);
+    x += mx;
+    y += my;
+  }
+  t.Append(x, y, 0);
+}
+
+TEST(BigSmallBigRule, SharpensAChamferedRightAngle) {
+  // 10 pixels east, one south-east, 10 south: vertices at the ends and on
+  // both sides of the chamfer.
+  PathPointTable t = FromSteps(0, 0, {kEast,  kEast,  kEast,  kEast,      kEast,  kEast,  kEast,
+                                      kEast,  kEast,  kEast,  kSouthEast, kSouth, kSouth, kSouth,
+                                      kSouth, kSouth, kSouth, kSouth,     kSouth, kSouth, kSouth});
+  for (int i = 0; i < t.count; ++i) t[i].cr = kDropped;
+  for (int i : {0, 10, 11, 21}) t[i].cr = kLineVertex;
+  PixelGeometry g;
+  ApplyBigSmallBigRule(g, t);
+  EXPECT_EQ(Vertices(t), (std::vector<int>{0, 10, 21}));
+  EXPECT_EQ(t.At(10), (PixelPoint{11, 0}));  // the corner where the legs meet
+}
+
+TEST(BigSmallBigRule, MovesTheVertexOutwardBeforeASteepLeg) {
+  PathPointTable t = FromSteps(0, 0, std::vector<int>(10, kEast));
+  ChainTo(t, {11, 1});
+  ChainTo(t, {15, 11});
+  for (int i = 0; i < t.count; ++i) t[i].cr = kDropped;
+  for (int i : {0, 10, 11, t.count - 1}) t[i].cr = kLineVertex;
+  PixelGeometry g;
+  ApplyBigSmallBigRule(g, t);
+  // m = 0 - 68 degrees: one step (68 / 60) beyond q along the incoming leg
+  EXPECT_EQ(t.At(10), (PixelPoint{11, 0}));
+  EXPECT_EQ(Vertices(t), (std::vector<int>{0, 10, t.count - 1}));
+}
+
+}  // namespace
+}  // namespace pixtra::vectoriser
