@@ -1,53 +1,69 @@
 // Windows 3.0 BMP: the drawing rendered at its own resolution times the
-// settings' scale, monochrome, lines of the settings' width.
+// settings' scale, lines of the settings' width, written by the raster
+// library's monochrome BMP writer.
 
 #include <cmath>
 
 #include "convert/ink_render.h"
 #include "formats.h"
-#include "output_sink.h"
+#include "raster/raster_codecs.h"
+#include "raster/raster_desc.h"
+#include "raster/raster_state.h"
 
 namespace pixtra::convert {
+
+namespace {
+
+// Hands the converter's abort flag to the raster writer, which asks once a row.
+class CancelFrontEnd : public raster::RasterFrontEnd {
+ public:
+  CancelFrontEnd(raster::RasterState& state, const std::atomic<bool>* cancel)
+      : state_(state), cancel_(cancel) {}
+  void PumpPendingMessages() override {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) state_.rasterCancelRequested = true;
+  }
+
+ private:
+  raster::RasterState& state_;
+  const std::atomic<bool>* cancel_;
+};
+
+}  // namespace
 
 Status WriteBmp(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
   const ConvertSettings& s = c.settings;
   InkOptions options;
   options.scale = s.scale;
-  options.lineWidth = s.lineWidth * d.ppmX / 1000;
+  options.lineWidth = s.lineWidth * d.ppmX * s.scale / 1000;
   Result<InkImage> rendered = RenderInk(d, options);
   if (!rendered.ok()) return rendered.status();
   const InkImage& img = rendered.value();
-  // Placeholder until the raster library's BMP writer is available.
-  OutputSink out(file, c.cancel);
-  uint32_t stride = ((uint32_t(img.width) + 31) / 32) * 4;
-  uint32_t imageSize = stride * uint32_t(img.height);
-  uint32_t offset = 14 + 40 + 8;
-  out.Text("BM");
-  out.U32(offset + imageSize);
-  out.U32(0);
-  out.U32(offset);
-  out.U32(40);
-  out.U32(uint32_t(img.width));
-  out.U32(uint32_t(img.height));
-  out.U16(1);
-  out.U16(1);
-  out.U32(0);
-  out.U32(imageSize);
-  out.U32(uint32_t(std::lround(d.ppmX * s.scale)));
-  out.U32(uint32_t(std::lround(d.ppmY * s.scale)));
-  out.U32(2);
-  out.U32(2);
-  out.U32(0x00000000);  // palette 0: black, the ink
-  out.U32(0x00FFFFFF);
-  std::vector<uint8_t> row(stride);
-  for (int y = img.height - 1; y >= 0 && !out.failed(); --y) {
-    std::fill(row.begin(), row.end(), 0xFF);
-    for (int x = 0; x < img.width; ++x) {
-      if (img.At(x, y)) row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
-    }
-    out.Bytes(row.data(), row.size());
+  if (img.width > raster::kMaxImageSide || img.height > raster::kMaxImageSide) {
+    return Status::Fail("Bild zu groß für eine BMP-Datei");
   }
-  return out.Close();
+  if (c.cancel && c.cancel->load()) return Status::Fail("Abgebrochen");
+
+  raster::RasterDesc desc;
+  raster::SetDescSize(desc, img.width, img.height);
+  desc.xResolution = static_cast<int32_t>(std::lround(d.ppmX * s.scale));
+  desc.yResolution = static_cast<int32_t>(std::lround(d.ppmY * s.scale));
+  std::vector<uint8_t> bits(desc.imageSize, 0xFF);  // white; bit value 0 is ink
+  for (int y = 0; y < img.height; ++y) {
+    uint8_t* row = bits.data() + size_t(y) * desc.bytesPerRow;
+    const uint8_t* ink = img.ink.data() + size_t(y) * img.width;
+    for (int x = 0; x < img.width; ++x) {
+      if (ink[x]) row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+    }
+  }
+  raster::RasterState state;
+  CancelFrontEnd frontEnd(state, c.cancel);
+  state.frontEnd = &frontEnd;
+  if (!raster::WriteBmpFile(state, bits, desc, file.string())) {
+    if (state.rasterCancelRequested) return Status::Fail("Abgebrochen");
+    return Status::Fail(state.lastRasterMessage.empty() ? "Fehler beim Schreiben der Zieldatei"
+                                                        : state.lastRasterMessage);
+  }
+  return {};
 }
 
 }  // namespace pixtra::convert

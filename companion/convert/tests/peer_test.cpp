@@ -106,3 +106,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace pixtra::convert
+
+namespace pixtra::convert {
+namespace {
+
+// The BMP target is our own rendering; netpbm's reader must see exactly it.
+TEST(BmpByNetpbm, HoldsTheRenderedDrawing) {
+  ASSERT_TRUE(HavePeer("bmptopnm"));
+  TempDir dir;
+  Drawing drawing = SampleDrawing();
+  ASSERT_TRUE(WriteDrawing('V', drawing, {}, dir / "in.vaf").ok());
+  std::ofstream(dir / "convert.inf") << "linewidth = 1\n";
+  std::string convert = Quote(Program("convert")) + " VB " + Quote(dir / "in.vaf") + " " +
+                        Quote(dir / "out.bmp") + " -s:" + Quote(dir / "convert.inf");
+  ASSERT_EQ(RunCommand(convert), 0);
+  ASSERT_EQ(RunCommand("bmptopnm " + Quote(dir / "out.bmp") + " > " + Quote(dir / "out.pnm") +
+                       " 2>/dev/null"),
+            0);
+  InkImage theirs = LoadPnm(dir / "out.pnm");
+  Result<InkImage> ours = RenderInk(drawing, {1, 1 / 25.4 * 100});
+  ASSERT_TRUE(ours.ok());
+  ASSERT_EQ(theirs.width, 600);
+  ASSERT_EQ(theirs.height, 400);
+  EXPECT_EQ(theirs.ink, ours.value().ink);
+}
+
+}  // namespace
+}  // namespace pixtra::convert
