@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "vectoriser/engine_state.h"
@@ -21,9 +22,24 @@
 
 namespace pixtra::vectoriser::testing {
 
+inline std::filesystem::path TempDir() {
+  return std::filesystem::temp_directory_path() / ("pixtra-vec-" + std::to_string(::getpid()));
+}
+
+// Removes this process's temp directory when the test program ends.
+class TempDirCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(TempDir(), ec);
+  }
+};
+inline ::testing::Environment* const kTempDirCleanup =
+    ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
+
 // A fresh path in the temp directory, unique to this process and name.
 inline std::filesystem::path TempPath(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("pixtra-vec-" + std::to_string(::getpid()));
+  auto dir = TempDir();
   std::filesystem::create_directories(dir);
   return dir / name;
 }
