@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "ascii_bitmap.h"
@@ -153,6 +158,56 @@ TEST(RasterFileTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(ui.messages.back(),
             (Message{"Kann PCX File nicht zum Schreiben öffnen", "Fehler beim Bild speichern"}));
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A file system that takes only 1000 bytes per file (RLIMIT_FSIZE in a
+// child process): every writer reports its row-write message and the old
+// file stays.
+TEST(RasterFileTest, WriteErrorsGiveTheRowMessageAndKeepTheOldFile) {
+  TempDir dir;
+  RasterImage image;
+  CreateBlankImage(image, 400, 300);
+  struct Case {
+    const char* ext;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bmp", "Fehler beim Schreiben der BMP-Bilddaten"},
+      {"tif", "Fehler beim Schreiben der TIF-Bilddaten"},
+      {"pcx", "Fehler beim Schreiben der PCX-Bilddaten"},
+      {"img", "Fehler beim Schreiben der IMG-Bilddaten"},
+      {"pbm", "Fehler beim Schreiben der PBM-Bilddaten"},
+      {"ras", "Fehler beim Schreiben der RAS-Bilddaten"},
+      {"dat", "Fehler beim Schreiben der DAT-Bilddaten"},
+  };
+  // Rows that do not compress, so every format is larger than the limit.
+  uint32_t noise = 12345;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      image.SetPixel(x, y, (noise >> 16) & 1);
+    }
+  }
+  for (const Case& c : cases) {
+    const std::string path = dir.File(std::string("old.") + c.ext);
+    WriteBytes(path, {7, 7, 7});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{1000, 1000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      RasterState state;
+      const bool ok = SaveImageFile(state, image, path);
+      _exit(!ok && state.lastRasterMessage == c.message ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.ext;
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{7, 7, 7})) << c.ext;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 7)
+      << "no temporary files left";
 }
 
 TEST(RasterFileTest, CancelledLoadKeepsTheRowsReadSoFar) {

@@ -234,7 +234,6 @@ EngineRun RunEngine(int op, const InkImage& in, std::size_t stride, RowLoop loop
   return run;
 }
 
-
 TEST(RasterOperationTest, RandomDrawingsMatchTheRules) {
   std::mt19937 rng(20261222);
   const int sizes[][2] = {{1, 1},   {1, 9},    {7, 1},    {9, 3},    {13, 17}, {31, 5},
@@ -275,7 +274,6 @@ TEST(RasterOperationTest, ThickShapesNeedSeveralThinningCycles) {
   EXPECT_EQ(run.image, expected);
   EXPECT_EQ(run.passes, passes);
 }
-
 
 struct KnownCase {
   const char* name;
@@ -403,7 +401,6 @@ TEST(RasterOperationTest, PaddingBitsComeOutWhite) {
     }
   }
 }
-
 
 // Records what the engine shows; presses Abbrechen at a chosen pass and row.
 class FakeWait : public RasterFrontEnd {
