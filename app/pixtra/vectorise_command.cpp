@@ -425,8 +425,9 @@ class WorkDirectory {
  public:
   WorkDirectory() {
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "pixtra-vectorise-XXXXXX").string();
-    if (ec) pattern = "/tmp/pixtra-vectorise-XXXXXX";
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) return;  // path_ stays empty: the caller reports it
+    const std::string pattern = (base / "pixtra-vectorise-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (::mkdtemp(buf.data())) path_ = buf.data();
