@@ -68,7 +68,8 @@ bool CopyWorkFile(const char* from, const char* to, std::FILE* out) {
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), source);
     if (got == 0) break;
-    if (std::fwrite(block.data(), 1, got, target) != got) {
+    // Flushed per block, so that a block the disk does not take is seen here.
+    if (std::fwrite(block.data(), 1, got, target) != got || std::fflush(target) != 0) {
       std::fprintf(out, "\n!! Error: Fehler beim Kopieren von %s nach %s", from, to);
       whole = false;
     }

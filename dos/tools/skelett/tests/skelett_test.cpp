@@ -268,5 +268,20 @@ TEST_F(SkelettTest, WithoutMoveDatTheCopyFails) {
             "\n !! Error:  Kann File move.dat nicht nach move.skl kopieren!");
 }
 
+TEST_F(SkelettTest, IncompleteCopyIsNotThinned) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  WriteBytes(dir_ / "move.dat", MakeDat(80, 40, 3));
+  fs::create_symlink("/dev/full", dir_ / "move.skl");
+  const platform::ProgramResult result = StartSkelett(dir_, {});
+  ASSERT_TRUE(result.started) << result.message;
+  EXPECT_EQ(result.exitCode, kExitCopyFailed);
+  const std::vector<uint8_t> report = ReadBytes(dir_ / "report.txt");
+  const std::string text(report.begin(), report.end());
+  EXPECT_NE(text.find("\n!! Error: Fehler beim Kopieren von move.dat nach move.skl"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("SKELETT"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace pixtra::skelett
