@@ -60,10 +60,18 @@ std::optional<uint64_t> InputFile::Remaining() const {
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Open(const std::string& path) {
+bool OutputFile::Open(const std::string& requested) {
   Discard();
-  if (path.empty()) return false;
+  if (requested.empty()) return false;
+  // Through a symbolic link the file it names is replaced, not the link.
+  std::string path = requested;
   struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    path = resolved;
+    std::free(resolved);
+  }
   mode_t mode;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return false;

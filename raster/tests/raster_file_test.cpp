@@ -210,6 +210,23 @@ TEST(RasterFileTest, WriteErrorsGiveTheRowMessageAndKeepTheOldFile) {
       << "no temporary files left";
 }
 
+TEST(RasterFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
+  TempDir dir;
+  const std::string real = dir.File("real.pbm");
+  WriteBytes(real, {1});
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  std::filesystem::create_symlink(real, dir.File("link.pbm"));
+  RasterState state;
+  ASSERT_TRUE(SaveRasterFile(state, FromAscii("*-\n"), dir.File("link.pbm")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.pbm")));
+  EXPECT_EQ(ReadBytes(real), (std::vector<uint8_t>{'P', '4', '\n', '2', ' ', '1', '\n', 0x80}));
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
 TEST(RasterFileTest, CancelledLoadKeepsTheRowsReadSoFar) {
   TempDir dir;
   RasterState state;
