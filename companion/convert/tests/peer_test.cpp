@@ -133,3 +133,44 @@ TEST(BmpByNetpbm, HoldsTheRenderedDrawing) {
 
 }  // namespace
 }  // namespace pixtra::convert
+
+namespace pixtra::convert {
+namespace {
+
+// The frame the formats declare: the EPS bounding box is the ink's (half a
+// line width around the sample's 520 × 320 pixel frame at 100 dpi), the SVG
+// viewBox and size are the image's 600 × 400 pixels in points.
+TEST(DeclaredFrame, EpsBoundingBoxAndSvgViewBox) {
+  TempDir dir;
+  ASSERT_TRUE(WriteDrawing('V', SampleDrawing(), {}, dir / "in.vaf").ok());
+  std::ofstream(dir / "convert.inf") << "linewidth = 3\n";
+  for (const char* code : {"VE", "VS"}) {
+    std::string cmd = Quote(Program("convert")) + " " + code + " " + Quote(dir / "in.vaf") + " " +
+                      Quote(dir / code) + " -s:" + Quote(dir / "convert.inf");
+    ASSERT_EQ(RunCommand(cmd), 0);
+  }
+  std::smatch m;
+  std::string eps = ReadText(dir / "VE");
+  ASSERT_TRUE(std::regex_search(eps, m, std::regex("%%BoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)")));
+  // cairo makes the EPS page a whole number of points high, so the drawing
+  // sits that much higher; the box must hold the ink and be tight to a point.
+  double pt = 1000.0 / 3937 * 72 / 25.4, half = 1.5 / 25.4 * 72;
+  double page = std::ceil(400 * pt);
+  double ink[4] = {40 * pt - half, page - 360 * pt - half, 560 * pt + half, page - 40 * pt + half};
+  for (int i = 0; i < 4; ++i) {
+    double v = std::stod(m[i + 1]);
+    if (i < 2)
+      EXPECT_LE(v, ink[i]) << i;
+    else
+      EXPECT_GE(v, ink[i]) << i;
+    EXPECT_NEAR(v, ink[i], 1.0) << i;
+  }
+  std::string svg = ReadText(dir / "VS");
+  EXPECT_TRUE(std::regex_search(
+      svg, std::regex("width=\"432\\.0\\d*pt\" height=\"288\\.0\\d*pt\" viewBox=\"0 0 432\\.0\\d* "
+                      "288\\.0\\d*\"")))
+      << svg.substr(0, 400);
+}
+
+}  // namespace
+}  // namespace pixtra::convert
