@@ -3,6 +3,7 @@
 // the common instructions back (IN, SP, PU, PD, PA, PR, AA, AR, CI) and
 // skips the rest.
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -107,6 +108,12 @@ class HpglScanner {
       while (p_ != end_ && (*p_ == ' ' || *p_ == ',' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n'))
         ++p_;
       if (p_ == end_ || *p_ == ';' || std::isalpha(*p_) || *p_ == 0x1b) break;
+      if (*p_ == '"') {  // a quoted string parameter (BP, LB of HP-GL/2): skipped
+        ++p_;
+        while (p_ != end_ && *p_ != '"') ++p_;
+        if (p_ != end_) ++p_;
+        continue;
+      }
       const char* s = reinterpret_cast<const char*>(p_);
       const char* e = reinterpret_cast<const char*>(end_);
       if (*s == '+') ++s;
@@ -130,12 +137,24 @@ class HpglScanner {
   void SkipSeparators() {
     while (p_ != end_) {
       uint8_t c = *p_;
-      if (c == 0x1b) {  // device control sequence: ESC . x ... up to ':' or a letter
+      if (c == 0x1b) {
         ++p_;
-        if (p_ != end_ && *p_ == '.') ++p_;
-        if (p_ != end_) ++p_;
-        while (p_ != end_ && !std::isalpha(*p_) && *p_ != ':') ++p_;
-        if (p_ != end_ && *p_ == ':') ++p_;
+        if (p_ != end_ && *p_ == '.') {  // device control: ESC . letter parameters ':'
+          ++p_;
+          if (p_ != end_) ++p_;
+          while (p_ != end_ && !std::isalpha(*p_) && *p_ != ':' && *p_ != 0x1b) ++p_;
+          if (p_ != end_ && *p_ == ':') ++p_;
+        } else if (p_ != end_ && *p_ == '%') {  // language switch: ESC % number letter
+          ++p_;
+          while (p_ != end_ && (std::isdigit(*p_) || *p_ == '-' || *p_ == '+')) ++p_;
+          if (p_ != end_ && std::isalpha(*p_)) ++p_;
+        } else if (p_ != end_ && std::isalpha(*p_)) {  // ESC E: printer reset
+          ++p_;
+        }
+        continue;
+      }
+      if (c == '@' && end_ - p_ >= 4 && std::equal(p_, p_ + 4, "@PJL")) {  // job language line
+        while (p_ != end_ && *p_ != '\n') ++p_;
         continue;
       }
       if (c == ';' || std::isspace(c) || c == ',' || c == 0x03 || c == 0x1a || c == 0) {
