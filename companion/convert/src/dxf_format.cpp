@@ -103,7 +103,6 @@ class DxfOut {
   DxfOut(DL_Dxf& dxf, DL_WriterA& w, const Drawing& d, const ConvertSettings& s)
       : dxf_(dxf),
         w_(w),
-        settings_(s),
         height_(d.height),
         scale_(ScaleFor(d, s, s.units == Units::Inch ? 1 / 25.4 : 1)),
         attributes_(s.layer, 256, -1, "BYLAYER", 1.0),
@@ -195,7 +194,6 @@ class DxfOut {
 
   DL_Dxf& dxf_;
   DL_WriterA& w_;
-  const ConvertSettings& settings_;
   double height_;
   UnitScale scale_;
   DL_Attributes attributes_;
