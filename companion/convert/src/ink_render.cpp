@@ -74,7 +74,7 @@ Result<InkImage> RenderInk(const Drawing& d, const InkOptions& o) {
   double r = std::max(o.lineWidth, 1.0) / 2;
   // A one-pixel line joins its diagonal steps.
   if (r < 0.75) r = 0.75;
-  double tolerance = 0.1 / o.scale;
+  double tolerance = 0.25 / o.scale;  // a quarter pixel: invisible once rounded to pixels
   auto map = [&](Point p) {
     return Point{p.x * o.scale + o.margin + o.shift, p.y * o.scale + o.margin + o.shift};
   };

@@ -1,6 +1,6 @@
 #pragma once
 // Rasterises a drawing into an ink image: every pixel whose centre lies
-// within half the line width of a segment (curves flattened to a tenth of a
+// within half the line width of a segment (curves flattened to a quarter of a
 // pixel) is ink. Pixel (i, j) of the image is drawing point (i, j) / scale.
 
 #include <cstdint>
