@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,7 +82,7 @@ class EpsInterpreter {
         if (ch == '[') stack_.clear();
       } else if (ch == '/') {
         ++pos_;
-        Token();
+        Definition(Token());
         stack_.clear();
       } else {
         std::string_view token = Token();
@@ -175,6 +178,17 @@ class EpsInterpreter {
   }
 
   Status Operator(std::string_view t) {
+    // A name the file defined means what the file says, before any built-in.
+    if (auto alias = aliases_.find(std::string(t)); alias != aliases_.end() && depth_ < 8) {
+      ++depth_;
+      Status s;
+      for (const std::string& op : alias->second) {
+        s = Operator(op);
+        if (!s.ok()) break;
+      }
+      --depth_;
+      return s;
+    }
     double v[6];
     auto need = [&](size_t n) { return Pop(n, v); };
     if (t == "m" || t == "moveto") {
@@ -273,6 +287,65 @@ class EpsInterpreter {
     return {};
   }
 
+  // Abbreviations as prologs define them: "/l { lineto } bind def" or
+  // "/l /lineto load def". Only bodies made of operator names are kept;
+  // anything else is stepped over like any other procedure.
+  void Definition(std::string_view name) {
+    size_t save = pos_;
+    auto skipSpace = [&] {
+      while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    };
+    skipSpace();
+    std::vector<std::string> body;
+    if (pos_ < text_.size() && text_[pos_] == '{') {
+      size_t start = pos_ + 1;
+      if (!SkipProcedure()) {
+        pos_ = save;
+        return;
+      }
+      std::string_view inner = text_.substr(start, pos_ - 1 - start);
+      size_t i = 0;
+      while (i < inner.size()) {
+        while (i < inner.size() && IsSpace(inner[i])) ++i;
+        size_t b = i;
+        while (i < inner.size() && !IsDelimiter(inner[i])) ++i;
+        if (i == b) {
+          if (i < inner.size()) body.clear(), i = inner.size();  // not a plain list of names
+          break;
+        }
+        std::string_view tok = inner.substr(b, i - b);
+        if (std::isdigit(static_cast<unsigned char>(tok[0])) || tok[0] == '-' || tok[0] == '.' ||
+            body.size() >= 8) {
+          body.clear();
+          break;
+        }
+        body.emplace_back(tok);
+      }
+    } else if (pos_ < text_.size() && text_[pos_] == '/') {
+      ++pos_;
+      std::string_view op = Token();
+      skipSpace();
+      if (Token() != "load") {
+        pos_ = save;
+        return;
+      }
+      body.emplace_back(op);
+    } else {
+      pos_ = save;
+      return;
+    }
+    skipSpace();
+    std::string_view next = Token();
+    if (next == "bind") {
+      skipSpace();
+      next = Token();
+    }
+    if (next == "def" && !body.empty() && aliases_.size() < 1000 && !name.empty()) {
+      aliases_[std::string(name)] = std::move(body);
+    }
+    stack_.clear();
+  }
+
   Status Missing(std::string_view op) {
     return Status::Fail("EPS: Operanden fehlen bei " + std::string(op));
   }
@@ -362,6 +435,8 @@ class EpsInterpreter {
   Point current_, start_;
   bool hasCurrent_ = false;
   bool pageSeen_ = false;
+  std::map<std::string, std::vector<std::string>> aliases_;
+  int depth_ = 0;
 };
 
 }  // namespace
