@@ -180,6 +180,11 @@ class EpsInterpreter {
   Status Operator(std::string_view t) {
     // A name the file defined means what the file says, before any built-in.
     if (auto alias = aliases_.find(std::string(t)); alias != aliases_.end() && depth_ < 8) {
+      // Nested abbreviations could multiply without end: a token expands
+      // to at most kMaxExpansion operators.
+      if (depth_ == 0) expansion_ = 0;
+      if (++expansion_ > kMaxExpansion)
+        return Status::Fail("EPS: Abkürzungen zu tief verschachtelt");
       ++depth_;
       Status s;
       for (const std::string& op : alias->second) {
@@ -437,6 +442,8 @@ class EpsInterpreter {
   bool pageSeen_ = false;
   std::map<std::string, std::vector<std::string>> aliases_;
   int depth_ = 0;
+  int expansion_ = 0;
+  static constexpr int kMaxExpansion = 1000;
 };
 
 }  // namespace

@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"GarbageIsNoHpgl", {"PV", "SRC", "DST"}, Text("\x01\x02 hello"), "HPGL"},
         BadCase{"NoWmf", {"WV", "SRC", "DST"}, Text("not a metafile"), "Metadatei"},
         BadCase{"NoGem", {"GV", "SRC", "DST"}, Text("not a metafile"), "GEM"},
+        BadCase{
+            "EpsAbbreviationBomb",
+            {"EV", "SRC", "DST"},
+            Text("%!PS\n/a { newpath } def /b { a a a a a a a a } def /c { b b b b b b b b } def\n"
+                 "/d { c c c c c c c c } def /e { d d d d d d d d } def\ne\n"),
+            "EPS"},
         BadCase{"NoEps", {"EV", "SRC", "DST"}, Text("hello"), "PostScript"}),
     [](const auto& info) { return std::string(info.param.name); });
 
