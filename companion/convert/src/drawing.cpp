@@ -131,7 +131,12 @@ std::ostream& operator<<(std::ostream& os, const Drawing& d) {
   for (size_t i = 0; i < d.segments.size(); ++i) {
     while (object < d.objects.size() && d.objects[object].last <= i) ++object;
     bool inside = object < d.objects.size() && d.objects[object].first <= i;
-    os << (inside ? "  [" : "   ") << object << "] " << d.segments[i] << '\n';
+    if (inside) {
+      os << "  object " << object << ": ";
+    } else {
+      os << "  ";
+    }
+    os << d.segments[i] << '\n';
   }
   return os;
 }
