@@ -35,6 +35,56 @@ void DrawingBuilder::EndObject() {
   objectStart_.reset();
 }
 
+bool DrawingBuilder::AppendMapped(const DrawingBuilder& other, const Matrix& m, size_t& budget) {
+  const Drawing& w = other.world_;
+  double scale = 1;
+  bool mirrored = false;
+  bool conformal = m.Conformal(scale, mirrored);
+  double ySign = other.yUp_ ? 1 : -1;
+  size_t object = 0;
+  for (size_t i = 0; i < w.segments.size(); ++i) {
+    if (budget == 0) return false;
+    --budget;
+    while (object < w.objects.size() && w.objects[object].last <= i) ++object;
+    bool inObject = object < w.objects.size() && w.objects[object].first <= i;
+    if (inObject && w.objects[object].first == i) BeginObject();
+    const Segment& seg = w.segments[i];
+    if (const auto* l = std::get_if<LineSegment>(&seg)) {
+      Line(m.Apply(l->from), m.Apply(l->to));
+    } else if (const auto* b = std::get_if<BezierSegment>(&seg)) {
+      Bezier(m.Apply(b->from), m.Apply(b->control1), m.Apply(b->control2), m.Apply(b->to));
+    } else {
+      const auto& a = std::get<ArcSegment>(seg);
+      bool reversed = a.from.x != 0;
+      if (conformal) {
+        double d1 = m.MapAngle(a.angle1, mirrored), d2 = m.MapAngle(a.angle2, mirrored);
+        if (mirrored)
+          Arc(m.Apply(a.centre), a.radius * scale, d2, d1, !reversed);
+        else
+          Arc(m.Apply(a.centre), a.radius * scale, d1, d2, reversed);
+      } else {
+        double sweep = ArcSweep(a);
+        int n = std::clamp(int(sweep / 5), 4, 72);
+        auto at = [&](double deg) {
+          double t = deg * 3.14159265358979323846 / 180;
+          return m.Apply(
+              {a.centre.x + a.radius * std::cos(t), a.centre.y + ySign * a.radius * std::sin(t)});
+        };
+        if (!inObject) BeginObject();
+        Point last = at(a.angle1);
+        for (int k = 1; k <= n; ++k) {
+          Point p = at(a.angle1 + sweep * k / n);
+          Line(last, p);
+          last = p;
+        }
+        if (!inObject) EndObject();
+      }
+    }
+    if (inObject && w.objects[object].last == i + 1) EndObject();
+  }
+  return true;
+}
+
 Result<Drawing> DrawingBuilder::Finish(const ConvertSettings& s) {
   EndObject();
   if (!(mmPerUnit_ > 0) || !std::isfinite(mmPerUnit_)) return Status::Fail("Ungültige Einheit");

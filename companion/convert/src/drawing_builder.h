@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "affine.h"
 #include "convert/drawing.h"
 #include "convert/result.h"
 #include "convert/settings.h"
@@ -31,6 +32,11 @@ class DrawingBuilder {
   void SetUnit(double mmPerUnit) { mmPerUnit_ = mmPerUnit; }
   size_t size() const { return world_.segments.size(); }
   Box WorldExtent() const { return ExtentOf(world_); }
+
+  // Appends everything `other` collected, mapped by `m` (world to world):
+  // arcs under a map that is not conformal become lines. Counts the added
+  // segments against `budget`; false (nothing more added) once it is spent.
+  bool AppendMapped(const DrawingBuilder& other, const Matrix& m, size_t& budget);
 
   Result<Drawing> Finish(const ConvertSettings& s);
 

@@ -2,7 +2,7 @@
 // CIRCLE, POLYLINE for the connected lines of an object, Bezier curves
 // flattened into it) or R2000 (LWPOLYLINE, Beziers as SPLINE when asked);
 // the reader takes LINE, ARC, CIRCLE, POLYLINE, LWPOLYLINE (with bulges)
-// and SPLINE from the model space.
+// and SPLINE from the model space and from the blocks its INSERTs place.
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -242,21 +243,55 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& w, const ConvertSettings& s) {
 // The model-space entities of a DXF file, into a DrawingBuilder.
 class DxfIn : public DL_CreationAdapter {
  public:
-  explicit DxfIn(DrawingBuilder& b) : b_(b) {}
+  explicit DxfIn(DrawingBuilder& b) : main_(b), b_(&b) {}
 
-  void addBlock(const DL_BlockData&) override {
+  // Block definitions are collected in their own coordinates and drawn
+  // where an INSERT of the model space places them. The layout blocks
+  // (*Model_Space, *Paper_Space...) hold nothing of the model.
+  void addBlock(const DL_BlockData& data) override {
     FinishAll();
-    inBlock_ = true;
+    if (data.name.empty() || data.name[0] == '*' || blocks_.size() >= kMaxBlocks) {
+      skipping_ = true;
+      return;
+    }
+    Block& block = blocks_.try_emplace(data.name).first->second;
+    block.base = {data.bpx, data.bpy};
+    block.inserts.clear();
+    current_ = &block;
+    b_ = &block.geometry;
   }
   void endBlock() override {
     FinishAll();
-    inBlock_ = false;
+    skipping_ = false;
+    current_ = nullptr;
+    b_ = &main_;
   }
+
+  void addInsert(const DL_InsertData& d) override {
+    FinishAll();
+    if (Skip()) return;
+    Insert ref{d.name,
+               Point{d.ipx, d.ipy},
+               d.sx,
+               d.sy,
+               d.angle,
+               std::clamp(d.cols, 1, 1000),
+               std::clamp(d.rows, 1, 1000),
+               d.colSp,
+               d.rowSp,
+               Mirrored()};
+    if (current_) {
+      if (current_->inserts.size() < kMaxBlocks) current_->inserts.push_back(ref);
+    } else {
+      Expand(ref, Matrix{}, 0);
+    }
+  }
+  bool overflowed() const { return overflowed_; }
 
   void addLine(const DL_LineData& l) override {
     FinishAll();
     if (Skip()) return;
-    b_.Line(P(l.x1, l.y1), P(l.x2, l.y2));
+    b_->Line(P(l.x1, l.y1), P(l.x2, l.y2));
   }
   void addArc(const DL_ArcData& a) override {
     FinishAll();
@@ -266,12 +301,12 @@ class DxfIn : public DL_CreationAdapter {
       double m1 = 180 - a2, m2 = 180 - a1;
       a1 = m1, a2 = m2;
     }
-    b_.Arc(P(a.cx, a.cy), a.radius, a1, a2);
+    b_->Arc(P(a.cx, a.cy), a.radius, a1, a2);
   }
   void addCircle(const DL_CircleData& c) override {
     FinishAll();
     if (Skip()) return;
-    b_.Arc(P(c.cx, c.cy), c.radius, 0, 360);
+    b_->Arc(P(c.cx, c.cy), c.radius, 0, 360);
   }
   void addPolyline(const DL_PolylineData& p) override {
     FinishAll();
@@ -340,7 +375,56 @@ class DxfIn : public DL_CreationAdapter {
     double bulge;
   };
 
-  bool Skip() const { return inBlock_; }
+  bool Skip() const { return skipping_; }
+
+  struct Insert {
+    std::string name;
+    Point at;
+    double sx, sy, angle;
+    int cols, rows;
+    double colSpacing, rowSpacing;
+    bool mirrored;
+  };
+  struct Block {
+    DrawingBuilder geometry{1, true};
+    Point base;
+    std::vector<Insert> inserts;
+  };
+
+  // Draws block `ref.name` into the model, nested inserts included, within
+  // the depth and segment budgets (blocks inserting each other would
+  // otherwise multiply without end).
+  void Expand(const Insert& ref, const Matrix& outer, int depth) {
+    auto it = blocks_.find(ref.name);
+    if (it == blocks_.end() || overflowed_) return;
+    if (depth >= kMaxDepth) {
+      overflowed_ = true;
+      return;
+    }
+    const Block& block = it->second;
+    double sx = ref.sx == 0 ? 1 : ref.sx, sy = ref.sy == 0 ? 1 : ref.sy;
+    double r = ref.angle * kRadian, cs = std::cos(r), sn = std::sin(r);
+    for (int row = 0; row < ref.rows; ++row) {
+      for (int col = 0; col < ref.cols; ++col) {
+        Point offset{col * ref.colSpacing, row * ref.rowSpacing};
+        Point at{ref.at.x + cs * offset.x - sn * offset.y,
+                 ref.at.y + sn * offset.x + cs * offset.y};
+        Matrix m = Matrix{1, 0, 0, 1, -block.base.x, -block.base.y}
+                       .Then(Matrix{sx, 0, 0, sy, 0, 0})
+                       .Then(Matrix{cs, sn, -sn, cs, at.x, at.y});
+        if (ref.mirrored) m = m.Then(Matrix{-1, 0, 0, 1, 0, 0});
+        m = m.Then(outer);
+        if (!main_.AppendMapped(block.geometry, m, budget_)) {
+          overflowed_ = true;
+          return;
+        }
+        for (const Insert& nested : block.inserts) {
+          Expand(nested, m, depth + 1);
+          if (overflowed_) return;
+        }
+      }
+    }
+  }
   bool Mirrored() { return getExtrusion() && getExtrusion()->getDirection()[2] < 0; }
   Point P(double x, double y) { return {Mirrored() ? -x : x, y}; }
 
@@ -349,7 +433,7 @@ class DxfIn : public DL_CreationAdapter {
     polyline_ = false;
     size_t n = vertices_.size();
     if (n < 2) return;
-    b_.BeginObject();
+    b_->BeginObject();
     size_t edges = closed_ ? n : n - 1;
     for (size_t i = 0; i < edges; ++i) {
       const Vertex& v = vertices_[i];
@@ -357,13 +441,13 @@ class DxfIn : public DL_CreationAdapter {
       if (v.p == to) continue;
       Edge(v.p, to, polylineMirrored_ ? -v.bulge : v.bulge);
     }
-    b_.EndObject();
+    b_->EndObject();
   }
 
   // A polyline edge; a bulge is tan(sweep / 4), positive counterclockwise.
   void Edge(Point a, Point b, double bulge) {
     if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-9) {
-      b_.Line(a, b);
+      b_->Line(a, b);
       return;
     }
     double sweep = 4 * std::atan(bulge);
@@ -378,9 +462,9 @@ class DxfIn : public DL_CreationAdapter {
     double as = std::atan2(a.y - c.y, a.x - c.x) / kRadian;
     double ae = std::atan2(b.y - c.y, b.x - c.x) / kRadian;
     if (sweep > 0) {
-      b_.Arc(c, r, as, ae < as ? ae + 360 : ae, false);
+      b_->Arc(c, r, as, ae < as ? ae + 360 : ae, false);
     } else {
-      b_.Arc(c, r, ae, as < ae ? as + 360 : as, true);
+      b_->Arc(c, r, ae, as < ae ? as + 360 : as, true);
     }
   }
 
@@ -390,25 +474,25 @@ class DxfIn : public DL_CreationAdapter {
     const auto& cp = control_;
     if (cp.size() < 2) {
       if (fit_.size() >= 2) {
-        b_.BeginObject();
-        for (size_t i = 1; i < fit_.size(); ++i) b_.Line(fit_[i - 1], fit_[i]);
-        b_.EndObject();
+        b_->BeginObject();
+        for (size_t i = 1; i < fit_.size(); ++i) b_->Line(fit_[i - 1], fit_[i]);
+        b_->EndObject();
       }
       return;
     }
     unsigned p = degree_;
     if (p == 3 && cp.size() == 4) {
-      b_.Bezier(cp[0], cp[1], cp[2], cp[3]);
+      b_->Bezier(cp[0], cp[1], cp[2], cp[3]);
       return;
     }
     if (p < 1 || p > 10 || knots_.size() != cp.size() + p + 1) {
-      b_.BeginObject();  // no usable knots: the control polygon
-      for (size_t i = 1; i < cp.size(); ++i) b_.Line(cp[i - 1], cp[i]);
-      b_.EndObject();
+      b_->BeginObject();  // no usable knots: the control polygon
+      for (size_t i = 1; i < cp.size(); ++i) b_->Line(cp[i - 1], cp[i]);
+      b_->EndObject();
       return;
     }
     // Sample the B-spline with de Boor's algorithm, 16 points per knot span.
-    b_.BeginObject();
+    b_->BeginObject();
     Point last = cp.front();
     bool have = false;
     std::vector<Point> d(p + 1);
@@ -427,16 +511,23 @@ class DxfIn : public DL_CreationAdapter {
                     (1 - alpha) * d[j - 1].y + alpha * d[j].y};
           }
         }
-        if (have && !(d[p] == last)) b_.Line(last, d[p]);
+        if (have && !(d[p] == last)) b_->Line(last, d[p]);
         last = d[p];
         have = true;
       }
     }
-    b_.EndObject();
+    b_->EndObject();
   }
 
-  DrawingBuilder& b_;
-  bool inBlock_ = false;
+  static constexpr size_t kMaxBlocks = 100000;
+  static constexpr int kMaxDepth = 16;
+  DrawingBuilder& main_;
+  DrawingBuilder* b_;  // where entities go: the model or the block being defined
+  Block* current_ = nullptr;
+  std::map<std::string, Block> blocks_;
+  size_t budget_ = size_t{1} << 22;  // segments that inserts may add
+  bool overflowed_ = false;
+  bool skipping_ = false;
   bool polyline_ = false, closed_ = false, polylineMirrored_ = false;
   std::vector<Vertex> vertices_;
   bool spline_ = false;
@@ -600,6 +691,9 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
     return Status::Fail(std::string("DXF-Datei kann nicht gelesen werden: ") + e.what());
   }
   reader.FinishAll();
+  if (reader.overflowed()) {
+    return Status::Fail("DXF-Datei: Blöcke zu tief verschachtelt oder zu groß");
+  }
   if (auto u = reader.insUnits()) {
     switch (*u) {
       case 1:

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "affine.h"
 #include "byte_cursor.h"
 #include "drawing_builder.h"
 #include "formats.h"
@@ -27,32 +28,6 @@ constexpr double kRadian = std::numbers::pi / 180;
 constexpr size_t kMaxOperands = 10000;
 constexpr size_t kMaxStates = 256;
 constexpr size_t kMaxPathElements = 1 << 22;
-
-struct Matrix {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  Point Apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  Point ApplyVector(Point p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
-  Matrix Then(const Matrix& m) const {  // first this, then m... in PostScript order: this * m
-    return {a * m.a + b * m.c, a * m.b + b * m.d,       c * m.a + d * m.c,
-            c * m.b + d * m.d, e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
-  }
-  bool Invert(Matrix& out) const {
-    double det = a * d - b * c;
-    if (!(std::fabs(det) > 1e-300)) return false;
-    out = {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
-    return true;
-  }
-  // Uniform scale (with a possible mirror) and no shear: circles stay circles.
-  bool Conformal(double& scale, bool& mirrored) const {
-    double sx = std::hypot(a, b), sy = std::hypot(c, d);
-    if (!(sx > 0) || std::fabs(sx - sy) > 1e-9 * sx || std::fabs(a * c + b * d) > 1e-9 * sx * sx) {
-      return false;
-    }
-    scale = sx;
-    mirrored = a * d - b * c < 0;
-    return true;
-  }
-};
 
 enum class Op { Line, Arc, Bezier, Move };
 struct PathElement {
