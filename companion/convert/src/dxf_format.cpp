@@ -406,6 +406,11 @@ class DxfIn : public DL_CreationAdapter {
     double r = ref.angle * kRadian, cs = std::cos(r), sn = std::sin(r);
     for (int row = 0; row < ref.rows; ++row) {
       for (int col = 0; col < ref.cols; ++col) {
+        if (budget_ == 0) {  // every placement counts, empty ones too
+          overflowed_ = true;
+          return;
+        }
+        --budget_;
         Point offset{col * ref.colSpacing, row * ref.rowSpacing};
         Point at{ref.at.x + cs * offset.x - sn * offset.y,
                  ref.at.y + sn * offset.x + cs * offset.y};
@@ -525,7 +530,7 @@ class DxfIn : public DL_CreationAdapter {
   DrawingBuilder* b_;  // where entities go: the model or the block being defined
   Block* current_ = nullptr;
   std::map<std::string, Block> blocks_;
-  size_t budget_ = size_t{1} << 22;  // segments that inserts may add
+  size_t budget_ = size_t{1} << 22;  // placements and segments that inserts may add
   bool overflowed_ = false;
   bool skipping_ = false;
   bool polyline_ = false, closed_ = false, polylineMirrored_ = false;

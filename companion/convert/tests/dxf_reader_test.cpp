@@ -102,13 +102,16 @@ TEST(DxfBlocks, InsertsDrawLikeTheirEntitiesWrittenOut) {
 }
 
 TEST(DxfBlocks, SelfInsertingBlocksAreAnErrorNotAHang) {
-  std::string loop = Block("A", 0, 0, Line(0, 0, 1, 1) + Insert("A", 1, 0));
-  std::string text = File(loop, Insert("A", 0, 0));
-  ConvertSettings s;
-  Result<Drawing> d =
-      ReadDrawing('D', {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, s);
-  ASSERT_FALSE(d.ok());
-  EXPECT_NE(d.message().find("Blöcke"), std::string::npos) << d.message();
+  for (const std::string& block :
+       {Block("A", 0, 0, Line(0, 0, 1, 1) + Insert("A", 1, 0)),
+        Block("A", 0, 0, Insert("A", 0, 0, 1, 1, 0, 1000, 1000, 1, 1))}) {  // empty but wide
+    std::string text = File(block, Insert("A", 0, 0));
+    ConvertSettings s;
+    Result<Drawing> d =
+        ReadDrawing('D', {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, s);
+    ASSERT_FALSE(d.ok());
+    EXPECT_NE(d.message().find("Blöcke"), std::string::npos) << d.message();
+  }
 }
 
 }  // namespace
