@@ -51,7 +51,13 @@ Status WriteBmp(const Drawing& d, const WriteContext& c, const std::filesystem::
   for (int y = 0; y < img.height; ++y) {
     uint8_t* row = bits.data() + size_t(y) * desc.bytesPerRow;
     const uint8_t* ink = img.ink.data() + size_t(y) * img.width;
-    for (int x = 0; x < img.width; ++x) {
+    int x = 0;
+    for (; x + 8 <= img.width; x += 8) {  // eight pixels to a byte, leftmost in bit 7
+      const uint8_t* k = ink + x;
+      row[x >> 3] = uint8_t(~(k[0] << 7 | k[1] << 6 | k[2] << 5 | k[3] << 4 | k[4] << 3 |
+                              k[5] << 2 | k[6] << 1 | k[7]));
+    }
+    for (; x < img.width; ++x) {
       if (ink[x]) row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
     }
   }

@@ -16,7 +16,7 @@ void Capsule(InkImage& img, Point p, Point q, double r) {
   constexpr double kEps = 1e-4;
   int jFirst = std::max(0, int(std::ceil(y0 - kEps)));
   int jLast = std::min(img.height - 1, int(std::floor(y1 + kEps)));
-  double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+  double dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
   double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
   for (int j = jFirst; j <= jLast; ++j) {
     double lo = INFINITY, hi = -INFINITY;
