@@ -682,6 +682,7 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
     if (byte == 0) return Status::Fail("Keine DXF-Datei im Textformat");
   }
   std::string text(bytes.begin(), bytes.end());
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 mark some editors add
   Status shape = CheckGroupPairs(text);
   if (!shape.ok()) return shape;
   DrawingBuilder builder(s.units == Units::Inch ? 25.4 : 1, true);

@@ -114,5 +114,20 @@ TEST(DxfBlocks, SelfInsertingBlocksAreAnErrorNotAHang) {
   }
 }
 
+// Files from other systems: CR LF line ends and a UTF-8 byte order mark.
+TEST(DxfText, LineEndsAndByteOrderMarkReadAlike) {
+  TempDir dir;
+  ASSERT_TRUE(WriteDrawing('D', SampleDrawing(), {}, dir / "a.dxf").ok());
+  std::string plain = ReadText(dir / "a.dxf"), crlf;
+  for (char c : plain) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  Drawing expected = Read(plain);
+  ASSERT_FALSE(expected.segments.empty());
+  EXPECT_EQ(Read(crlf), expected);
+  EXPECT_EQ(Read("\xEF\xBB\xBF" + plain), expected);
+}
+
 }  // namespace
 }  // namespace pixtra::convert
