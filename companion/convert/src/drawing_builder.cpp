@@ -14,7 +14,8 @@ void DrawingBuilder::Line(Point a, Point b) { world_.segments.push_back(LineSegm
 void DrawingBuilder::Arc(Point centre, double radius, double angle1, double angle2, bool reversed) {
   ArcSegment a{centre, std::fabs(radius), angle1, angle2, {}, {}};
   // ArcPoint works in y-down pixels; in a y-up world the same angles lie
-  // mirrored, so place the end points after the transform in Finish.
+  // mirrored, so the end points are placed after the transform in Finish.
+  // Until then `from.x` only carries the direction: 1 when reversed.
   a.from = Point{reversed ? 1.0 : 0.0, 0};
   world_.segments.push_back(a);
 }

@@ -83,7 +83,10 @@ Status WriteVaf(const Drawing& d, const WriteContext& c, const std::filesystem::
   w.ResetTotals();
   w.WriteHeader(std::clamp(d.width, 1, 32767), std::clamp(d.height, 1, 32767), d.ppmX, d.ppmY);
   for (uint8_t key : vx::kVafCountKeys) w.WriteCountRecord(key);
-  const Status outOfRange = Status::Fail("Koordinaten außerhalb des Bereichs einer Vektordatei");
+  auto outOfRange = [&w] {
+    w.Close();  // the caller removes the file
+    return Status::Fail("Koordinaten außerhalb des Bereichs einer Vektordatei");
+  };
   size_t object = 0;
   for (size_t i = 0; i < d.segments.size(); ++i) {
     if ((i & 0xFFF) == 0 && c.cancel && c.cancel->load(std::memory_order_relaxed)) {
@@ -96,14 +99,14 @@ Status WriteVaf(const Drawing& d, const WriteContext& c, const std::filesystem::
     const Segment& s = d.segments[i];
     if (const auto* l = std::get_if<LineSegment>(&s)) {
       vx::VafPoint a, b;
-      if (!ToVaf(l->from, a) || !ToVaf(l->to, b)) return w.Close(), outOfRange;
+      if (!ToVaf(l->from, a) || !ToVaf(l->to, b)) return outOfRange();
       w.WriteLine(a.x, a.y, b.x, b.y);
     } else if (const auto* a = std::get_if<ArcSegment>(&s)) {
       vx::VafArc arc;
       double r = std::round(a->radius);
       if (!ToVaf(a->from, arc.start) || !ToVaf(a->to, arc.end) || !ToVaf(a->centre, arc.centre) ||
           !(r <= 32767)) {
-        return w.Close(), outOfRange;
+        return outOfRange();
       }
       arc.radiusX = arc.radiusY = static_cast<int16_t>(r);
       double sweep = ArcSweep(*a);
@@ -121,7 +124,7 @@ Status WriteVaf(const Drawing& d, const WriteContext& c, const std::filesystem::
       vx::VafBezier bez;
       if (!ToVaf(b.from, bez.start) || !ToVaf(b.to, bez.end) || !ToVaf(b.control1, bez.control1) ||
           !ToVaf(b.control2, bez.control2)) {
-        return w.Close(), outOfRange;
+        return outOfRange();
       }
       w.WriteBezier(bez);
     }
