@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     Counts{7, 4, -1}},
                       RoundTripCase{'D', Dxf(DxfVersion::R2000, DxfCurves::Spline), 0.97, false,
                                     kSampleCounts},
-                      RoundTripCase{'G', {}, 0.95, true, std::nullopt},
-                      RoundTripCase{'W', {}, 0.95, false, std::nullopt},
-                      RoundTripCase{'P', {}, 0.95, true, std::nullopt},
+                      RoundTripCase{'G', {}, 0.95, true, Counts{7, 4, -1}},
+                      RoundTripCase{'W', {}, 0.95, false, Counts{7, 4, -1}},
+                      RoundTripCase{'P', {}, 0.95, true, Counts{7, 4, -1}},
                       RoundTripCase{'E', {}, 0.95, true, std::nullopt}),
     [](const auto& info) {
       const RoundTripCase& c = info.param;
