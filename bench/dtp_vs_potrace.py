@@ -12,7 +12,8 @@ Ours is the trace program with "OPT_DTP_VEK YES"; with --shell it is an
 outline run as the Windows shell starts it, which also switches on the merge
 pass of nearly straight Bezier neighbours (packSegments).
 
-Needs potrace, rsvg-convert (librsvg2-bin) and pngtopnm (netpbm). Work files go
+Needs potrace, rsvg-convert (librsvg2-bin) and pngtopnm (netpbm), all installed
+by scripts/install-deps.sh bench. Work files go
 to a fresh directory under $TMPDIR; a tmpfs there keeps disk stalls out of the
 timings.
 """
@@ -115,7 +116,7 @@ def main():
             sys.exit(f"missing {prog}: build with -DPIXTRA_BENCH=ON first")
     for prog in ("potrace", "rsvg-convert", "pngtopnm"):
         if not shutil.which(prog):
-            sys.exit(f"missing {prog}: run scripts/install-deps.sh")
+            sys.exit(f"missing {prog}: run scripts/install-deps.sh bench")
 
     work = args.keep or tempfile.mkdtemp(prefix="pixtra-dtp-")
     os.makedirs(work, exist_ok=True)

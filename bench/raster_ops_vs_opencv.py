@@ -16,7 +16,8 @@ count and with one thread; ours runs on one thread.
     bench/raster_ops_vs_opencv.py [BUILD_DIR] [--repeat N] [--skip-ximgproc]
 
 Needs a build with benchmarks (PIXTRA_BENCH=ON) and the Debian packages
-python3-opencv and python3-skimage, hence the system interpreter.
+python3-opencv and python3-skimage (scripts/install-deps.sh bench), hence
+the system interpreter.
 """
 
 import argparse
@@ -70,7 +71,7 @@ def main():
         import numpy as np
         from skimage.morphology import skeletonize
     except ImportError as e:
-        sys.exit(f"needs python3-opencv and python3-skimage: {e}")
+        sys.exit(f"needs python3-opencv and python3-skimage (scripts/install-deps.sh bench): {e}")
 
     with tempfile.TemporaryDirectory() as work:
         page = os.path.join(work, "a4-shapes.pbm")

@@ -13,7 +13,7 @@ the PBM file and writing the result, as a user sees them.
 
     bench/vectorise_vs_potrace.py [BUILD_DIR] [--repeat N] [--jobs N]
 
-Needs the Debian package potrace.
+Needs the Debian package potrace (scripts/install-deps.sh bench).
 """
 
 import argparse
@@ -44,7 +44,7 @@ def main():
     if not os.access(pixtra, os.X_OK):
         sys.exit(f"{pixtra} not found; build first")
     if not shutil.which("potrace"):
-        sys.exit("potrace not found (Debian package potrace)")
+        sys.exit("potrace not found: run scripts/install-deps.sh bench")
 
     with tempfile.TemporaryDirectory(prefix="pixtra-vec-bench-") as tmp:
         def path(name):
