@@ -19,6 +19,7 @@
 
 #include "app/shell_state.h"
 #include "app/vectorize_settings.h"
+#include "trace_bitmap_bytes.h"
 #include "vectoriser/engine_state.h"
 #include "vectoriser/raster_row_source.h"
 #include "vectoriser/trace_run.h"
@@ -33,34 +34,8 @@ std::vector<uint8_t> Bitmap(const uint8_t* data, size_t size, int& width, int& h
   width = size > 0 ? 1 + data[0] % 64 : 1;
   height = size > 1 ? 1 + data[1] % 64 : 1;
   const uint32_t rowBytes = (uint32_t(width) * 2 + 7) / 8;
-  const uint32_t stride = (rowBytes + 3) / 4 * 4;
-  const uint32_t offset = 14 + 40 + 16;
-  std::vector<uint8_t> b;
-  auto u16 = [&](uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xffff);
-    u16(v >> 16);
-  };
-  b.push_back('B');
-  b.push_back('M');
-  u32(offset + stride * uint32_t(height));
-  u32(0);
-  u32(offset);
-  u32(40);
-  u32(uint32_t(width));
-  u32(uint32_t(height));
-  u16(1);
-  u16(2);
-  u32(0);
-  u32(stride * uint32_t(height));
-  u32(11811);
-  u32(11811);
-  u32(4);
-  u32(0);
-  for (int c = 0; c < 4; ++c) u32(0);
+  const uint32_t stride = testing::TraceBitmapStride(width);
+  std::vector<uint8_t> b = testing::TraceBitmapHeader(width, height);
   for (int fileRow = 0; fileRow < height; ++fileRow) {
     const int y = height - 1 - fileRow;
     for (uint32_t i = 0; i < stride; ++i) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "art_rows.h"
+
 namespace pixtra::vectoriser::test {
 
 class OutlineGrid {
@@ -17,17 +19,7 @@ class OutlineGrid {
   // '*' ink (0), '-' background (1), 'o' traced (2), '#' corner mark (3);
   // rows end with '\n'.
   static OutlineGrid FromAscii(std::string_view art) {
-    std::vector<std::string> rows;
-    std::string row;
-    for (char c : art) {
-      if (c == '\n') {
-        rows.push_back(row);
-        row.clear();
-      } else {
-        row += c;
-      }
-    }
-    if (!row.empty()) rows.push_back(row);
+    const std::vector<std::string> rows = testing::ArtRows(art);
     int width = rows.empty() ? 0 : int(rows[0].size());
     OutlineGrid grid(width, int(rows.size()));
     for (int y = 0; y < grid.height_; ++y)

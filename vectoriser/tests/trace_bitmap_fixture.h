@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "art_rows.h"
+#include "trace_bitmap_bytes.h"
 #include "vectoriser/engine_state.h"
 #include "vectoriser/raster_row_source.h"
 #include "vectoriser/trace_run.h"
@@ -44,21 +46,6 @@ inline std::filesystem::path TempPath(const std::string& name) {
   return dir / name;
 }
 
-inline std::vector<std::string> ArtRows(const std::string& art) {
-  std::vector<std::string> rows;
-  std::string row;
-  for (char c : art) {
-    if (c == '\n') {
-      rows.push_back(row);
-      row.clear();
-    } else {
-      row += c;
-    }
-  }
-  if (!row.empty()) rows.push_back(row);
-  return rows;
-}
-
 inline int ArtPixel(char c) {
   switch (c) {
     case '*':
@@ -72,55 +59,6 @@ inline int ArtPixel(char c) {
     default:
       return 1;
   }
-}
-
-// Bytes of a bottom-up 2-bit BMP with a 40-byte header and four palette entries.
-inline std::vector<uint8_t> TraceBitmapBytes(int width, int height,
-                                             const std::vector<std::vector<int>>& pixels,
-                                             int32_t xppm = 11811, int32_t yppm = 11811) {
-  const uint32_t rowBytes = ((uint32_t(width) * 2 + 7) / 8 + 3) / 4 * 4;
-  const uint32_t offset = 14 + 40 + 16;
-  const uint32_t imageSize = rowBytes * uint32_t(height);
-  std::vector<uint8_t> b;
-  auto u16 = [&](uint32_t v) {
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xffff);
-    u16(v >> 16);
-  };
-  b.push_back('B');
-  b.push_back('M');
-  u32(offset + imageSize);
-  u32(0);
-  u32(offset);
-  u32(40);
-  u32(uint32_t(width));
-  u32(uint32_t(height));
-  u16(1);
-  u16(2);
-  u32(0);
-  u32(imageSize);
-  u32(uint32_t(xppm));
-  u32(uint32_t(yppm));
-  u32(4);
-  u32(0);
-  for (uint32_t c : {0x000000u, 0xffffffu, 0x0000ffu, 0x00ff00u}) u32(c);
-  for (int fileRow = 0; fileRow < height; ++fileRow) {
-    const std::vector<int>& row = pixels[size_t(height - 1 - fileRow)];
-    std::vector<uint8_t> bytes(rowBytes, 0);
-    for (int x = 0; x < width; ++x) {
-      int v = x < int(row.size()) ? row[size_t(x)] : 1;
-      bytes[size_t(x / 4)] |= uint8_t((v & 3) << ((3 - x % 4) * 2));
-    }
-    // Padding pixels of the last used byte are background, as the preparation writes them.
-    for (int x = width; x < (width + 3) / 4 * 4; ++x) {
-      bytes[size_t(x / 4)] |= uint8_t(1 << ((3 - x % 4) * 2));
-    }
-    b.insert(b.end(), bytes.begin(), bytes.end());
-  }
-  return b;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

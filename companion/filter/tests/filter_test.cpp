@@ -4,33 +4,24 @@
 #include "filter/filter_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 
 #include "platform/program_start.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
+#include "test_files.h"
 
 namespace pixtra::filter {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using raster::testing::ReadBytes;
+using raster::testing::WriteBytes;
 
 // Header with odd reserved bytes, random blobs and specks, random padding bits.
 std::vector<uint8_t> MakeDat(uint16_t width, uint16_t height, unsigned seed) {
@@ -62,15 +53,6 @@ std::vector<uint8_t> EngineResult(int op, std::vector<uint8_t> dat) {
 
 class FilterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("filter_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   struct Result {
     int exitCode;
     std::string out, err;
@@ -100,7 +82,8 @@ class FilterTest : public ::testing::Test {
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  fs::path dir_;
+  raster::testing::TempDir temp_;
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(FilterTest, EveryOperationEqualsTheEngine) {

@@ -1,7 +1,6 @@
 // pixtra op NAME IN OUT: the program on raster files of several formats.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include "platform/program_start.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
+#include "test_files.h"
 
 namespace pixtra::raster {
 namespace {
@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 class OpCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("op_command_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   platform::ProgramResult Pixtra(const std::vector<std::string>& args) {
     platform::ProgramStart start;
     start.program = fs::path(PIXTRA_BIN_DIR) / "pixtra";
@@ -36,7 +27,8 @@ class OpCommandTest : public ::testing::Test {
     return platform::RunProgram(start);
   }
 
-  fs::path dir_;
+  testing::TempDir temp_;
+  const fs::path dir_ = temp_.Path();
 };
 
 const char* const kDrawing =

@@ -8,29 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 
 #include "platform/program_start.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
+#include "test_files.h"
 
 namespace pixtra::skelett {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using raster::testing::ReadBytes;
+using raster::testing::WriteBytes;
 
 // A DAT file: header (reserved bytes as given) and rows of random filled
 // shapes; the bits beyond the width are random too.
@@ -91,15 +83,8 @@ SkelettRun RunInProcess(const std::vector<std::string>& args, std::optional<int6
 
 class SkelettTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("skelett_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  raster::testing::TempDir temp_;
+  const fs::path dir_ = temp_.Path();
 };
 
 // Free memory that gives `rows` rows of capacity for the width.
