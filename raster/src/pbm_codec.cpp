@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/byte_stream.h"
@@ -89,17 +90,11 @@ bool ReadPbmFile(RasterState& state, const std::string& path, RasterDesc& desc) 
     state.lastRasterMessage = kNoMemoryToLoad;
     return false;
   }
-  for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
-    ReportProgress(state, y, desc.height);
-    uint8_t* row = desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
-    if (in.GetBytes(row, fileRow) != fileRow) {
-      desc.bits.clear();
-      state.lastRasterMessage = "Fehler beim Einlesen der PBM-Bilddaten";
-      return false;
-    }
-    for (size_t k = 0; k < fileRow; ++k) row[k] = static_cast<uint8_t>(~row[k]);
-  }
-  return true;
+  return ReadRows(state, desc, "Fehler beim Einlesen der PBM-Bilddaten", [&](uint8_t* row) {
+    if (in.GetBytes(row, fileRow) != fileRow) return false;
+    InvertBytes(row, fileRow);
+    return true;
+  });
 }
 
 bool WritePbmFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -115,23 +110,11 @@ bool WritePbmFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   int n = std::snprintf(header, sizeof header, "P4\n%d %d%c", desc.width, desc.height, 10);
   out.PutBytes(reinterpret_cast<const uint8_t*>(header), static_cast<size_t>(n));
   const size_t fileRow = PackedBytesFor(desc.width);
-  std::vector<uint8_t> row(fileRow);
-  for (int y = 0; y < desc.height; ++y) {
-    if (state.rasterCancelRequested) return false;
-    ReportProgress(state, y, desc.height);
-    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), fileRow,
-                       desc.width);
-    for (size_t k = 0; k < fileRow; ++k) row[k] = static_cast<uint8_t>(~row[k]);
-    if (out.PutBytes(row.data(), fileRow) != fileRow) {
-      state.lastRasterMessage = "Fehler beim Schreiben der PBM-Bilddaten";
-      return false;
-    }
-  }
-  if (!out.Flush() || !file.Commit()) {
-    state.lastRasterMessage = "Fehler beim Schreiben der PBM-Bilddaten";
-    return false;
-  }
-  return true;
+  return WriteRows(state, bits, desc, fileRow, out, file, "Fehler beim Schreiben der PBM-Bilddaten",
+                   [&](std::vector<uint8_t>& row) {
+                     InvertBytes(row.data(), fileRow);
+                     return out.PutBytes(row.data(), fileRow) == fileRow;
+                   });
 }
 
 }  // namespace pixtra::raster

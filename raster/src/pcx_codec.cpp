@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/byte_stream.h"
@@ -40,6 +41,25 @@ bool DecodePcxRow(ByteStream& in, uint8_t* row, size_t rowBytes, size_t decodedL
   return true;
 }
 
+// Run-length codes one row; a byte with both top bits set always goes as a run.
+bool EncodePcxRow(ByteStream& out, const std::vector<uint8_t>& row) {
+  const size_t length = row.size();
+  for (size_t k = 0; k < length;) {
+    const uint8_t b = row[k];
+    size_t j = 1;
+    while (j < 63 && k + j < length && row[k + j] == b) ++j;
+    bool ok;
+    if (b < 0xC0 && j == 1) {
+      ok = out.PutByte(b) >= 0;
+    } else {
+      ok = out.PutByte(static_cast<uint8_t>(0xC0 | j)) >= 0 && out.PutByte(b) >= 0;
+    }
+    if (!ok) return false;
+    k += j;
+  }
+  return true;
+}
+
 uint16_t PpmToDpiWord(int32_t ppm) {
   return static_cast<uint16_t>(std::clamp(PpmToDpi(ppm), 0, 65535));
 }
@@ -48,13 +68,9 @@ uint16_t PpmToDpiWord(int32_t ppm) {
 
 bool ReadPcxFile(RasterState& state, const std::string& path, RasterDesc& desc) {
   InputFile file;
-  if (!file.Open(path)) {
-    state.lastRasterMessage = "Kann PCX File nicht öffnen";
-    return false;
-  }
   uint8_t h[kHeaderSize];
-  if (!file.ReadExactly(h, sizeof h)) {
-    state.lastRasterMessage = "Anfang des PCX-Files fehlerhaft";
+  if (!OpenWithHeader(state, path, file, h, sizeof h, "Kann PCX File nicht öffnen",
+                      "Anfang des PCX-Files fehlerhaft")) {
     return false;
   }
   if (h[3] != 1 || h[65] != 1) {
@@ -86,16 +102,8 @@ bool ReadPcxFile(RasterState& state, const std::string& path, RasterDesc& desc) 
   ByteStream in;
   in.Begin(file.Get());
   const size_t rowBytes = static_cast<size_t>(desc.bytesPerRow);
-  for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
-    ReportProgress(state, y, desc.height);
-    uint8_t* row = desc.bits.data() + static_cast<size_t>(y) * rowBytes;
-    if (!DecodePcxRow(in, row, rowBytes, decodedLength)) {
-      desc.bits.clear();
-      state.lastRasterMessage = kBadRows;
-      return false;
-    }
-  }
-  return true;
+  return ReadRows(state, desc, kBadRows,
+                  [&](uint8_t* row) { return DecodePcxRow(in, row, rowBytes, decodedLength); });
 }
 
 bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -124,34 +132,8 @@ bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   }
   ByteStream out;
   out.Begin(file.Get());
-  std::vector<uint8_t> row(length);
-  for (int y = 0; y < desc.height; ++y) {
-    if (state.rasterCancelRequested) return false;
-    ReportProgress(state, y, desc.height);
-    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), length,
-                       desc.width);
-    for (size_t k = 0; k < length;) {
-      const uint8_t b = row[k];
-      size_t j = 1;
-      while (j < 63 && k + j < length && row[k + j] == b) ++j;
-      bool ok;
-      if (b < 0xC0 && j == 1) {
-        ok = out.PutByte(b) >= 0;
-      } else {
-        ok = out.PutByte(static_cast<uint8_t>(0xC0 | j)) >= 0 && out.PutByte(b) >= 0;
-      }
-      if (!ok) {
-        state.lastRasterMessage = kBadWrite;
-        return false;
-      }
-      k += j;
-    }
-  }
-  if (!out.Flush() || !file.Commit()) {
-    state.lastRasterMessage = kBadWrite;
-    return false;
-  }
-  return true;
+  return WriteRows(state, bits, desc, length, out, file, kBadWrite,
+                   [&](const std::vector<uint8_t>& row) { return EncodePcxRow(out, row); });
 }
 
 }  // namespace pixtra::raster

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/byte_stream.h"
@@ -22,13 +23,9 @@ constexpr size_t kHeaderSize = 32;
 
 bool ReadRasFile(RasterState& state, const std::string& path, RasterDesc& desc) {
   InputFile file;
-  if (!file.Open(path)) {
-    state.lastRasterMessage = "Kann RAS File nicht öffnen";
-    return false;
-  }
   uint8_t h[kHeaderSize];
-  if (!file.ReadExactly(h, sizeof h)) {
-    state.lastRasterMessage = "Anfang des Sun RAS-Files fehlerhaft";
+  if (!OpenWithHeader(state, path, file, h, sizeof h, "Kann RAS File nicht öffnen",
+                      "Anfang des Sun RAS-Files fehlerhaft")) {
     return false;
   }
   if (LoadBe32(&h[0]) != kRasMagic) {
@@ -63,17 +60,11 @@ bool ReadRasFile(RasterState& state, const std::string& path, RasterDesc& desc) 
   ByteStream in;
   in.Begin(file.Get());
   const size_t rowBytes = static_cast<size_t>(desc.bytesPerRow);
-  for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
-    ReportProgress(state, y, desc.height);
-    uint8_t* row = desc.bits.data() + static_cast<size_t>(y) * rowBytes;
-    if (in.GetBytes(row, rowBytes) != rowBytes) {
-      desc.bits.clear();
-      state.lastRasterMessage = "Fehler beim Einlesen der RAS-Bilddaten";
-      return false;
-    }
-    for (size_t k = 0; k < rowBytes; ++k) row[k] = static_cast<uint8_t>(~row[k]);
-  }
-  return true;
+  return ReadRows(state, desc, "Fehler beim Einlesen der RAS-Bilddaten", [&](uint8_t* row) {
+    if (in.GetBytes(row, rowBytes) != rowBytes) return false;
+    InvertBytes(row, rowBytes);
+    return true;
+  });
 }
 
 bool WriteRasFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -97,23 +88,11 @@ bool WriteRasFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   }
   ByteStream out;
   out.Begin(file.Get());
-  std::vector<uint8_t> row(rowBytes);
-  for (int y = 0; y < desc.height; ++y) {
-    if (state.rasterCancelRequested) return false;
-    ReportProgress(state, y, desc.height);
-    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(),
-                       rowBytes, desc.width);
-    for (size_t k = 0; k < rowBytes; ++k) row[k] = static_cast<uint8_t>(~row[k]);
-    if (out.PutBytes(row.data(), rowBytes) != rowBytes) {
-      state.lastRasterMessage = "Fehler beim Schreiben der RAS-Bilddaten";
-      return false;
-    }
-  }
-  if (!out.Flush() || !file.Commit()) {
-    state.lastRasterMessage = "Fehler beim Schreiben der RAS-Bilddaten";
-    return false;
-  }
-  return true;
+  return WriteRows(state, bits, desc, rowBytes, out, file,
+                   "Fehler beim Schreiben der RAS-Bilddaten", [&](std::vector<uint8_t>& row) {
+                     InvertBytes(row.data(), rowBytes);
+                     return out.PutBytes(row.data(), rowBytes) == rowBytes;
+                   });
 }
 
 }  // namespace pixtra::raster
