@@ -12,10 +12,12 @@ namespace pixtra::skelett {
 
 namespace {
 
-bool WriteFully(int fd, uint64_t offset, const void* src, std::size_t n) {
-  const auto* p = static_cast<const uint8_t*>(src);
+// Repeats `transfer` (pread or pwrite) until all n bytes have moved; false on
+// an error or at the end of the file.
+template <typename Transfer, typename Byte>
+bool TransferFully(Transfer transfer, int fd, uint64_t offset, Byte* p, std::size_t n) {
   while (n > 0) {
-    const ssize_t done = pwrite(fd, p, n, static_cast<off_t>(offset));
+    const ssize_t done = transfer(fd, p, n, static_cast<off_t>(offset));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     p += done;
@@ -25,19 +27,14 @@ bool WriteFully(int fd, uint64_t offset, const void* src, std::size_t n) {
   return true;
 }
 
+bool WriteFully(int fd, uint64_t offset, const void* src, std::size_t n) {
+  return TransferFully(pwrite, fd, offset, static_cast<const uint8_t*>(src), n);
+}
+
 }  // namespace
 
 bool ReadFully(int fd, uint64_t offset, void* dest, std::size_t n) {
-  auto* p = static_cast<uint8_t*>(dest);
-  while (n > 0) {
-    const ssize_t done = pread(fd, p, n, static_cast<off_t>(offset));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= static_cast<std::size_t>(done);
-    offset += static_cast<uint64_t>(done);
-  }
-  return true;
+  return TransferFully(pread, fd, offset, static_cast<uint8_t*>(dest), n);
 }
 
 DatWorkFile::~DatWorkFile() {
