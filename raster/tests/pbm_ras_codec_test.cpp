@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ascii_bitmap.h"
+#include "codec_read_cases.h"
 #include "raster/raster_codecs.h"
 #include "test_files.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 using testing::DescFromAscii;
 using testing::ReadBytes;
+using testing::ReadCase;
 using testing::TempDir;
 using testing::ToAscii;
 using testing::WriteBytes;
@@ -21,31 +23,9 @@ std::vector<uint8_t> Bytes(const std::string& text, std::vector<uint8_t> data = 
   return b;
 }
 
-struct ReadCase {
-  const char* name;
-  std::vector<uint8_t> file;
-  const char* art;                // expected picture, or null when refused
-  const char* message = nullptr;  // when refused
-};
-
+// Every picture these readers give has 300 dpi.
 void ExpectReads(RasterReadFn read, const char* fileName, const std::vector<ReadCase>& cases) {
-  TempDir dir;
-  for (const ReadCase& c : cases) {
-    WriteBytes(dir.File(fileName), c.file);
-    RasterState state;
-    RasterDesc desc;
-    const bool ok = read(state, dir.File(fileName), desc);
-    if (c.art) {
-      ASSERT_TRUE(ok) << c.name << ": " << state.lastRasterMessage;
-      EXPECT_EQ(ToAscii(desc), c.art) << c.name;
-      EXPECT_EQ(desc.xResolution, 11810) << c.name;
-      EXPECT_EQ(desc.yResolution, 11810) << c.name;
-    } else {
-      EXPECT_FALSE(ok) << c.name;
-      EXPECT_EQ(state.lastRasterMessage, c.message) << c.name;
-      EXPECT_TRUE(desc.bits.empty()) << c.name;
-    }
-  }
+  testing::ExpectReads(read, fileName, cases, 11810);
 }
 
 TEST(PbmCodecTest, ReadsHeadersAndRows) {

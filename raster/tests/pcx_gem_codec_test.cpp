@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ascii_bitmap.h"
+#include "codec_read_cases.h"
 #include "raster/raster_codecs.h"
 #include "test_files.h"
 
@@ -8,7 +9,9 @@ namespace pixtra::raster {
 namespace {
 
 using testing::DescFromAscii;
+using testing::ExpectReads;
 using testing::ReadBytes;
+using testing::ReadCase;
 using testing::TempDir;
 using testing::ToAscii;
 using testing::WriteBytes;
@@ -17,35 +20,6 @@ using Bytes = std::vector<uint8_t>;
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-struct ReadCase {
-  const char* name;
-  Bytes file;
-  const char* art;  // null: refused with message
-  const char* message = nullptr;
-  int32_t xPpm = 0;  // checked when not 0
-};
-
-void ExpectReads(RasterReadFn read, const char* fileName, const std::vector<ReadCase>& cases) {
-  TempDir dir;
-  for (const ReadCase& c : cases) {
-    WriteBytes(dir.File(fileName), c.file);
-    RasterState state;
-    RasterDesc desc;
-    const bool ok = read(state, dir.File(fileName), desc);
-    if (c.art) {
-      ASSERT_TRUE(ok) << c.name << ": " << state.lastRasterMessage;
-      EXPECT_EQ(ToAscii(desc), c.art) << c.name;
-      if (c.xPpm) {
-        EXPECT_EQ(desc.xResolution, c.xPpm) << c.name;
-      }
-    } else {
-      EXPECT_FALSE(ok) << c.name;
-      EXPECT_EQ(state.lastRasterMessage, c.message) << c.name;
-      EXPECT_TRUE(desc.bits.empty()) << c.name;
-    }
-  }
 }
 
 Bytes Write(RasterWriteFn write, const char* art, int32_t ppm = 11810) {
