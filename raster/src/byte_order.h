@@ -33,7 +33,4 @@ inline void StoreBe32(uint8_t* p, uint32_t v) {
   StoreBe16(p + 2, v);
 }
 
-// The low 16 bits of a value, sign-extended, as a 16-bit field holds it.
-inline int32_t Low16Signed(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
-
 }  // namespace pixtra::raster
