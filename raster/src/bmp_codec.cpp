@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/raster_codecs.h"
@@ -21,14 +22,9 @@ uint32_t BmpFileRowBytes(int64_t width) { return static_cast<uint32_t>((width + 
 
 bool ReadBmpFile(RasterState& state, const std::string& path, RasterDesc& desc) {
   InputFile file;
-  if (!file.Open(path)) {
-    state.lastRasterMessage = "Kann BMP File nicht öffnen";
-    return false;
-  }
-  uint8_t h[kHeaderSize];
-  uint8_t colours[kColourTableSize];
-  if (!file.ReadExactly(h, sizeof h) || !file.ReadExactly(colours, sizeof colours)) {
-    state.lastRasterMessage = "Anfang des BMP-Files fehlerhaft";
+  uint8_t h[kHeaderSize + kColourTableSize];
+  if (!OpenWithHeader(state, path, file, h, sizeof h, "Kann BMP File nicht öffnen",
+                      "Anfang des BMP-Files fehlerhaft")) {
     return false;
   }
   if (LoadLe16(&h[0]) != 0x4D42) {
@@ -69,16 +65,12 @@ bool ReadBmpFile(RasterState& state, const std::string& path, RasterDesc& desc) 
   // The file row is the memory row plus 0 or 2 padding bytes.
   const size_t padding = fileRow - static_cast<uint32_t>(desc.bytesPerRow);
   uint8_t skip[2];
-  for (int n = desc.height - 1; n >= 0 && !state.rasterCancelRequested; --n) {
-    ReportProgress(state, desc.height - 1 - n, desc.height);
-    uint8_t* row = desc.bits.data() + static_cast<size_t>(n) * desc.bytesPerRow;
-    if (!file.ReadExactly(row, desc.bytesPerRow) || !file.ReadExactly(skip, padding)) {
-      desc.bits.clear();
-      state.lastRasterMessage = "Fehler beim Einlesen der BMP-Bilddaten";
-      return false;
-    }
-  }
-  return true;
+  return ReadRows(
+      state, desc, "Fehler beim Einlesen der BMP-Bilddaten",
+      [&](uint8_t* row) {
+        return file.ReadExactly(row, desc.bytesPerRow) && file.ReadExactly(skip, padding);
+      },
+      RowOrder::kBottomUp);
 }
 
 bool WriteBmpFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -110,22 +102,16 @@ bool WriteBmpFile(RasterState& state, std::span<const uint8_t> bits, const Raste
     state.lastRasterMessage = "Kann BMP-Header nicht schreiben";
     return false;
   }
-  std::vector<uint8_t> row(fileRow, 0);
-  for (int n = desc.height - 1; n >= 0; --n) {
-    if (state.rasterCancelRequested) return false;
-    ReportProgress(state, desc.height - 1 - n, desc.height);
-    const uint8_t* src = bits.data() + static_cast<size_t>(n) * desc.bytesPerRow;
-    CopyRowWhitePadded(src, row.data(), static_cast<size_t>(desc.bytesPerRow), desc.width);
-    if (!file.WriteAll(row.data(), row.size())) {
-      state.lastRasterMessage = "Fehler beim Schreiben der BMP-Bilddaten";
-      return false;
-    }
-  }
-  if (!file.Commit()) {
-    state.lastRasterMessage = "Fehler beim Schreiben der BMP-Bilddaten";
-    return false;
-  }
-  return true;
+  // The file row is the memory row plus 0 or 2 zero bytes.
+  const uint8_t padding[2] = {};
+  const size_t paddingBytes = fileRow - static_cast<uint32_t>(desc.bytesPerRow);
+  return WriteRows(
+      state, bits, desc, static_cast<size_t>(desc.bytesPerRow), file, nullptr,
+      "Fehler beim Schreiben der BMP-Bilddaten",
+      [&](const std::vector<uint8_t>& row) {
+        return file.WriteAll(row.data(), row.size()) && file.WriteAll(padding, paddingBytes);
+      },
+      RowOrder::kBottomUp);
 }
 
 }  // namespace pixtra::raster

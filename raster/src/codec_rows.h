@@ -32,15 +32,25 @@ inline bool OpenWithHeader(RasterState& state, const std::string& path, InputFil
   return true;
 }
 
-// Fills the allocated desc.bits top row first: decodeRow(row) decodes one row
+// Order of the rows in a file.
+enum class RowOrder { kTopDown, kBottomUp };
+
+// Memory row of the file's y-th row.
+inline int MemoryRow(RowOrder order, int y, int height) {
+  return order == RowOrder::kBottomUp ? height - 1 - y : y;
+}
+
+// Fills the allocated desc.bits in file order: decodeRow(row) decodes one row
 // of desc.bytesPerRow bytes. A cancel request ends the loop with the rows read
 // so far; a row that fails drops the image and sets `message`.
 template <typename DecodeRow>
-bool ReadRows(RasterState& state, RasterDesc& desc, const char* message, DecodeRow decodeRow) {
+bool ReadRows(RasterState& state, RasterDesc& desc, const char* message, DecodeRow decodeRow,
+              RowOrder order = RowOrder::kTopDown) {
   const size_t rowBytes = static_cast<size_t>(desc.bytesPerRow);
   for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
     ReportProgress(state, y, desc.height);
-    if (!decodeRow(desc.bits.data() + static_cast<size_t>(y) * rowBytes)) {
+    const int n = MemoryRow(order, y, desc.height);
+    if (!decodeRow(desc.bits.data() + static_cast<size_t>(n) * rowBytes)) {
       desc.bits.clear();
       state.lastRasterMessage = message;
       return false;
@@ -49,26 +59,28 @@ bool ReadRows(RasterState& state, RasterDesc& desc, const char* message, DecodeR
   return true;
 }
 
-// Writes the rows of `bits` top row first: each row's first `length` bytes,
+// Writes the rows of `bits` in file order: each row's first `length` bytes,
 // the bits right of the width white, go to encodeRow(row) (a vector it may
-// change). Then flushes `out` and commits `file`. A failed row or end sets
-// `message`; a cancel request ends with false and no message.
+// change). Then flushes `out` (when the rows go through one) and commits
+// `file`. A failed row or end sets `message`; a cancel request ends with false
+// and no message, and the old file stays.
 template <typename EncodeRow>
 bool WriteRows(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
-               size_t length, ByteStream& out, OutputFile& file, const char* message,
-               EncodeRow encodeRow) {
+               size_t length, OutputFile& file, ByteStream* out, const char* message,
+               EncodeRow encodeRow, RowOrder order = RowOrder::kTopDown) {
   std::vector<uint8_t> row(length);
   for (int y = 0; y < desc.height; ++y) {
     if (state.rasterCancelRequested) return false;
     ReportProgress(state, y, desc.height);
-    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), length,
+    const int n = MemoryRow(order, y, desc.height);
+    CopyRowWhitePadded(bits.data() + static_cast<size_t>(n) * desc.bytesPerRow, row.data(), length,
                        desc.width);
     if (!encodeRow(row)) {
       state.lastRasterMessage = message;
       return false;
     }
   }
-  if (!out.Flush() || !file.Commit()) {
+  if ((out != nullptr && !out->Flush()) || !file.Commit()) {
     state.lastRasterMessage = message;
     return false;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/resolution.h"
@@ -30,13 +31,9 @@ std::array<uint8_t, kDatHeaderSize> EncodeDatHeader(const DatHeader& h) {
 
 bool ReadDatFile(RasterState& state, const std::string& path, RasterDesc& desc) {
   InputFile file;
-  if (!file.Open(path)) {
-    state.lastRasterMessage = "Kann DAT File nicht öffnen";
-    return false;
-  }
   std::array<uint8_t, kDatHeaderSize> raw{};
-  if (!file.ReadExactly(raw.data(), raw.size())) {
-    state.lastRasterMessage = "Anfang des DAT-Files fehlerhaft";
+  if (!OpenWithHeader(state, path, file, raw.data(), raw.size(), "Kann DAT File nicht öffnen",
+                      "Anfang des DAT-Files fehlerhaft")) {
     return false;
   }
   const DatHeader header = ParseDatHeader(raw);
@@ -53,15 +50,8 @@ bool ReadDatFile(RasterState& state, const std::string& path, RasterDesc& desc) 
     state.lastRasterMessage = kNoMemoryToLoad;
     return false;
   }
-  for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
-    ReportProgress(state, y, desc.height);
-    if (!file.ReadExactly(desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, fileRow)) {
-      desc.bits.clear();
-      state.lastRasterMessage = "Fehler beim Einlesen der DAT-Bilddaten";
-      return false;
-    }
-  }
-  return true;
+  return ReadRows(state, desc, "Fehler beim Einlesen der DAT-Bilddaten",
+                  [&](uint8_t* row) { return file.ReadExactly(row, fileRow); });
 }
 
 bool WriteDatFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -82,22 +72,9 @@ bool WriteDatFile(RasterState& state, std::span<const uint8_t> bits, const Raste
     return false;
   }
   const uint32_t fileRow = DatBytesPerRow(header.width);
-  std::vector<uint8_t> row(fileRow);
-  for (int y = 0; y < desc.height; ++y) {
-    if (state.rasterCancelRequested) return false;  // the old file stays
-    ReportProgress(state, y, desc.height);
-    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(), fileRow,
-                       desc.width);
-    if (!file.WriteAll(row.data(), row.size())) {
-      state.lastRasterMessage = "Fehler beim Schreiben der DAT-Bilddaten";
-      return false;
-    }
-  }
-  if (!file.Commit()) {
-    state.lastRasterMessage = "Fehler beim Schreiben der DAT-Bilddaten";
-    return false;
-  }
-  return true;
+  return WriteRows(
+      state, bits, desc, fileRow, file, nullptr, "Fehler beim Schreiben der DAT-Bilddaten",
+      [&](const std::vector<uint8_t>& row) { return file.WriteAll(row.data(), row.size()); });
 }
 
 }  // namespace pixtra::raster

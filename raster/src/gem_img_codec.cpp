@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/byte_stream.h"
@@ -111,13 +112,9 @@ bool DecodeImgRow(ByteStream& in, RowSink& sink, int width, uint16_t patternLeng
 
 bool ReadImgFile(RasterState& state, const std::string& path, RasterDesc& desc) {
   InputFile file;
-  if (!file.Open(path)) {
-    state.lastRasterMessage = "Kann IMG File nicht öffnen";
-    return false;
-  }
   uint8_t raw[2 * kHeaderWords];
-  if (!file.ReadExactly(raw, sizeof raw)) {
-    state.lastRasterMessage = kBadHeader;
+  if (!OpenWithHeader(state, path, file, raw, sizeof raw, "Kann IMG File nicht öffnen",
+                      kBadHeader)) {
     return false;
   }
   uint16_t w[kHeaderWords];

@@ -110,8 +110,8 @@ bool WritePbmFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   int n = std::snprintf(header, sizeof header, "P4\n%d %d%c", desc.width, desc.height, 10);
   out.PutBytes(reinterpret_cast<const uint8_t*>(header), static_cast<size_t>(n));
   const size_t fileRow = PackedBytesFor(desc.width);
-  return WriteRows(state, bits, desc, fileRow, out, file, "Fehler beim Schreiben der PBM-Bilddaten",
-                   [&](std::vector<uint8_t>& row) {
+  return WriteRows(state, bits, desc, fileRow, file, &out,
+                   "Fehler beim Schreiben der PBM-Bilddaten", [&](std::vector<uint8_t>& row) {
                      InvertBytes(row.data(), fileRow);
                      return out.PutBytes(row.data(), fileRow) == fileRow;
                    });

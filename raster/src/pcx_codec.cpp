@@ -132,7 +132,7 @@ bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   }
   ByteStream out;
   out.Begin(file.Get());
-  return WriteRows(state, bits, desc, length, out, file, kBadWrite,
+  return WriteRows(state, bits, desc, length, file, &out, kBadWrite,
                    [&](const std::vector<uint8_t>& row) { return EncodePcxRow(out, row); });
 }
 

@@ -88,7 +88,7 @@ bool WriteRasFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   }
   ByteStream out;
   out.Begin(file.Get());
-  return WriteRows(state, bits, desc, rowBytes, out, file,
+  return WriteRows(state, bits, desc, rowBytes, file, &out,
                    "Fehler beim Schreiben der RAS-Bilddaten", [&](std::vector<uint8_t>& row) {
                      InvertBytes(row.data(), rowBytes);
                      return out.PutBytes(row.data(), rowBytes) == rowBytes;

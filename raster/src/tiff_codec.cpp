@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
 #include "raster/byte_stream.h"
@@ -225,21 +226,12 @@ bool ReadTiffFile(RasterState& state, const std::string& path, RasterDesc& desc)
   const bool invert = *v.photometric == 0;
   ByteStream in;
   in.Begin(file.Get());
-  for (int y = 0; y < desc.height && !state.rasterCancelRequested; ++y) {
-    ReportProgress(state, y, desc.height);
-    uint8_t* row = desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
+  return ReadRows(state, desc, kBadRows, [&](uint8_t* row) {
     const bool ok =
         packBits ? DecodePackBitsRow(in, row, rowLength) : in.GetBytes(row, rowLength) == rowLength;
-    if (!ok) {
-      desc.bits.clear();
-      state.lastRasterMessage = kBadRows;
-      return false;
-    }
-    if (invert) {
-      for (size_t k = 0; k < rowLength; ++k) row[k] = static_cast<uint8_t>(~row[k]);
-    }
-  }
-  return true;
+    if (ok && invert) InvertBytes(row, rowLength);
+    return ok;
+  });
 }
 
 bool WriteTiffFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -295,22 +287,10 @@ bool WriteTiffFile(RasterState& state, std::span<const uint8_t> bits, const Rast
   ByteStream out;
   out.Begin(file.Get());
   const size_t rowLength = PackedBytesFor(desc.width);
-  std::vector<uint8_t> row(rowLength);
-  for (int y = 0; y < desc.height; ++y) {
-    if (state.rasterCancelRequested) return false;
-    ReportProgress(state, y, desc.height);
-    CopyRowWhitePadded(bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, row.data(),
-                       rowLength, desc.width);
-    if (out.PutBytes(row.data(), rowLength) != rowLength) {
-      state.lastRasterMessage = "Fehler beim Schreiben der TIF-Bilddaten";
-      return false;
-    }
-  }
-  if (!out.Flush() || !file.Commit()) {
-    state.lastRasterMessage = "Fehler beim Schreiben der TIF-Bilddaten";
-    return false;
-  }
-  return true;
+  return WriteRows(state, bits, desc, rowLength, file, &out,
+                   "Fehler beim Schreiben der TIF-Bilddaten", [&](const std::vector<uint8_t>& row) {
+                     return out.PutBytes(row.data(), rowLength) == rowLength;
+                   });
 }
 
 }  // namespace pixtra::raster
