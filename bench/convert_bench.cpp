@@ -73,7 +73,13 @@ void BM_Convert(benchmark::State& state, char target) {
   const Page& page = ThePage();
   ConvertSettings settings;
   std::filesystem::path out = page.dir / (std::string("out.") + target);
+  std::error_code ec;
   for (auto _ : state) {
+    // The convert program always writes a new temporary file; truncating
+    // the last round's output would add the file system's freeing of it.
+    state.PauseTiming();
+    std::filesystem::remove(out, ec);
+    state.ResumeTiming();
     Result<Drawing> d = ReadDrawing('V', page.vaf, settings);
     Status s = d.ok() ? WriteDrawing(target, d.value(), settings, out) : d.status();
     if (!s.ok()) {
@@ -83,7 +89,6 @@ void BM_Convert(benchmark::State& state, char target) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.vaf.size()));
   state.counters["records"] = double(page.vaf.size() / 11);
-  std::error_code ec;
   state.counters["output_MB"] = double(std::filesystem::file_size(out, ec)) / 1e6;
 }
 

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "drawing_builder.h"
 #include "formats.h"
+#include "number_text.h"
 #include "output_sink.h"
 #include "pen_path.h"
 
@@ -44,31 +46,16 @@ class BufferedDxfWriter : public DL_WriterA {
   // Six decimals (a nanometre in millimetres), trailing zeros dropped but
   // one decimal kept, as dxflib writes reals.
   void dxfReal(int gc, double value) const override {
-    Code(gc);
-    if (!std::isfinite(value)) value = 0;
-    if (std::fabs(value) < 9e12) {
-      long long micro = std::llround(value * 1e6);
-      if (micro < 0) out_.Char('-');
-      unsigned long long m = micro < 0 ? 0ULL - static_cast<unsigned long long>(micro) : micro;
-      out_.Int(static_cast<int64_t>(m / 1000000));
-      char digits[8] = {'.'};
-      unsigned long long frac = m % 1000000;
-      for (int i = 6; i >= 1; --i, frac /= 10) digits[i] = static_cast<char>('0' + frac % 10);
-      int end = 7;
-      while (end > 2 && digits[end - 1] == '0') --end;
-      out_.Text(std::string_view(digits, end));
-    } else {
-      char text[400];
-      auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-      out_.Text(std::string_view(text, r.ec == std::errc() ? size_t(r.ptr - text) : 0));
-      out_.Text(".0");
-    }
-    out_.Char('\n');
+    char* p = out_.Reserve(8 + kMaxFixedText);
+    char* q = PutFixed<6>(PutCode(p, gc), value, true);
+    *q++ = '\n';
+    out_.Advance(q - p);
   }
   void dxfInt(int gc, int value) const override {
-    Code(gc);
-    out_.Int(value);
-    out_.Char('\n');
+    char* p = out_.Reserve(40);
+    char* q = PutInt(PutCode(p, gc), value);
+    *q++ = '\n';
+    out_.Advance(q - p);
   }
   void dxfHex(int gc, int value) const override {
     char text[16];
@@ -76,25 +63,38 @@ class BufferedDxfWriter : public DL_WriterA {
     for (char* c = text; c != r.ptr; ++c) *c = static_cast<char>(std::toupper(*c));
     dxfString(gc, std::string(text, r.ptr));
   }
-  void dxfString(int gc, const char* value) const override {
-    Code(gc);
-    out_.Text(value);
-    out_.Char('\n');
-  }
+  void dxfString(int gc, const char* value) const override { String(gc, std::string_view(value)); }
   void dxfString(int gc, const std::string& value) const override {
-    Code(gc);
-    out_.Text(value);
-    out_.Char('\n');
+    String(gc, std::string_view(value));
   }
 
  private:
-  void Code(int gc) const {
-    if (gc < 10)
-      out_.Text("  ");
-    else if (gc < 100)
-      out_.Char(' ');
-    out_.Int(gc);
-    out_.Char('\n');
+  // The group code right-aligned in three columns and its line break.
+  static char* PutCode(char* p, int gc) {
+    if (gc >= 0 && gc < 100) {
+      p[0] = ' ';
+      p[1] = gc < 10 ? ' ' : static_cast<char>('0' + gc / 10);
+      p[2] = static_cast<char>('0' + gc % 10);
+      p[3] = '\n';
+      return p + 4;
+    }
+    p = PutInt(p, gc);
+    *p = '\n';
+    return p + 1;
+  }
+  void String(int gc, std::string_view value) const {
+    if (value.size() > 256) {
+      char* p = out_.Reserve(8);
+      out_.Advance(PutCode(p, gc) - p);
+      out_.Text(value);
+      out_.Char('\n');
+      return;
+    }
+    char* p = out_.Reserve(8 + 256 + 1);
+    char* q = PutCode(p, gc);
+    std::memcpy(q, value.data(), value.size());
+    q[value.size()] = '\n';
+    out_.Advance(q + value.size() + 1 - p);
   }
   OutputSink& out_;
 };

@@ -19,7 +19,7 @@ OutputSink::~OutputSink() {
   if (file_) std::fclose(file_);
 }
 
-void OutputSink::Bytes(const void* data, size_t n) {
+void OutputSink::LongBytes(const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
   while (n > 0) {
     if (used_ == buffer_.size()) Flush();

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,7 +28,14 @@ class OutputSink {
   // Position in bytes from the start of the file.
   uint64_t position() const { return flushed_ + used_; }
 
-  void Bytes(const void* data, size_t n);
+  void Bytes(const void* data, size_t n) {
+    if (n <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+    } else {
+      LongBytes(data, n);
+    }
+  }
   void U8(uint8_t v) {
     Room(1)[0] = v;
     used_ += 1;
@@ -53,6 +61,11 @@ class OutputSink {
   // A real with at most `decimals` places, trailing zeros dropped.
   void Fixed(double v, int decimals);
 
+  // For formatters that write in place: room for `n` bytes (n at most
+  // 4096), then Advance by as many as were written.
+  char* Reserve(size_t n) { return reinterpret_cast<char*>(Room(n)); }
+  void Advance(size_t n) { used_ += n; }
+
   // Rewrites bytes already written at `offset` (a header patched at the end).
   void Patch(uint64_t offset, const void* data, size_t n);
 
@@ -65,6 +78,7 @@ class OutputSink {
     return buffer_.data() + used_;
   }
   void Flush();
+  void LongBytes(const void* data, size_t n);
 
   std::FILE* file_ = nullptr;
   const std::atomic<bool>* cancel_;
