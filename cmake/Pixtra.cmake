@@ -48,19 +48,34 @@ function(pixtra_add_program name)
   endif()
 endfunction()
 
-# pixtra_add_test(NAME SOURCES... [DEPS ...])
+# pixtra_add_test(NAME SOURCES... [DEPS ...] [PROGRAMS ...])
 #   A GoogleTest executable registered with CTest; tests link targets, never foreign sources.
+#   PROGRAMS: the suite's programs the test starts, built before it.
 function(pixtra_add_test name)
   if(NOT PIXTRA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROGRAMS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pixtra_common ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ARG_PROGRAMS)
+    add_dependencies(${name} ${ARG_PROGRAMS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE PIXTRA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                              PIXTRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# pixtra_add_test_support(NAME ALIAS A [DEPS ...])
+#   The header-only helpers in the folder's tests/, for the tests and fuzz
+#   targets of other folders, which link this target instead of including by path.
+function(pixtra_add_test_support name)
+  cmake_parse_arguments(ARG "" "ALIAS" "DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  add_library(${ARG_ALIAS} ALIAS ${name})
+  target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} INTERFACE ${ARG_DEPS})
 endfunction()
 
 # pixtra_add_fuzzer(NAME SOURCES... [DEPS ...])
