@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ascii_bitmap.h"
+#include "codec_read_cases.h"
 #include "raster/raster_codecs.h"
 #include "test_files.h"
 
@@ -137,12 +138,8 @@ TEST(BmpCodecTest, RefusedHeadersInTheirOrder) {
     EXPECT_EQ(state.lastRasterMessage, c.message) << c.name;
     EXPECT_TRUE(desc.bits.empty()) << c.name;
   }
-  RasterState state;
-  RasterDesc desc;
-  EXPECT_FALSE(ReadBmpFile(state, dir.File("none.bmp"), desc));
-  EXPECT_EQ(state.lastRasterMessage, "Kann BMP File nicht öffnen");
-  EXPECT_FALSE(WriteBmpFile(state, {}, desc, dir.File("none/x.bmp")));
-  EXPECT_EQ(state.lastRasterMessage, "Kann BMP File nicht zum Schreiben öfffnen");
+  testing::ExpectOpenFailures(ReadBmpFile, WriteBmpFile, "bmp", "Kann BMP File nicht öffnen",
+                              "Kann BMP File nicht zum Schreiben öfffnen");
 }
 
 }  // namespace

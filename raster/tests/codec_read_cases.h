@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ascii_bitmap.h"
@@ -46,6 +47,19 @@ inline void ExpectReads(RasterReadFn read, const char* fileName, const std::vect
       EXPECT_TRUE(desc.bits.empty()) << c.name;
     }
   }
+}
+
+// Reading a missing NAME.EXT is refused with openMessage, writing into a
+// missing folder with createMessage.
+inline void ExpectOpenFailures(RasterReadFn read, RasterWriteFn write, const std::string& extension,
+                               const char* openMessage, const char* createMessage) {
+  TempDir dir;
+  RasterState state;
+  RasterDesc desc;
+  EXPECT_FALSE(read(state, dir.File("none." + extension), desc));
+  EXPECT_EQ(state.lastRasterMessage, openMessage);
+  EXPECT_FALSE(write(state, {}, desc, dir.File("none/x." + extension)));
+  EXPECT_EQ(state.lastRasterMessage, createMessage);
 }
 
 }  // namespace pixtra::raster::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ascii_bitmap.h"
+#include "codec_read_cases.h"
 #include "raster/raster_codecs.h"
 #include "test_files.h"
 
@@ -208,13 +209,8 @@ TEST(TiffCodecTest, RefusedFilesAndTheirMessages) {
     EXPECT_EQ(state.lastRasterMessage, c.message) << c.name;
     EXPECT_TRUE(desc.bits.empty()) << c.name;
   }
-  TempDir dir;
-  RasterState state;
-  RasterDesc desc;
-  EXPECT_FALSE(ReadTiffFile(state, dir.File("none.tif"), desc));
-  EXPECT_EQ(state.lastRasterMessage, "Kann TIFF File nicht öffnen");
-  EXPECT_FALSE(WriteTiffFile(state, {}, desc, dir.File("none/x.tif")));
-  EXPECT_EQ(state.lastRasterMessage, "Kann TIF File nicht zum Schreiben öfffnen");
+  testing::ExpectOpenFailures(ReadTiffFile, WriteTiffFile, "tif", "Kann TIFF File nicht öffnen",
+                              "Kann TIF File nicht zum Schreiben öfffnen");
 }
 
 }  // namespace
