@@ -110,6 +110,14 @@ void VafWriter::Widen(int x, int y) {
   box_.maxY = std::max(box_.maxY, y);
 }
 
+uint8_t* VafWriter::PutEnds(uint8_t* p, VafPoint start, VafPoint end) {
+  Widen(start.x, start.y);
+  Widen(end.x, end.y);
+  PutPoint(p, start);
+  PutPoint(p, end);
+  return p;
+}
+
 void VafWriter::WriteHeader(int width, int height, int32_t xPixelsPerMetre,
                             int32_t yPixelsPerMetre) {
   uint8_t header[kVafHeaderLength];
@@ -149,12 +157,8 @@ void VafWriter::WriteLine(int x1, int y1, int x2, int y2) {
 
 void VafWriter::WriteArc(const VafArc& arc) {
   ++counters_.arcCount;
-  Widen(arc.start.x, arc.start.y);
-  Widen(arc.end.x, arc.end.y);
   uint8_t payload[kVafArcLength];
-  uint8_t* p = payload;
-  PutPoint(p, arc.start);
-  PutPoint(p, arc.end);
+  uint8_t* p = PutEnds(payload, arc.start, arc.end);
   PutPoint(p, arc.centre);
   Put16(p, arc.radiusX);
   Put16(p, arc.radiusY);
@@ -165,12 +169,8 @@ void VafWriter::WriteArc(const VafArc& arc) {
 
 void VafWriter::WriteBezier(const VafBezier& bezier) {
   ++counters_.bezierCount;
-  Widen(bezier.start.x, bezier.start.y);
-  Widen(bezier.end.x, bezier.end.y);
   uint8_t payload[kVafBezierLength];
-  uint8_t* p = payload;
-  PutPoint(p, bezier.start);
-  PutPoint(p, bezier.end);
+  uint8_t* p = PutEnds(payload, bezier.start, bezier.end);
   PutPoint(p, bezier.control1);
   PutPoint(p, bezier.control2);
   WriteChecked(kVafBezier, payload, sizeof payload);

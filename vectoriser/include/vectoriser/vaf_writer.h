@@ -68,6 +68,9 @@ class VafWriter {
   bool WriteRecord(uint8_t type, const uint8_t* payload, uint16_t length);
   void WriteChecked(uint8_t type, const uint8_t* payload, uint16_t length);
   void Widen(int x, int y);
+  // Widens the box by both end points of a curve and puts them at p; returns
+  // where the rest of the payload goes.
+  uint8_t* PutEnds(uint8_t* p, VafPoint start, VafPoint end);
 
   std::FILE* file_ = nullptr;
   char buffer_[kStreamBufferSize];
