@@ -152,7 +152,7 @@ TEST(DeclaredFrame, EpsBoundingBoxAndSvgViewBox) {
   std::smatch m;
   std::string eps = ReadText(dir / "VE");
   ASSERT_TRUE(std::regex_search(eps, m, std::regex("%%BoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)")));
-  // cairo makes the EPS page a whole number of points high, so the drawing
+  // The EPS page is a whole number of points high, so the drawing
   // sits that much higher; the box must hold the ink and be tight to a point.
   double pt = 1000.0 / 3937 * 72 / 25.4, half = 1.5 / 25.4 * 72;
   double page = std::ceil(400 * pt);
