@@ -8,16 +8,14 @@
 #include <iterator>
 
 #include "platform/program_directory.h"
+#include "testsupport/file_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace pixtra::platform;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using pixtra::testsupport::ReadText;
 
 class ProgramStartTest : public testing::Test {
  protected:
@@ -39,7 +37,7 @@ TEST_F(ProgramStartTest, ArgumentsReachTheProgramUnchanged) {
                  false};
   ProgramResult r = RunProgram(s);
   ASSERT_TRUE(r.Succeeded()) << r.message;
-  EXPECT_EQ(ReadAll(dir_ / "out.txt"), "[a b;c]\n[$(touch gotcha)]\n[*]\n");
+  EXPECT_EQ(ReadText(dir_ / "out.txt"), "[a b;c]\n[$(touch gotcha)]\n[*]\n");
   EXPECT_FALSE(fs::exists(dir_ / "gotcha"));
 }
 
@@ -69,14 +67,14 @@ TEST_F(ProgramStartTest, ReportsExitCodesSignalsAndStartFailures) {
 TEST_F(ProgramStartTest, RunsInTheGivenDirectoryWithoutOurInput) {
   ProgramStart s{"/bin/sh", {"-c", "pwd; cat"}, dir_, dir_ / "out.txt", true};
   ASSERT_TRUE(RunProgram(s).Succeeded());
-  EXPECT_EQ(ReadAll(dir_ / "out.txt"), fs::canonical(dir_).string() + "\n");
+  EXPECT_EQ(ReadText(dir_ / "out.txt"), fs::canonical(dir_).string() + "\n");
 }
 
 TEST_F(ProgramStartTest, ReadsItsInputFromAFile) {
   std::ofstream(dir_ / "in.txt") << "keys\n";
   ProgramStart s{"/bin/sh", {"-c", "cat"}, dir_, dir_ / "out.txt", true, dir_ / "in.txt"};
   ASSERT_TRUE(RunProgram(s).Succeeded());
-  EXPECT_EQ(ReadAll(dir_ / "out.txt"), "keys\n");
+  EXPECT_EQ(ReadText(dir_ / "out.txt"), "keys\n");
 }
 
 TEST(DosNames, MapToOurProgramsNextToThisOne) {

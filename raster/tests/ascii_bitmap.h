@@ -11,20 +11,11 @@
 
 #include "raster/raster_desc.h"
 #include "raster/raster_image.h"
+#include "testsupport/ascii_rows.h"
 
 namespace pixtra::raster::testing {
 
-inline std::vector<std::string> AsciiRows(std::string_view art) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  while (start < art.size()) {
-    size_t end = art.find('\n', start);
-    if (end == std::string_view::npos) end = art.size();
-    rows.emplace_back(art.substr(start, end - start));
-    start = end + 1;
-  }
-  return rows;
-}
+using testsupport::AsciiRows;
 
 // A descriptor with bits, as a reader would fill it.
 inline RasterDesc DescFromAscii(std::string_view art, int32_t xPpm = 11810, int32_t yPpm = 11810) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_bitmap.h"
 #include "raster/raster_operation.h"
 
 namespace pixtra::raster::optest {
@@ -43,17 +44,7 @@ inline std::ostream& operator<<(std::ostream& out, const InkImage& image) {
 
 // Rows of '*' (ink) and '-' (white), separated by '\n'.
 inline InkImage FromAscii(const std::string& art) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : art) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = testing::AsciiRows(art);
   InkImage image(lines.empty() ? 0 : static_cast<int>(lines[0].size()),
                  static_cast<int>(lines.size()));
   for (int y = 0; y < image.height; ++y) {

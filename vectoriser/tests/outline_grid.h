@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "art_rows.h"
+#include "testsupport/ascii_rows.h"
 
 namespace pixtra::vectoriser::test {
 
@@ -19,7 +19,7 @@ class OutlineGrid {
   // '*' ink (0), '-' background (1), 'o' traced (2), '#' corner mark (3);
   // rows end with '\n'.
   static OutlineGrid FromAscii(std::string_view art) {
-    const std::vector<std::string> rows = testing::ArtRows(art);
+    const std::vector<std::string> rows = testsupport::AsciiRows(art);
     int width = rows.empty() ? 0 : int(rows[0].size());
     OutlineGrid grid(width, int(rows.size()));
     for (int y = 0; y < grid.height_; ++y)

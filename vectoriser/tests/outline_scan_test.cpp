@@ -154,7 +154,7 @@ TEST(ScanOutlines, FilledSquareIsTracedAlongItsBoundaryOnly) {
   EXPECT_EQ(o.objects[0].front().from, (VafPoint{3, 2}));
   EXPECT_EQ(r.vaf.header, (VafHeader{26, 24, 3, 2, 22, 21}));
   // The inside stays untraced ink; the boundary is marked as traced.
-  std::vector<std::string> rows = testing::ArtRows(r.image);
+  std::vector<std::string> rows = testsupport::AsciiRows(r.image);
   EXPECT_EQ(rows[2].substr(3, 20), std::string(20, '2'));
   EXPECT_EQ(rows[10].substr(3, 20), "2" + std::string(18, '*') + "2");
 }
@@ -201,7 +201,7 @@ TEST(ScanOutlines, HoleUnderAThinWallStartsNoTraceOnTheWallOrInTheHole) {
     const VafPoint p = chain.front().from;
     EXPECT_FALSE(p.x >= 8 && p.x < 14 && p.y >= 2 && p.y < 9) << p;
   }
-  std::vector<std::string> rows = testing::ArtRows(r.image);
+  std::vector<std::string> rows = testsupport::AsciiRows(r.image);
   for (int y = 3; y < 9; ++y) EXPECT_EQ(rows[y].substr(8, 6), "------") << "row " << y;
 }
 

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "art_rows.h"
+#include "testsupport/ascii_rows.h"
+#include "testsupport/file_bytes.h"
 #include "trace_bitmap_bytes.h"
 #include "vectoriser/engine_state.h"
 #include "vectoriser/raster_row_source.h"
@@ -61,15 +61,12 @@ inline int ArtPixel(char c) {
   }
 }
 
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testsupport::WriteBytes;
 
 // Writes `art` as a 2-bit input bitmap at `path`.
 inline void WriteTraceBitmap(const std::filesystem::path& path, const std::string& art,
                              int32_t xppm = 11811, int32_t yppm = 11811) {
-  std::vector<std::string> rows = ArtRows(art);
+  std::vector<std::string> rows = testsupport::AsciiRows(art);
   int width = 0;
   for (const auto& r : rows) width = std::max(width, int(r.size()));
   std::vector<std::vector<int>> pixels;

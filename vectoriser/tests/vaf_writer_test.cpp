@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testsupport/file_bytes.h"
 #include "trace_bitmap_fixture.h"
 #include "vectoriser/vaf_pen.h"
 #include "vectoriser/vaf_reader.h"
@@ -14,10 +15,7 @@ namespace {
 
 using testing::TempPath;
 
-std::vector<uint8_t> FileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using pixtra::testsupport::ReadBytes;
 
 // Writes one file through the whole calling order, with `body` between the count
 // records and FinishFile.
@@ -60,7 +58,7 @@ TEST(VafWriter, ExactBytesOfHeaderAndOneLine) {
                                    1,  5,  0,  7,    0,    0,    0, 0,                 // objects 0
                                    1,  5,  0,  6,    0,    0,    0, 0,                 // Beziers 0
                                    2,  8,  0,  10,   0,    20,   0, 30,   0,    5, 0};
-  EXPECT_EQ(FileBytes(path), expected);
+  EXPECT_EQ(ReadBytes(path), expected);
 }
 
 TEST(VafWriter, BoxTakesOnlyEndPointsOfArcsAndBeziers) {
@@ -150,9 +148,9 @@ TEST(VafWriter, SetResolutionChangesOnlyTheResolutionBytes) {
   auto path = TempPath("res.vaf");
   VafWriter w;
   WriteFile(w, path, [](VafWriter& w) { w.WriteLine(1, 1, 2, 2); });
-  std::vector<uint8_t> before = FileBytes(path);
+  std::vector<uint8_t> before = ReadBytes(path);
   ASSERT_TRUE(VafWriter::SetResolution(path, 23622, -5));
-  std::vector<uint8_t> after = FileBytes(path);
+  std::vector<uint8_t> after = ReadBytes(path);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
     if (i >= 18 && i < 26) continue;  // the resolution payload
@@ -174,7 +172,7 @@ TEST(VafWriter, FinishFileWithoutCountRecordsOrHeaderChangesNothing) {
   ASSERT_TRUE(w.Close());
   std::vector<uint8_t> expected = {2, 8, 0, 1, 0, 2, 0, 3, 0, 4, 0,
                                    2, 8, 0, 5, 0, 6, 0, 7, 0, 8, 0};
-  EXPECT_EQ(FileBytes(path), expected);
+  EXPECT_EQ(ReadBytes(path), expected);
 }
 
 }  // namespace

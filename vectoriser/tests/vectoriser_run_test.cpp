@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "run_test_doubles.h"
+#include "testsupport/file_bytes.h"
 #include "trace_bitmap_fixture.h"
 #include "vectoriser/vaf_reader.h"
 
@@ -17,10 +18,7 @@ using testing::RecordingFrontEnd;
 using testing::TempPath;
 using testing::WriteTraceBitmap;
 
-std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using pixtra::testsupport::ReadText;
 
 class VectoriserRunTest : public ::testing::Test {
  protected:
@@ -57,7 +55,7 @@ TEST_F(VectoriserRunTest, WhiteImageWithoutOptionsFile) {
   RunOutcome r = Run(ui);
   EXPECT_FALSE(r.fatal);
   EXPECT_FALSE(r.cancelled);
-  EXPECT_EQ(FileText(paths_.log), "OPTFILE:  Take default internal parameters\n\rEnd.\n\r");
+  EXPECT_EQ(ReadText(paths_.log), "OPTFILE:  Take default internal parameters\n\rEnd.\n\r");
   VafReadResult vaf = ReadVafFile(paths_.vectorFile);
   ASSERT_TRUE(vaf.ok);
   EXPECT_EQ(vaf.document.fileSize, 58u);
@@ -79,7 +77,7 @@ TEST_F(VectoriserRunTest, OutlineModeLabelsTheFifthColumnObjekte) {
   RecordingFrontEnd ui;
   Run(ui);
   EXPECT_EQ(ui.label110, "Objekte");
-  EXPECT_EQ(FileText(paths_.log), "End.\n\r");
+  EXPECT_EQ(ReadText(paths_.log), "End.\n\r");
   WriteOptions("CONICON YES\n");
   Run(ui);
   EXPECT_EQ(ui.label110, "Arcs") << "the outline flag is reset before every read";
@@ -113,15 +111,15 @@ TEST_F(VectoriserRunTest, FatalErrorsLeaveTheOldVafFileAndLogTheMessage) {
     std::string log =
         std::string(c.options == nullptr ? "OPTFILE:  Take default internal parameters\n\r" : "") +
         c.message + "\n\rEnd.\n\r";
-    EXPECT_EQ(FileText(paths_.log), log) << c.what;
-    EXPECT_EQ(FileText(paths_.vectorFile), "previous") << c.what;
+    EXPECT_EQ(ReadText(paths_.log), log) << c.what;
+    EXPECT_EQ(ReadText(paths_.vectorFile), "previous") << c.what;
     EXPECT_EQ(ui.windowsOpened, ui.windowsClosed) << c.what;
   }
 }
 
 TEST_F(VectoriserRunTest, BadBitmapsAreBitErr) {
   WriteTraceBitmap(paths_.image, "*---\n-*--\n");
-  std::string good = FileText(paths_.image);
+  std::string good = ReadText(paths_.image);
   const std::pair<const char*, std::string> cases[] = {
       {"truncated", good.substr(0, 30)},
       {"1-bit", good.substr(0, 28) + '\x01' + good.substr(29)},
@@ -146,7 +144,7 @@ TEST_F(VectoriserRunTest, VafTargetInAMissingDirectoryIsVafError) {
   RunOutcome r = Run(ui);
   EXPECT_TRUE(r.fatal);
   EXPECT_EQ(r.message, kVafErrorMessage);
-  EXPECT_EQ(FileText(paths_.log), std::string("OPTFILE:  Take default internal parameters\n\r") +
+  EXPECT_EQ(ReadText(paths_.log), std::string("OPTFILE:  Take default internal parameters\n\r") +
                                       kVafErrorMessage + "\n\rEnd.\n\r");
 }
 
@@ -167,7 +165,7 @@ TEST_F(VectoriserRunTest, CancelEndsAfterTheCurrentRowWithACompleteFile) {
   EXPECT_EQ(d.CountFor(kVafArc), d.RecordsOf(kVafArc));
   EXPECT_EQ(d.CountFor(kVafObjectBegin), d.RecordsOf(kVafObjectBegin));
   EXPECT_EQ(d.CountFor(kVafBezier), d.RecordsOf(kVafBezier));
-  EXPECT_TRUE(FileText(paths_.log).ends_with("End.\n\r"));
+  EXPECT_TRUE(ReadText(paths_.log).ends_with("End.\n\r"));
 }
 
 TEST_F(VectoriserRunTest, CancelledOutlineRunKeepsWhatWasTracedWithMatchingCounts) {
@@ -197,13 +195,13 @@ TEST_F(VectoriserRunTest, CancelledOutlineRunKeepsWhatWasTracedWithMatchingCount
 
 TEST_F(VectoriserRunTest, WriteCacheDecidesWhetherTheLastWindowReachesTheImage) {
   WriteTraceBitmap(paths_.image, "----\n");
-  std::string before = FileText(paths_.image);
+  std::string before = ReadText(paths_.image);
   for (const char* opt : {"WRITECACHE NO\n", "WRITECACHE YES\n"}) {
     WriteOptions(opt);
     RecordingFrontEnd ui;
     EXPECT_FALSE(Run(ui).fatal);
     // Nothing marks a white image, so either way the pixels are what they were.
-    EXPECT_EQ(FileText(paths_.image), before) << opt;
+    EXPECT_EQ(ReadText(paths_.image), before) << opt;
   }
   EXPECT_TRUE(engine_.options.writecache) << "the option persists in the engine record";
 }

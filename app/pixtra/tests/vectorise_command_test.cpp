@@ -8,6 +8,7 @@
 
 #include "app/sample_drawings.h"
 #include "platform/program_start.h"
+#include "testsupport/file_bytes.h"
 
 namespace fs = std::filesystem;
 using pixtra::platform::ProgramResult;
@@ -18,10 +19,7 @@ namespace {
 
 const fs::path kBin = PIXTRA_BIN_DIR;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using pixtra::testsupport::ReadText;
 
 struct Counts {
   long lines = -1, arcs = -1, beziers = -1;
@@ -50,7 +48,7 @@ class Vectorise : public testing::Test {
     fs::create_directories(dir_ / "tmp");
     args.insert(args.begin(), {"TMPDIR=" + (dir_ / "tmp").string(), (kBin / "pixtra").string()});
     ProgramResult r = RunProgram({"/usr/bin/env", std::move(args), dir_, dir_ / "out.log", true});
-    output_ = ReadAll(dir_ / "out.log");
+    output_ = ReadText(dir_ / "out.log");
     return r.started ? r.exitCode : -1;
   }
   int Vec(std::vector<std::string> args) {
@@ -98,7 +96,7 @@ TEST_F(Vectorise, EveryOutputExtensionGivesItsFormat) {
   for (const Row& r : rows) {
     const fs::path out = dir_ / (std::string("result.") + r.ext);
     ASSERT_EQ(Vec({"-q", drawing_.string(), out.string()}), 0) << r.ext << output_;
-    const std::string bytes = ReadAll(out);
+    const std::string bytes = ReadText(out);
     EXPECT_GT(bytes.size(), 100u) << r.ext;
     EXPECT_EQ(bytes.substr(0, r.magic.size()), r.magic) << r.ext;
   }
@@ -112,8 +110,8 @@ TEST_F(Vectorise, EveryOutputExtensionGivesItsFormat) {
                                  dir_,
                                  dir_ / "py.log",
                                  true});
-  ASSERT_TRUE(py.Succeeded()) << ReadAll(dir_ / "py.log");
-  EXPECT_GT(std::stol(ReadAll(dir_ / "py.log")), 100);
+  ASSERT_TRUE(py.Succeeded()) << ReadText(dir_ / "py.log");
+  EXPECT_GT(std::stol(ReadText(dir_ / "py.log")), 100);
 }
 
 TEST_F(Vectorise, ModesPresetsAndPreTreatmentsChangeTheResult) {
@@ -221,7 +219,7 @@ TEST_F(Vectorise, BadCallsAndFilesFailClearlyAndKeepTheOldResult) {
   for (const Row& r : rows) {
     EXPECT_EQ(Vec(r.args), r.exitCode) << r.message << "\n" << output_;
     EXPECT_NE(output_.find(r.message), std::string::npos) << output_;
-    EXPECT_EQ(ReadAll(out), "precious");
+    EXPECT_EQ(ReadText(out), "precious");
   }
 }
 

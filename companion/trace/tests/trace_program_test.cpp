@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testsupport/file_bytes.h"
 #include "trace_bitmap_fixture.h"
 #include "vectoriser/vaf_reader.h"
 
@@ -19,10 +20,7 @@ using pixtra::vectoriser::ReadVafFile;
 using pixtra::vectoriser::testing::TempPath;
 using pixtra::vectoriser::testing::WriteTraceBitmap;
 
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using pixtra::testsupport::ReadText;
 
 struct Result {
   int status;
@@ -34,7 +32,7 @@ Result RunTrace(const std::string& args) {
   std::string cmd =
       std::string(PIXTRA_BIN_DIR) + "/trace " + args + " 2>" + errFile.string() + " >/dev/null";
   int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(errFile)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(errFile)};
 }
 
 fs::path Dir(const std::string& name) {
@@ -61,7 +59,7 @@ TEST(TraceProgram, TracesABitmapIntoAValidVafFileWithItsLog) {
     EXPECT_EQ(c.value, vaf.document.RecordsOf(c.key)) << "count key " << int(c.key);
   }
   EXPECT_TRUE(vaf.document.HeaderBoxMatches()) << vaf.document.header;
-  EXPECT_EQ(FileText(d / "out" / "trace.err"), "End.\n\r");
+  EXPECT_EQ(ReadText(d / "out" / "trace.err"), "End.\n\r");
 }
 
 TEST(TraceProgram, ErrorsGiveTheirMessageAndANonZeroStatus) {
@@ -95,7 +93,7 @@ TEST(TraceProgram, ErrorsGiveTheirMessageAndANonZeroStatus) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
   }
   EXPECT_FALSE(fs::exists(d / "out" / "a.vaf")) << "no run got as far as a VAF file";
-  EXPECT_EQ(FileText(d / "out" / "trace.err"), "OPTERR:  Unkown switch ''.\n\rEnd.\n\r");
+  EXPECT_EQ(ReadText(d / "out" / "trace.err"), "OPTERR:  Unkown switch ''.\n\rEnd.\n\r");
 }
 
 TEST(TraceProgram, PixtraVafSummarisesTheResult) {
@@ -110,7 +108,7 @@ TEST(TraceProgram, PixtraVafSummarisesTheResult) {
   int raw = std::system(
       (std::string(PIXTRA_BIN_DIR) + "/pixtra vaf " + vaf.string() + " >" + out.string()).c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 0);
-  std::string text = FileText(out);
+  std::string text = ReadText(out);
   auto doc = ReadVafFile(vaf).document;
   EXPECT_NE(text.find("Größe: " + std::to_string(doc.fileSize) + " Bytes"), std::string::npos)
       << text;
@@ -145,22 +143,22 @@ TEST(TraceProgram, LeavesTheBitmapAsItWasUnlessWriteCacheIsOn) {
   // 2000 x 1000 pixels are 500000 bytes, more than the row window holds, so the
   // window moves and writes marks into the file it works on.
   WriteTraceBitmap(d / "in.bmp", SquareGrid(2000, 1000, 100, 10));
-  const std::string original = FileText(d / "in.bmp");
+  const std::string original = ReadText(d / "in.bmp");
   std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
   std::string args = (d / "in.bmp").string() + " " + (d / "out" / "a.vaf").string() + " " +
                      (d / "dtp.opt").string();
   ASSERT_EQ(RunTrace(args).status, 0);
-  std::string first = FileText(d / "out" / "a.vaf");
-  EXPECT_TRUE(FileText(d / "in.bmp") == original);
+  std::string first = ReadText(d / "out" / "a.vaf");
+  EXPECT_TRUE(ReadText(d / "in.bmp") == original);
   ASSERT_EQ(RunTrace(args).status, 0);
-  EXPECT_TRUE(FileText(d / "out" / "a.vaf") == first) << "a second run traces the same drawing";
+  EXPECT_TRUE(ReadText(d / "out" / "a.vaf") == first) << "a second run traces the same drawing";
   auto doc = ReadVafFile(d / "out" / "a.vaf").document;
   EXPECT_EQ(doc.CountFor(7), 200) << "one object per square";
   EXPECT_TRUE(doc.HeaderBoxMatches()) << doc.header;
 
   std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\nWRITECACHE YES\n";
   ASSERT_EQ(RunTrace(args).status, 0);
-  EXPECT_FALSE(FileText(d / "in.bmp") == original) << "the traced pixels are marked";
+  EXPECT_FALSE(ReadText(d / "in.bmp") == original) << "the traced pixels are marked";
 }
 
 TEST(TraceProgram, AFailedWriteKeepsThePreviousVafFile) {
@@ -175,9 +173,9 @@ TEST(TraceProgram, AFailedWriteKeepsThePreviousVafFile) {
                     (d / "dtp.opt").string() + "' >/dev/null 2>&1";
   int raw = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 3);
-  EXPECT_TRUE(FileText(vaf) == "previous") << "size " << fs::file_size(vaf);
+  EXPECT_TRUE(ReadText(vaf) == "previous") << "size " << fs::file_size(vaf);
   EXPECT_FALSE(fs::exists(vaf.string() + ".part"));
-  EXPECT_NE(FileText(d / "out" / "trace.err").find("VAF File write occured !! (Disk full?) "),
+  EXPECT_NE(ReadText(d / "out" / "trace.err").find("VAF File write occured !! (Disk full?) "),
             std::string::npos);
 }
 
@@ -185,7 +183,7 @@ TEST(TraceProgram, HelpExplainsTheArguments) {
   fs::path out = TempPath("trace-help.txt");
   int raw = std::system((std::string(PIXTRA_BIN_DIR) + "/trace --help >" + out.string()).c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 0);
-  std::string help = FileText(out);
+  std::string help = ReadText(out);
   EXPECT_NE(help.find("trace BITMAP VAF OPTIONS"), std::string::npos);
   EXPECT_NE(help.find("trace.err"), std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "pxtbatch/batch_run.h"
 #include "raster/dat_file.h"
 #include "raster/vectoriser_bitmap.h"
+#include "testsupport/file_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace pixtra::platform;
@@ -22,10 +23,7 @@ namespace {
 
 const fs::path kBin = PIXTRA_BIN_DIR;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using pixtra::testsupport::ReadText;
 
 void WriteDat(const pixtra::sample::SampleCanvas& c, const fs::path& p) {
   auto header = pixtra::raster::EncodeDatHeader(
@@ -51,10 +49,10 @@ long DxfEntities(const fs::path& dxf, const fs::path& scratch) {
   ProgramResult r = RunProgram(
       {"/usr/bin/python3", {script.string(), dxf.string()}, scratch, scratch / "py.log", true});
   if (!r.Succeeded()) {
-    ADD_FAILURE() << ReadAll(scratch / "py.log");
+    ADD_FAILURE() << ReadText(scratch / "py.log");
     return -1;
   }
-  return std::stol(ReadAll(scratch / "py.log"));
+  return std::stol(ReadText(scratch / "py.log"));
 }
 
 class BatchChain : public testing::Test {
@@ -147,12 +145,12 @@ TEST_F(BatchChain, TheProgramReadsItsKeysFromTheTerminal) {
     ProgramResult run = RunProgram(
         {kBin / "pxtbatch", {}, root_ / "work", root_ / "screen.log", false, root_ / "keys"});
     ASSERT_TRUE(run.started) << run.message;
-    EXPECT_EQ(run.exitCode, r.exitCode) << ReadAll(root_ / "screen.log");
+    EXPECT_EQ(run.exitCode, r.exitCode) << ReadText(root_ / "screen.log");
     size_t outputs = 0;
     for (const auto& e : fs::directory_iterator(root_ / "out")) outputs += e.is_regular_file();
     EXPECT_EQ(outputs, r.outputs);
   }
-  EXPECT_NE(ReadAll(root_ / "screen.log").find("\x1b[0;30;47m Input Directory: "),
+  EXPECT_NE(ReadText(root_ / "screen.log").find("\x1b[0;30;47m Input Directory: "),
             std::string::npos);
 }
 

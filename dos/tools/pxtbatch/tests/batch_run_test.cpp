@@ -10,6 +10,7 @@
 
 #include "raster/dat_file.h"
 #include "raster/vectoriser_bitmap.h"
+#include "testsupport/file_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace pixtra::platform;
@@ -17,10 +18,7 @@ using namespace pixtra::pxtbatch;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using pixtra::testsupport::ReadText;
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
@@ -134,7 +132,7 @@ class BatchRun : public testing::Test {
                          }};
     return RunBatch(env);
   }
-  std::string Calls() { return ReadAll(root_ / "work" / "calls.log"); }
+  std::string Calls() { return ReadText(root_ / "work" / "calls.log"); }
   std::vector<std::string> Listing(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -168,7 +166,7 @@ TEST_F(BatchRun, WholeChainStartsEachProgramWithItsWords) {
                 bin + "/convert.inf]\n");
   EXPECT_EQ(Listing(root_ / "out"), std::vector<std::string>{"PLAN.DXF"});
   EXPECT_TRUE(WorkFiles().empty());  // move.dat, move.skl, b2, vaf and opt all gone
-  EXPECT_EQ(ReadAll(root_ / "work" / "last-options.txt"),
+  EXPECT_EQ(ReadText(root_ / "work" / "last-options.txt"),
             "CONICON YES\nCONICBUILD YES\nSMOOTHANGLE 1\nCONICANGLE 45\nLAMBDACORRECT 40\n"
             "LENFACTOR 25\nLAMBDAANGLE 4.300000");
   const std::string t = screen_.Transcript();
@@ -204,7 +202,7 @@ TEST_F(BatchRun, ParameterMenuChangesReachTheOptionsFile) {
   a.parameters.back() = kEnter;
   a.parameters.insert(a.parameters.end() - 1, 8, {KeyCode::Up, 0});
   EXPECT_EQ(Run(Keys(a)), 0) << screen_.Transcript();
-  EXPECT_EQ(ReadAll(root_ / "work" / "last-options.txt"),
+  EXPECT_EQ(ReadText(root_ / "work" / "last-options.txt"),
             "CONICON YES\nCONICBUILD NO\nSMOOTHANGLE 1\nCONICANGLE 60\nLAMBDACORRECT 12\n"
             "LENFACTOR 25\nLAMBDAANGLE 5.500000");
   EXPECT_NE(screen_.Transcript().find("V-Parameter      5.5"), std::string::npos);
