@@ -127,17 +127,13 @@ TEST(BmpCodecTest, RefusedHeadersInTheirOrder) {
        },
        "Fehler beim Einlesen der BMP-Bilddaten"},
   };
-  TempDir dir;
+  std::vector<testing::ReadCase> refused;
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good;
     c.edit(b);
-    WriteBytes(dir.File("bad.bmp"), b);
-    RasterState state;
-    RasterDesc desc;
-    EXPECT_FALSE(ReadBmpFile(state, dir.File("bad.bmp"), desc)) << c.name;
-    EXPECT_EQ(state.lastRasterMessage, c.message) << c.name;
-    EXPECT_TRUE(desc.bits.empty()) << c.name;
+    refused.push_back({c.name, b, nullptr, c.message});
   }
+  testing::ExpectReads(ReadBmpFile, "bad.bmp", refused);
   testing::ExpectOpenFailures(ReadBmpFile, WriteBmpFile, "bmp", "Kann BMP File nicht öffnen",
                               "Kann BMP File nicht zum Schreiben öfffnen");
 }

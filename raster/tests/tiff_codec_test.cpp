@@ -9,6 +9,7 @@ namespace pixtra::raster {
 namespace {
 
 using testing::DescFromAscii;
+using testing::ExpectReads;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::ToAscii;
@@ -177,38 +178,30 @@ TEST(TiffCodecTest, RefusedFilesAndTheirMessages) {
   noPhotometric.erase(noPhotometric.begin() + 4);
   std::vector<Entry> eightBits = Basic(8, 1);
   eightBits[2].value = 8;
-  struct Case {
-    const char* name;
-    Bytes file;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"empty", {}, "Anfang des TIFF - Files fehlerhaft"},
-      {"Motorola order", motorola, "Anfang des TIFF - Files fehlerhaft"},
-      {"not 42", not42, "Anfang des TIFF - Files fehlerhaft"},
-      {"directory past the end", dirPastEnd, "Anfang des TIFF - Files fehlerhaft"},
-      {"directory loop", loop, "Anfang des TIFF - Files fehlerhaft"},
-      {"no photometric", BuildTiff({noPhotometric}, {0}), "Fehlende Angaben im TIFF-File"},
-      {"8 bits", BuildTiff({eightBits}, {0}), "Nur monochrone TIFF-File unterstuetzt"},
-      {"LZW", BuildTiff({Basic(8, 1, 5)}, {0}), "Falsche Komprimierungsart im TIFF-File"},
-      {"strip past the end", BuildTiff({Basic(8, 1, 1, 1, 0x3FFFFFFF)}, {0}),
-       "Fehler beim Einlesen der TIFF-Bilddaten"},
-      {"rows missing", BuildTiff({Basic(8, 3)}, {0, 0}), "Fehler beim Einlesen der TIFF-Bilddaten"},
-      {"packbits rows missing", BuildTiff({Basic(8, 2, 32773)}, {0x00, 0x12, 0x00}),
-       "Fehler beim Einlesen der TIFF-Bilddaten"},
-      {"huge claim", BuildTiff({Basic(32767, 32767, 32773)}, {0x81, 0}),
-       "Fehler beim Einlesen der TIFF-Bilddaten"},
-      {"width 65535", BuildTiff({Basic(65535, 0)}, {}),
-       "Bild zu groß: höchstens 32767 × 32767 Pixel"},
-  };
-  for (const Case& c : cases) {
-    RasterState state;
-    bool ok = true;
-    RasterDesc desc = Read(c.file, state, &ok);
-    EXPECT_FALSE(ok) << c.name;
-    EXPECT_EQ(state.lastRasterMessage, c.message) << c.name;
-    EXPECT_TRUE(desc.bits.empty()) << c.name;
-  }
+  ExpectReads(
+      ReadTiffFile, "t.tif",
+      {
+          {"empty", {}, nullptr, "Anfang des TIFF - Files fehlerhaft"},
+          {"Motorola order", motorola, nullptr, "Anfang des TIFF - Files fehlerhaft"},
+          {"not 42", not42, nullptr, "Anfang des TIFF - Files fehlerhaft"},
+          {"directory past the end", dirPastEnd, nullptr, "Anfang des TIFF - Files fehlerhaft"},
+          {"directory loop", loop, nullptr, "Anfang des TIFF - Files fehlerhaft"},
+          {"no photometric", BuildTiff({noPhotometric}, {0}), nullptr,
+           "Fehlende Angaben im TIFF-File"},
+          {"8 bits", BuildTiff({eightBits}, {0}), nullptr, "Nur monochrone TIFF-File unterstuetzt"},
+          {"LZW", BuildTiff({Basic(8, 1, 5)}, {0}), nullptr,
+           "Falsche Komprimierungsart im TIFF-File"},
+          {"strip past the end", BuildTiff({Basic(8, 1, 1, 1, 0x3FFFFFFF)}, {0}), nullptr,
+           "Fehler beim Einlesen der TIFF-Bilddaten"},
+          {"rows missing", BuildTiff({Basic(8, 3)}, {0, 0}), nullptr,
+           "Fehler beim Einlesen der TIFF-Bilddaten"},
+          {"packbits rows missing", BuildTiff({Basic(8, 2, 32773)}, {0x00, 0x12, 0x00}), nullptr,
+           "Fehler beim Einlesen der TIFF-Bilddaten"},
+          {"huge claim", BuildTiff({Basic(32767, 32767, 32773)}, {0x81, 0}), nullptr,
+           "Fehler beim Einlesen der TIFF-Bilddaten"},
+          {"width 65535", BuildTiff({Basic(65535, 0)}, {}), nullptr,
+           "Bild zu groß: höchstens 32767 × 32767 Pixel"},
+      });
   testing::ExpectOpenFailures(ReadTiffFile, WriteTiffFile, "tif", "Kann TIFF File nicht öffnen",
                               "Kann TIF File nicht zum Schreiben öfffnen");
 }
