@@ -29,6 +29,18 @@ inline char* PutUnsigned(char* p, unsigned long long v) {
     p[0] = kDigitPairs[2 * v], p[1] = kDigitPairs[2 * v + 1];
     return p + 2;
   }
+  if (v < 1000) {
+    auto low = static_cast<unsigned>(v % 100);
+    p[0] = static_cast<char>('0' + v / 100);
+    p[1] = kDigitPairs[2 * low], p[2] = kDigitPairs[2 * low + 1];
+    return p + 3;
+  }
+  if (v < 10000) {
+    auto high = static_cast<unsigned>(v / 100), low = static_cast<unsigned>(v % 100);
+    p[0] = kDigitPairs[2 * high], p[1] = kDigitPairs[2 * high + 1];
+    p[2] = kDigitPairs[2 * low], p[3] = kDigitPairs[2 * low + 1];
+    return p + 4;
+  }
   return std::to_chars(p, p + 24, v).ptr;
 }
 

@@ -16,7 +16,40 @@ OutputSink::OutputSink(const std::filesystem::path& path, const std::atomic<bool
 }
 
 OutputSink::~OutputSink() {
+  StopWriter();
   if (file_) std::fclose(file_);
+}
+
+void OutputSink::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return handed_ > 0 || stop_; });
+    if (handed_ == 0) return;
+    size_t n = handed_;
+    lock.unlock();
+    bool ok = std::fwrite(spare_.data(), 1, n, file_) == n;
+    lock.lock();
+    if (!ok) writeFailed_ = true;
+    handed_ = 0;
+    changed_.notify_all();
+  }
+}
+
+void OutputSink::WaitForWriter() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return handed_ == 0; });
+  if (writeFailed_) failed_ = true;
+}
+
+void OutputSink::StopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+  if (writeFailed_) failed_ = true;
 }
 
 void OutputSink::LongBytes(const void* data, size_t n) {
@@ -49,10 +82,20 @@ void OutputSink::Fixed(double v, int decimals) {
 
 void OutputSink::Flush() {
   if (cancel_ && cancel_->load(std::memory_order_relaxed)) aborted_ = true;
-  if (!failed_ && !aborted_ && used_ > 0) {
-    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
-  }
   if (aborted_) failed_ = true;
+  if (!failed_ && used_ > 0) {
+    WaitForWriter();
+    if (!failed_) {
+      std::swap(buffer_, spare_);
+      if (buffer_.size() < spare_.size()) buffer_.resize(spare_.size());
+      {
+        std::lock_guard lock(mutex_);
+        handed_ = used_;
+      }
+      if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+      changed_.notify_all();
+    }
+  }
   flushed_ += used_;
   used_ = 0;
 }
@@ -63,6 +106,7 @@ void OutputSink::Patch(uint64_t offset, const void* data, size_t n) {
     return;
   }
   Flush();
+  WaitForWriter();
   if (failed_) return;
   if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
       std::fwrite(data, 1, n, file_) != n || std::fseek(file_, 0, SEEK_END) != 0) {
@@ -73,6 +117,7 @@ void OutputSink::Patch(uint64_t offset, const void* data, size_t n) {
 Status OutputSink::Close() {
   if (!file_) return Status::Fail("Zieldatei kann nicht angelegt werden");
   Flush();
+  StopWriter();
   if (std::fflush(file_) != 0) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;

@@ -2,15 +2,21 @@
 // Buffered little-endian and text output to one file, with the abort check
 // of the conversion: every flush asks the cancel flag, and once a write has
 // failed or the user aborted, everything after is dropped and Close reports it.
+// A full buffer goes to the file on a writer thread of its own while the
+// formats fill the other buffer: the kernel's copying of a large output
+// would otherwise be a good part of a conversion's time.
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "convert/result.h"
@@ -79,10 +85,21 @@ class OutputSink {
   }
   void Flush();
   void LongBytes(const void* data, size_t n);
+  // Waits until the writer thread has written what it was handed.
+  void WaitForWriter();
+  void StopWriter();
+  void WriterLoop();
 
   std::FILE* file_ = nullptr;
   const std::atomic<bool>* cancel_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> spare_;  // the writer thread's while handed_ > 0
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t handed_ = 0;         // bytes of spare_ to write; guarded by mutex_
+  bool writeFailed_ = false;  // guarded by mutex_
+  bool stop_ = false;         // guarded by mutex_
   size_t used_ = 0;
   uint64_t flushed_ = 0;
   bool failed_ = false;
