@@ -4,10 +4,10 @@
 // borrows, or SVG's path commands); the EPS bounding box is the ink's,
 // the SVG viewBox and the PDF MediaBox are the image's.
 //
-// These writers replaced cairo's: on a dense page cairo spent most of its
-// time in printf for every coordinate and in replaying its recording
-// surface (and, for PDF, in deflating the content), ten times slower than
-// the other formats.
+// These writers are the default; cairo's (cairo_writers.cpp) remain for
+// `pagewriter = cairo`. On a dense page cairo spends most of its time in
+// printf for every coordinate and in replaying its recording surface (and,
+// for PDF, in deflating the content), five to ten times slower than these.
 
 #include <algorithm>
 #include <cmath>
@@ -15,18 +15,14 @@
 #include <numbers>
 #include <string>
 
-#include "formats.h"
 #include "number_text.h"
 #include "output_sink.h"
-#include "pen_path.h"
+#include "page_layout.h"
 
 namespace pixtra::convert {
 
 namespace {
 
-constexpr double kPointsPerMm = 72 / 25.4;
-// Segments per stroke: keeps every path small enough for any interpreter.
-constexpr int kStrokeBatch = 4096;
 constexpr double kRadian = std::numbers::pi / 180;
 
 enum class Dialect { PostScript, Svg };
@@ -174,18 +170,6 @@ std::string Num3(double v) {
   return std::string(text, PutFixed<3>(text, v, false));
 }
 
-struct Page {
-  UnitScale scale;
-  double width, height;  // points
-  double lineWidth;      // points
-};
-
-Page PageOf(const Drawing& d, const ConvertSettings& s) {
-  UnitScale scale = ScaleFor(d, s, kPointsPerMm);
-  return {scale, std::max(1.0, d.width * scale.x), std::max(1.0, d.height * scale.y),
-          std::max(s.lineWidth * kPointsPerMm, 0.01)};
-}
-
 constexpr const char* kEpsProlog =
     "%%BeginProlog\n"
     "50 dict begin\n"
@@ -216,6 +200,7 @@ std::string BoxLine(const char* key, const std::string& value) {
 }  // namespace
 
 Status WriteEps(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
+  if (c.settings.pageWriter == PageWriter::Cairo) return WriteEpsWithCairo(d, c, file);
   Page page = PageOf(d, c.settings);
   // The page is a whole number of points high, its origin at the top left.
   double pageWidth = std::ceil(page.width), pageHeight = std::ceil(page.height);
@@ -259,6 +244,7 @@ Status WriteEps(const Drawing& d, const WriteContext& c, const std::filesystem::
 }
 
 Status WriteSvg(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
+  if (c.settings.pageWriter == PageWriter::Cairo) return WriteSvgWithCairo(d, c, file);
   Page page = PageOf(d, c.settings);
   std::string w = Num(page.width, true), h = Num(page.height, true);
   OutputSink out(file, c.cancel);
@@ -277,6 +263,7 @@ Status WriteSvg(const Drawing& d, const WriteContext& c, const std::filesystem::
 }
 
 Status WritePdf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
+  if (c.settings.pageWriter == PageWriter::Cairo) return WritePdfWithCairo(d, c, file);
   Page page = PageOf(d, c.settings);
   OutputSink out(file, c.cancel);
   uint64_t offsets[6] = {};

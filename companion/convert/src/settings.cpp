@@ -78,6 +78,15 @@ bool Apply(const std::string& key, std::string_view raw, ConvertSettings& s) {
       return false;
     return true;
   }
+  if (key == "pagewriter") {
+    if (value == "direct")
+      s.pageWriter = PageWriter::Direct;
+    else if (value == "cairo")
+      s.pageWriter = PageWriter::Cairo;
+    else
+      return false;
+    return true;
+  }
   if (key == "layer") {
     // Group values are single lines; a layer name is a plain word.
     if (raw.empty() || raw.size() > 64) return false;
@@ -136,7 +145,8 @@ std::ostream& operator<<(std::ostream& os, const ConvertSettings& s) {
             << " linewidth=" << s.lineWidth << " pen=" << s.pen << " flatness=" << s.flatness
             << " dxfversion=" << (s.dxfVersion == DxfVersion::R12 ? "r12" : "r2000")
             << " dxfcurves=" << (s.dxfCurves == DxfCurves::Spline ? "spline" : "polyline")
-            << " layer=" << s.layer << " dpi=" << s.dpi;
+            << " layer=" << s.layer << " dpi=" << s.dpi
+            << " pagewriter=" << (s.pageWriter == PageWriter::Cairo ? "cairo" : "direct");
 }
 
 }  // namespace pixtra::convert

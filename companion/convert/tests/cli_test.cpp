@@ -84,13 +84,16 @@ TEST(ConvertCommand, AnySourceToAnyTargetAndToBmp) {
 TEST(ConvertCommand, SettingsOptionAsTheCallersWriteIt) {
   TempDir dir;
   SampleVaf(dir);
-  std::ofstream(dir / "convert.inf") << "pen = 3\n";
+  std::ofstream(dir / "convert.inf") << "pen = 3\npagewriter = schnell\n";
   // pxtbatch puts two blanks before the option; the shell makes one argument of it.
   Outcome o = Convert({"VP", (dir / "sample.vaf").string(), (dir / "a.plt").string(),
                        "-s:" + (dir / "convert.inf").string()},
                       dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(ReadText(dir / "a.plt").find("SP3;"), std::string::npos);
+  // A line that cannot be used is named on stderr; the rest still applies.
+  EXPECT_NE(o.err.find("convert.inf Zeile 2 ignoriert: pagewriter = schnell"), std::string::npos)
+      << o.err;
   // A settings file that is not there means the defaults.
   o = Convert({"VP", (dir / "sample.vaf").string(), (dir / "b.plt").string(),
                "-s:" + (dir / "missing.inf").string()},

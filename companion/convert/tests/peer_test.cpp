@@ -27,6 +27,8 @@ struct PeerCase {
   double dpi;           // the peer's rendering resolution
   double lineWidthMm;   // written with this width, so the peer and we agree
   Compare compare;
+  const char* writer = "direct";  // pagewriter of EPS, SVG and PDF
+  const char* mark = nullptr;     // only that writer puts this text in the file
 };
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
@@ -49,12 +51,15 @@ TEST_P(PeerRendering, InkMatchesTheVaf) {
   ASSERT_TRUE(WriteDrawing('V', drawing, {}, dir / "in.vaf").ok());
   {
     std::ofstream inf(dir / "convert.inf");
-    inf << "linewidth = " << c.lineWidthMm << "\n";
+    inf << "linewidth = " << c.lineWidthMm << "\npagewriter = " << c.writer << "\n";
   }
   auto out = dir / (std::string("out.") + c.target);
   std::string convert = Quote(Program("convert")) + " V" + c.target + " " + Quote(dir / "in.vaf") +
                         " " + Quote(out) + " -s:" + Quote(dir / "convert.inf");
   ASSERT_EQ(RunCommand(convert), 0) << convert;
+  if (c.mark) {
+    ASSERT_NE(ReadText(out).find(c.mark), std::string::npos) << "not written by " << c.writer;
+  }
   std::string peer =
       Fill(Fill(Fill(c.command, "%IN%", Quote(out)), "%OUT%", Quote(dir / "peer.pnm")), "%DIR%",
            dir.path().string());
@@ -75,21 +80,30 @@ TEST_P(PeerRendering, InkMatchesTheVaf) {
   }
 }
 
+constexpr const char* kGhostscript =
+    "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -dGraphicsAlphaBits=4 -sDEVICE=pgmraw -r100 "
+    "-sOutputFile=%OUT% %IN%";
+constexpr const char* kPdftoppm =
+    "pdftoppm -r 100 -gray -singlefile %IN% %DIR%/peer && mv %DIR%/peer.pgm %OUT%";
+constexpr const char* kRsvg =
+    "rsvg-convert --dpi-x 100 --dpi-y 100 -b white %IN% -o %DIR%/peer.png"
+    " && pngtopnm %DIR%/peer.png > %OUT%";
+
 INSTANTIATE_TEST_SUITE_P(
     Peers, PeerRendering,
     ::testing::Values(
-        PeerCase{
-            "EpsByGhostscript", 'E', "gs",
-            "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -dGraphicsAlphaBits=4 -sDEVICE=pgmraw -r100 "
-            "-sOutputFile=%OUT% %IN%",
-            100, 3, Compare::Aligned},
-        PeerCase{"PdfByPdftoppm", 'F', "pdftoppm",
-                 "pdftoppm -r 100 -gray -singlefile %IN% %DIR%/peer && mv %DIR%/peer.pgm %OUT%",
-                 100, 3, Compare::Aligned},
-        PeerCase{"SvgByRsvg", 'S', "rsvg-convert",
-                 "rsvg-convert --dpi-x 100 --dpi-y 100 -b white %IN% -o %DIR%/peer.png"
-                 " && pngtopnm %DIR%/peer.png > %OUT%",
-                 100, 3, Compare::Aligned},
+        PeerCase{"EpsByGhostscript", 'E', "gs", kGhostscript, 100, 3, Compare::Aligned, "direct",
+                 "%%Creator: Pixtra"},
+        PeerCase{"PdfByPdftoppm", 'F', "pdftoppm", kPdftoppm, 100, 3, Compare::Aligned, "direct",
+                 "%PDF-1.4"},
+        PeerCase{"SvgByRsvg", 'S', "rsvg-convert", kRsvg, 100, 3, Compare::Aligned, "direct",
+                 "<g fill=\"none\""},
+        PeerCase{"CairoEpsByGhostscript", 'E', "gs", kGhostscript, 100, 3, Compare::Aligned,
+                 "cairo", "%%Creator: cairo"},
+        PeerCase{"CairoPdfByPdftoppm", 'F', "pdftoppm", kPdftoppm, 100, 3, Compare::Aligned,
+                 "cairo", "/FlateDecode"},
+        PeerCase{"CairoSvgByRsvg", 'S', "rsvg-convert", kRsvg, 100, 3, Compare::Aligned, "cairo",
+                 "<g id=\"surface"},
         // wmf2svg leaves polylines filled and draws arcs as whole ellipses;
         // wmf2gd of the same package renders, stretching the drawing's
         // extent onto the page, at 72 dpi.
@@ -137,39 +151,46 @@ TEST(BmpByNetpbm, HoldsTheRenderedDrawing) {
 namespace pixtra::convert {
 namespace {
 
-// The frame the formats declare: the EPS bounding box is the ink's (half a
-// line width around the sample's 520 × 320 pixel frame at 100 dpi), the SVG
-// viewBox and size are the image's 600 × 400 pixels in points.
+// The frame the formats declare, by either writer: the EPS bounding box is
+// the ink's (half a line width around the sample's 520 × 320 pixel frame at
+// 100 dpi), the SVG viewBox and size are the image's 600 × 400 pixels in
+// points.
 TEST(DeclaredFrame, EpsBoundingBoxAndSvgViewBox) {
   TempDir dir;
   ASSERT_TRUE(WriteDrawing('V', SampleDrawing(), {}, dir / "in.vaf").ok());
-  std::ofstream(dir / "convert.inf") << "linewidth = 3\n";
-  for (const char* code : {"VE", "VS"}) {
-    std::string cmd = Quote(Program("convert")) + " " + code + " " + Quote(dir / "in.vaf") + " " +
-                      Quote(dir / code) + " -s:" + Quote(dir / "convert.inf");
-    ASSERT_EQ(RunCommand(cmd), 0);
+  for (const char* writer : {"direct", "cairo"}) {
+    SCOPED_TRACE(writer);
+    std::ofstream(dir / "convert.inf") << "linewidth = 3\npagewriter = " << writer << "\n";
+    for (const char* code : {"VE", "VS"}) {
+      std::string cmd = Quote(Program("convert")) + " " + code + " " + Quote(dir / "in.vaf") + " " +
+                        Quote(dir / code) + " -s:" + Quote(dir / "convert.inf");
+      ASSERT_EQ(RunCommand(cmd), 0);
+    }
+    std::smatch m;
+    std::string eps = ReadText(dir / "VE");
+    ASSERT_TRUE(
+        std::regex_search(eps, m, std::regex("%%BoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)")));
+    // The EPS page is a whole number of points high, so the drawing
+    // sits that much higher; the box must hold the ink and be tight to a point.
+    double pt = 1000.0 / 3937 * 72 / 25.4, half = 1.5 / 25.4 * 72;
+    double page = std::ceil(400 * pt);
+    double ink[4] = {40 * pt - half, page - 360 * pt - half, 560 * pt + half,
+                     page - 40 * pt + half};
+    for (int i = 0; i < 4; ++i) {
+      double v = std::stod(m[i + 1]);
+      if (i < 2)
+        EXPECT_LE(v, ink[i]) << i;
+      else
+        EXPECT_GE(v, ink[i]) << i;
+      EXPECT_NEAR(v, ink[i], 1.0) << i;
+    }
+    std::string svg = ReadText(dir / "VS");
+    EXPECT_TRUE(std::regex_search(
+        svg,
+        std::regex("width=\"432\\.0\\d*pt\" height=\"288\\.0\\d*pt\" viewBox=\"0 0 432\\.0\\d* "
+                   "288\\.0\\d*\"")))
+        << svg.substr(0, 400);
   }
-  std::smatch m;
-  std::string eps = ReadText(dir / "VE");
-  ASSERT_TRUE(std::regex_search(eps, m, std::regex("%%BoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)")));
-  // The EPS page is a whole number of points high, so the drawing
-  // sits that much higher; the box must hold the ink and be tight to a point.
-  double pt = 1000.0 / 3937 * 72 / 25.4, half = 1.5 / 25.4 * 72;
-  double page = std::ceil(400 * pt);
-  double ink[4] = {40 * pt - half, page - 360 * pt - half, 560 * pt + half, page - 40 * pt + half};
-  for (int i = 0; i < 4; ++i) {
-    double v = std::stod(m[i + 1]);
-    if (i < 2)
-      EXPECT_LE(v, ink[i]) << i;
-    else
-      EXPECT_GE(v, ink[i]) << i;
-    EXPECT_NEAR(v, ink[i], 1.0) << i;
-  }
-  std::string svg = ReadText(dir / "VS");
-  EXPECT_TRUE(std::regex_search(
-      svg, std::regex("width=\"432\\.0\\d*pt\" height=\"288\\.0\\d*pt\" viewBox=\"0 0 432\\.0\\d* "
-                      "288\\.0\\d*\"")))
-      << svg.substr(0, 400);
 }
 
 }  // namespace

@@ -38,19 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"AllKeys",
                      "[convert]\nunits = inch\nscale = 2.5\nlinewidth = 0.5\npen = 4\n"
                      "flatness = 0.01\ndxfversion = R2000\ndxfcurves = Spline\nlayer = KONTUR\n"
-                     "dpi = 600\n",
+                     "dpi = 600\npagewriter = Cairo\n",
                      With([](ConvertSettings& s) {
                        s.units = Units::Inch, s.scale = 2.5, s.lineWidth = 0.5, s.pen = 4;
                        s.flatness = 0.01, s.dxfVersion = DxfVersion::R2000;
                        s.dxfCurves = DxfCurves::Spline, s.layer = "KONTUR", s.dpi = 600;
+                       s.pageWriter = PageWriter::Cairo;
                      }),
                      0},
         SettingsCase{"CommentsCaseAndCrLf", "; Plotter\r\n  PEN=2   # Stift 2\r\n\r\n",
                      With([](ConvertSettings& s) { s.pen = 2; }), 0},
         SettingsCase{"BadLinesIgnored",
                      "pen = 0\nscale = -1\nunits = yards\ncolour = red\nno equals sign\n"
-                     "layer = two words\nlinewidth = 0.35\n",
-                     With([](ConvertSettings& s) { s.lineWidth = 0.35; }), 6},
+                     "layer = two words\npagewriter = ghostscript\nlinewidth = 0.35\n",
+                     With([](ConvertSettings& s) { s.lineWidth = 0.35; }), 7},
+        SettingsCase{"LastPageWriterWins", "pagewriter = cairo\npagewriter = DIRECT\n", {}, 0},
         SettingsCase{"NumbersMustBeWhole", "dpi = 300dpi\nflatness = 1e-2\n",
                      With([](ConvertSettings& s) { s.flatness = 0.01; }), 1}),
     [](const auto& info) { return std::string(info.param.name); });

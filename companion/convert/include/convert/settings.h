@@ -13,6 +13,9 @@ namespace pixtra::convert {
 enum class Units { Millimetre, Inch };
 enum class DxfVersion { R12, R2000 };
 enum class DxfCurves { Polyline, Spline };
+// Who writes EPS, SVG and PDF: the converter itself (fast) or cairo
+// (slower, with a compressed PDF).
+enum class PageWriter { Direct, Cairo };
 
 struct ConvertSettings {
   Units units = Units::Millimetre;  // DXF drawing units, Gerber units
@@ -24,6 +27,7 @@ struct ConvertSettings {
   DxfCurves dxfCurves = DxfCurves::Polyline;
   std::string layer = "0";  // DXF layer name
   int dpi = 300;            // resolution given to vectors read from a foreign source
+  PageWriter pageWriter = PageWriter::Direct;
   friend bool operator==(const ConvertSettings&, const ConvertSettings&) = default;
 };
 

@@ -1,0 +1,141 @@
+// EPS, SVG and PDF through cairo, chosen with `pagewriter = cairo`: the
+// page of page_layout.h stroked with round caps and joins. cairo works out
+// the EPS bounding box from what is drawn, gives the SVG its viewBox and
+// deflates the PDF content, a fifth of the size of our own writer's.
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+
+#include "output_sink.h"
+#include "page_layout.h"
+
+namespace pixtra::convert {
+
+namespace {
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<OutputSink*>(closure);
+  out->Bytes(data, length);
+  return out->failed() ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+}
+
+class CairoPen {
+ public:
+  CairoPen(cairo_t* cr, OutputSink& out, UnitScale scale) : cr_(cr), out_(out), scale_(scale) {}
+
+  bool failed() const { return out_.failed() || cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
+
+  void MoveTo(Point p) {
+    if (pending_ >= kStrokeBatch) Stroke();
+    cairo_move_to(cr_, p.x * scale_.x, p.y * scale_.y);
+    ++pending_;
+  }
+  void LineTo(Point p) {
+    cairo_line_to(cr_, p.x * scale_.x, p.y * scale_.y);
+    ++pending_;
+  }
+  void Arc(const PenArc& a) {
+    // cairo's angles grow clockwise as seen (y down): ours negated.
+    double s = -a.startAngle * kRadian, e = -(a.startAngle + a.sweep) * kRadian;
+    cairo_save(cr_);
+    cairo_scale(cr_, scale_.x, scale_.y);
+    if (a.sweep > 0)
+      cairo_arc_negative(cr_, a.centre.x, a.centre.y, a.radius, s, e);
+    else
+      cairo_arc(cr_, a.centre.x, a.centre.y, a.radius, s, e);
+    cairo_restore(cr_);
+    ++pending_;
+  }
+  void Curve(const BezierSegment& b) {
+    cairo_curve_to(cr_, b.control1.x * scale_.x, b.control1.y * scale_.y, b.control2.x * scale_.x,
+                   b.control2.y * scale_.y, b.to.x * scale_.x, b.to.y * scale_.y);
+    ++pending_;
+  }
+  void Stroke() {
+    if (pending_ > 0) cairo_stroke(cr_);
+    pending_ = 0;
+  }
+
+ private:
+  static constexpr double kRadian = 3.14159265358979323846 / 180;
+  cairo_t* cr_;
+  OutputSink& out_;
+  UnitScale scale_;
+  int pending_ = 0;
+};
+
+enum class CairoKind { Eps, Svg, Pdf };
+
+Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
+                      const std::filesystem::path& file) {
+  Page page = PageOf(d, c.settings);
+  double w = page.width, h = page.height;
+  OutputSink out(file, c.cancel);
+  cairo_surface_t* surface = nullptr;
+  switch (kind) {
+    case CairoKind::Eps:
+      surface = cairo_ps_surface_create_for_stream(WriteToSink, &out, w, h);
+      cairo_ps_surface_set_eps(surface, true);
+      cairo_ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_2);
+      cairo_ps_surface_dsc_comment(surface, "%%Title: Pixtra vector export");
+      break;
+    case CairoKind::Svg:
+      surface = cairo_svg_surface_create_for_stream(WriteToSink, &out, w, h);
+      break;
+    case CairoKind::Pdf:
+      surface = cairo_pdf_surface_create_for_stream(WriteToSink, &out, w, h);
+      break;
+  }
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surfaceOwner(
+      surface, cairo_surface_destroy);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    (void)out.Close();
+    return Status::Fail("Zieldatei kann nicht angelegt werden");
+  }
+  cairo_t* cr = cairo_create(surface);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> crOwner(cr, cairo_destroy);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, page.lineWidth);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  CairoPen pen(cr, out, page.scale);
+  WalkPen(d, pen);
+  pen.Stroke();
+  cairo_show_page(cr);
+  cairo_status_t drawn = cairo_status(cr);
+  crOwner.reset();
+  cairo_surface_finish(surface);
+  cairo_status_t finished = cairo_surface_status(surface);
+  surfaceOwner.reset();
+  Status closed = out.Close();
+  if (!closed.ok()) return closed;
+  if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
+    return Status::Fail(std::string("Fehler beim Erzeugen der Ausgabe: ") +
+                        cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status WriteEpsWithCairo(const Drawing& d, const WriteContext& c,
+                         const std::filesystem::path& file) {
+  return WriteWithCairo(CairoKind::Eps, d, c, file);
+}
+
+Status WriteSvgWithCairo(const Drawing& d, const WriteContext& c,
+                         const std::filesystem::path& file) {
+  return WriteWithCairo(CairoKind::Svg, d, c, file);
+}
+
+Status WritePdfWithCairo(const Drawing& d, const WriteContext& c,
+                         const std::filesystem::path& file) {
+  return WriteWithCairo(CairoKind::Pdf, d, c, file);
+}
+
+}  // namespace pixtra::convert
