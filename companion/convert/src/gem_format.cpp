@@ -23,26 +23,13 @@ constexpr uint16_t kPolyline = 6, kFilledArea = 9, kGdp = 11, kLineWidth = 16, k
                    kLineEnds = 108;
 constexpr uint16_t kGdpArc = 2, kGdpCircle = 4, kGdpEllipse = 5, kGdpEllipticalArc = 6;
 
-class GemPen {
+class GemPen : public PolylinePen<GemPen, kMaxPoints> {
  public:
   GemPen(OutputSink& out, const Drawing& d, const ConvertSettings& s, const Frame16& f)
       : out_(out), frame_(f), tolerance_(FlatnessPixels(d, s)) {}
 
   bool failed() const { return out_.failed(); }
 
-  void MoveTo(Point p) {
-    Flush();
-    pen_ = p;
-  }
-  void LineTo(Point p) {
-    if (points_.empty()) points_.push_back(pen_);
-    points_.push_back(p);
-    pen_ = p;
-    if (points_.size() == kMaxPoints) {
-      Flush();
-      points_.push_back(p);
-    }
-  }
   void Arc(const PenArc& a) {
     Flush();
     bool full = std::fabs(a.sweep) >= 360 - 1e-9;
@@ -89,8 +76,6 @@ class GemPen {
   OutputSink& out_;
   Frame16 frame_;
   double tolerance_;
-  pixtra::convert::Point pen_;
-  std::vector<pixtra::convert::Point> points_;
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "convert/drawing.h"
 #include "convert/settings.h"
@@ -44,6 +46,32 @@ inline Point GeometricEnd(const Segment& s) {
   if (const auto* a = std::get_if<ArcSegment>(&s)) return ToPenArc(*a).end;
   return EndOf(s);
 }
+
+// Gathers consecutive line pieces into polylines of at most `maxPoints`
+// vertices for the metafile pens; Derived writes and clears the gathered
+// points in its own Flush(), which must be public.
+template <class Derived, size_t maxPoints>
+class PolylinePen {
+ public:
+  void MoveTo(Point p) {
+    self().Flush();
+    pen_ = p;
+  }
+  void LineTo(Point p) {
+    if (points_.empty()) points_.push_back(pen_);
+    points_.push_back(p);
+    pen_ = p;
+    if (points_.size() == maxPoints) {
+      self().Flush();
+      points_.push_back(p);
+    }
+  }
+
+ protected:
+  Derived& self() { return static_cast<Derived&>(*this); }
+  Point pen_;
+  std::vector<Point> points_;
+};
 
 // Sink needs MoveTo(Point), LineTo(Point), Arc(const PenArc&),
 // Curve(const BezierSegment&) (starting at the pen) and returns early once

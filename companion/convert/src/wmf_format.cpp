@@ -28,7 +28,7 @@ constexpr uint16_t kEof = 0x0000, kSetMapMode = 0x0103, kSetBkMode = 0x0102, kSe
 constexpr size_t kMaxPoints = 4000;
 constexpr double kRadian = std::numbers::pi / 180;
 
-class WmfPen {
+class WmfPen : public PolylinePen<WmfPen, kMaxPoints> {
  public:
   WmfPen(OutputSink& out, const Drawing& d, const ConvertSettings& s, const Frame16& f)
       : out_(out), frame_(f), tolerance_(FlatnessPixels(d, s)) {}
@@ -36,19 +36,6 @@ class WmfPen {
   bool failed() const { return out_.failed(); }
   uint32_t maxRecord() const { return maxRecord_; }
 
-  void MoveTo(Point p) {
-    Flush();
-    pen_ = p;
-  }
-  void LineTo(Point p) {
-    if (points_.empty()) points_.push_back(pen_);
-    points_.push_back(p);
-    pen_ = p;
-    if (points_.size() == kMaxPoints) {
-      Flush();
-      points_.push_back(p);
-    }
-  }
   void Arc(const PenArc& a) {
     Flush();
     int16_t cx = frame_.X(a.centre.x), cy = frame_.Y(a.centre.y);
@@ -109,8 +96,6 @@ class WmfPen {
   OutputSink& out_;
   Frame16 frame_;
   double tolerance_;
-  Point pen_;
-  std::vector<Point> points_;
   uint32_t maxRecord_ = 3;
 };
 
