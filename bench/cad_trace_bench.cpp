@@ -63,15 +63,13 @@ void BM_CentreLineRunA4(benchmark::State& state) {
            "OPT_BEZIERGENAUIGKEIT 1.500000\nOPT_LINIENBEDINGUNG 2.000000\n";
   }
   SilentFrontEnd frontEnd;
-  const pixtra::VectorizeSettings settings;
-  const pixtra::ShellState shell;
   RunCounters counters;
   for (auto _ : state) {
     state.PauseTiming();
     WriteFile(paths.image, bitmap);
     state.ResumeTiming();
     EngineState engine;
-    const RunOutcome outcome = RunVectoriser(engine, paths, frontEnd, settings, shell);
+    const RunOutcome outcome = RunVectoriser(engine, paths, frontEnd);
     if (outcome.fatal) {
       state.SkipWithError(outcome.message.c_str());
       break;

@@ -193,10 +193,9 @@ int Trace(const std::string& bmp, const std::string& vaf) {
     std::fprintf(stderr, "cannot create %s\n", vaf.c_str());
     return 1;
   }
-  pixtra::VectorizeSettings settings;
-  settings.packSegments = 1;
-  pixtra::ShellState shell;
-  TraceRun run(engine, image, frontEnd, settings, shell);
+  pixtra::vectoriser::ShellValues shell;
+  shell.packSegments = true;
+  TraceRun run(engine, image, frontEnd, shell);
   ScanImage(run);
   engine.vaf.Close();
   image.Close(false);

@@ -76,13 +76,11 @@ void BM_RunVectoriser(benchmark::State& state) {
   WriteFile(paths.options, outline ? "OPT_DTP_VEK YES\n" : "OPT_DTP_VEK NO\n");
   EngineState engine;
   SilentFrontEnd frontEnd;
-  pixtra::VectorizeSettings settings;
-  pixtra::ShellState shell;
   for (auto _ : state) {
     state.PauseTiming();
     WriteFile(paths.image, Page(outline));
     state.ResumeTiming();
-    RunOutcome outcome = RunVectoriser(engine, paths, frontEnd, settings, shell);
+    RunOutcome outcome = RunVectoriser(engine, paths, frontEnd);
     if (outcome.fatal) state.SkipWithError(outcome.message.c_str());
   }
   state.counters["records"] =

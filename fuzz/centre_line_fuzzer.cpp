@@ -91,15 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.opt_bigsmallbig = !(flags & 64);
   o.opt_rule7smooth = !(flags & 128);
   o.smoothangle = extra & 1;
-  pixtra::VectorizeSettings settings;
-  settings.packSegments = (extra >> 1) & 1;
-  const pixtra::ShellState shell;
+  pixtra::vectoriser::ShellValues shell;
+  shell.packSegments = (extra >> 1) & 1;
   SilentFrontEnd frontEnd;
   {
     RasterRowSource image;
     if (image.Open(bmp, engine.rowCacheBudget, &frontEnd) != 0) return 0;
     if (!engine.vaf.Open(vafPath)) return 0;
-    TraceRun run(engine, image, frontEnd, settings, shell);
+    TraceRun run(engine, image, frontEnd, shell);
     ScanImage(run);
     engine.vaf.Close();
     image.Close(false);

@@ -17,8 +17,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/shell_state.h"
-#include "app/vectorize_settings.h"
 #include "trace_bitmap_bytes.h"
 #include "vectoriser/engine_state.h"
 #include "vectoriser/raster_row_source.h"
@@ -68,11 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RasterRowSource image;
     // A small budget keeps only a few rows in memory, so the tracer moves the window.
     if (image.Open(bmp, 64, &frontEnd) != 0 || !engine.vaf.Open(vaf)) return 0;
-    pixtra::VectorizeSettings settings;
-    settings.packSegments = size > 2 ? data[2] & 1 : 0;
-    pixtra::ShellState shell;
+    pixtra::vectoriser::ShellValues shell;
+    shell.packSegments = size > 2 ? data[2] & 1 : 0;
     shell.hostMode = size > 2 ? (data[2] >> 1) & 1 : 0;
-    TraceRun run(engine, image, frontEnd, settings, shell);
+    TraceRun run(engine, image, frontEnd, shell);
     ScanImage(run);
     engine.vaf.Close();
     image.Close(false);

@@ -21,8 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/engine_values.h"
 #include "app/options_writer.h"
-#include "app/shell_state.h"
 #include "app/vectorise_start.h"
 #include "app/vectorize_presets.h"
 #include "app/vectorize_settings.h"
@@ -391,9 +391,8 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   bool RunVectoriser(pixtra::shell::VectoriseCounts& counts) override {
     if (gInterrupted) return false;
     Say(settings_.dtpVectorisation ? "Vektorisierung (DTP)" : "Vektorisierung (CAD)");
-    pixtra::ShellState shell;
-    pixtra::vectoriser::RunOutcome o =
-        pixtra::vectoriser::RunVectoriser(engine_, paths_, *engineFront_, settings_, shell);
+    pixtra::vectoriser::RunOutcome o = pixtra::vectoriser::RunVectoriser(
+        engine_, paths_, *engineFront_, pixtra::shell::EngineValues(settings_, {}));
     const auto& c = engine_.vaf.counters();
     counts = {c.lineCount, c.arcCount, c.bezierCount};
     if (o.fatal) engineMessage_ = o.message;

@@ -112,9 +112,7 @@ int main(int argc, char** argv) {
   EngineState engine;
   TerminalFrontEnd frontEnd(stderr, ::isatty(STDERR_FILENO) != 0);
   frontEnd.SetCancelSource(&gInterrupted);
-  pixtra::VectorizeSettings settings;
-  pixtra::ShellState shell;
-  RunOutcome outcome = RunVectoriser(engine, paths, frontEnd, settings, shell);
+  RunOutcome outcome = RunVectoriser(engine, paths, frontEnd);
   if (!outcome.fatal && engine.options.writecache && !bitmap.WriteBack()) {
     std::fprintf(stderr, "trace: %s: the marks could not be written back\n", argv[1]);
   }

@@ -5,7 +5,7 @@ namespace pixtra::vectoriser {
 OutlineFitWork::OutlineFitWork(TraceRun& run) {
   options.tolerance = run.options.opt_beziergenauigkeit;
   options.lineCondition = run.options.opt_linienbedingung;
-  options.packSegments = run.settings.packSegments != 0;
+  options.packSegments = run.shell.packSegments;
   options.pumpMessages = [&run] { run.PumpPendingMessages(); };
 }
 

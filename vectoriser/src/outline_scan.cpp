@@ -58,7 +58,7 @@ void ScanOutlines(TraceRun& run) {
     WriteHostCornerMarks(run.pen, lastColumn, lastRow);
 
   OutlineRunSink sink(run);
-  const double cornerAngle = run.settings.cornerAngle;
+  const double cornerAngle = run.shell.cornerAngle;
   for (int row = 0; row <= lastRow; ++row) {
     run.BeginRow(row);
     ScanState state = ScanState::kOutside;

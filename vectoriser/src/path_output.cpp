@@ -62,7 +62,7 @@ int WriteCurveSections(TraceRun& run, const PathPointTable& table, int s) {
   BezierFitOptions fit;
   fit.tolerance = kCentreLineBezierTolerance;
   fit.lineCondition = run.options.opt_linienbedingung;
-  fit.packSegments = run.settings.packSegments != 0;
+  fit.packSegments = run.shell.packSegments;
   fit.pumpMessages = [&run] { run.PumpPendingMessages(); };
   while (true) {
     int end = s + 1;

@@ -8,13 +8,12 @@
 namespace pixtra::vectoriser {
 
 TraceRun::TraceRun(EngineState& engine, RasterRowSource& image, RunFrontEnd& frontEnd,
-                   const VectorizeSettings& settings, const ShellState& shell)
+                   const ShellValues& shell)
     : image(image),
       vaf(engine.vaf),
       pen(engine.vaf),
       geometry(engine.geometry),
       options(engine.options),
-      settings(settings),
       shell(shell),
       engine_(engine),
       frontEnd_(frontEnd) {}

@@ -62,7 +62,7 @@ VectoriserPaths MakeVectoriserPaths(const std::filesystem::path& directory) {
 }
 
 RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
-                         const VectorizeSettings& settings, const ShellState& shell) {
+                         const ShellValues& shell) {
   RunFiles run{engine, frontEnd, {}, {}, PartPath(paths.vectorFile)};
   run.log.Open(paths.log);
   engine.rowCacheBudget = kRowCacheBudget;
@@ -83,7 +83,7 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
 
   {
     FloatingPointGuard floatingPoint(frontEnd);
-    TraceRun trace(engine, run.image, frontEnd, settings, shell);
+    TraceRun trace(engine, run.image, frontEnd, shell);
     ScanImage(trace);
     FloatingPointGuard::ReportCaughtSignals();
   }

@@ -16,15 +16,15 @@ namespace pixtra::vectoriser::testing {
 class OpenCentreLineRun {
  public:
   explicit OpenCentreLineRun(const std::string& art, const VectoriserOptions& options = {},
-                             const VectorizeSettings& settings = {})
-      : settings_(settings) {
+                             const ShellValues& shell = {})
+      : shell_(shell) {
     bmp_ = TempPath("centre-line.bmp");
     vafPath_ = TempPath("centre-line.vaf");
     WriteTraceBitmap(bmp_, art);
     engine_.options = options;
     opened_ =
         image_.Open(bmp_, engine_.rowCacheBudget, &frontEnd_) == 0 && engine_.vaf.Open(vafPath_);
-    run_ = std::make_unique<TraceRun>(engine_, image_, frontEnd_, settings_, shell_);
+    run_ = std::make_unique<TraceRun>(engine_, image_, frontEnd_, shell_);
     run_->StartScan();
   }
 
@@ -54,8 +54,7 @@ class OpenCentreLineRun {
   EngineState engine_;
   SilentFrontEnd frontEnd_;
   RasterRowSource image_;
-  VectorizeSettings settings_;
-  ShellState shell_;
+  ShellValues shell_;
   std::unique_ptr<TraceRun> run_;
   bool opened_ = false;
 };

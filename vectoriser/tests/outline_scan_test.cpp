@@ -72,11 +72,10 @@ std::string Art(int width, int height, const std::function<bool(int, int)>& ink)
   return art;
 }
 
-testing::ModeRun TraceOutlines(const std::string& art, const ShellState& shell = {},
-                               const VectorizeSettings& settings = {}) {
+testing::ModeRun TraceOutlines(const std::string& art, const ShellValues& shell = {}) {
   VectoriserOptions options;
   options.opt_dtp_vek = true;
-  return testing::TraceArt(art, options, settings, shell);
+  return testing::TraceArt(art, options, shell);
 }
 
 struct ShapeCase {
@@ -173,9 +172,9 @@ TEST(ScanOutlines, StraightSidesBecomeLinesAndRoundOnesCurves) {
 }
 
 TEST(ScanOutlines, CornerAngleOfTheSettingsDecidesWhereOutlinesAreCut) {
-  VectorizeSettings blunt;
+  ShellValues blunt;
   blunt.cornerAngle = 1000.0;  // no score reaches it
-  testing::ModeRun r = TraceOutlines(Art(26, 24, Square20), {}, blunt);
+  testing::ModeRun r = TraceOutlines(Art(26, 24, Square20), blunt);
   Objects o = SplitObjects(r.vaf);
   ASSERT_EQ(o.objects.size(), 1u);
   ExpectClosedChain(o.objects[0]);
@@ -258,7 +257,7 @@ class HostModeMarksTest : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(HostModeMarksTest, EightLinesBeforeTheFirstObject) {
   const HostCase& c = GetParam();
-  ShellState shell;
+  ShellValues shell;
   shell.hostMode = c.hostMode;
   auto speck = [](int x, int y) { return x == 8 && y == 8; };
   testing::ModeRun r = TraceOutlines(Art(c.width, c.height, speck), shell);

@@ -99,7 +99,7 @@ struct ModeRun {
 // Runs the mode that options.opt_dtp_vek selects over `art` through the shared frame
 // (no options file, no log) and reads the finished VAF file back.
 inline ModeRun TraceArt(const std::string& art, const VectoriserOptions& options = {},
-                        const VectorizeSettings& settings = {}, const ShellState& shell = {}) {
+                        const ShellValues& shell = {}) {
   const auto bmp = TempPath("mode-run.bmp");
   const auto vafPath = TempPath("mode-run.vaf");
   WriteTraceBitmap(bmp, art);
@@ -111,7 +111,7 @@ inline ModeRun TraceArt(const std::string& art, const VectoriserOptions& options
     RasterRowSource image;
     if (image.Open(bmp, engine.rowCacheBudget, &frontEnd) != 0) return result;
     if (!engine.vaf.Open(vafPath)) return result;
-    TraceRun run(engine, image, frontEnd, settings, shell);
+    TraceRun run(engine, image, frontEnd, shell);
     ScanImage(run);
     engine.vaf.Close();
     image.Close(true);

@@ -39,9 +39,7 @@ TEST(TraceRun, ProgressTextsAndCancelAfterTheCurrentRow) {
     RasterRowSource image;
     ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &ui), 0);
     ASSERT_TRUE(engine.vaf.Open(vafPath));
-    VectorizeSettings settings;
-    ShellState shell;
-    TraceRun run(engine, image, ui, settings, shell);
+    TraceRun run(engine, image, ui, ShellValues{});
     ScanImage(run);
     engine.vaf.Close();
     // Rows 0..5 are scanned, the last row text is shown once more at the end.
@@ -64,9 +62,7 @@ TEST(TraceRun, CountTextsShowTheFull32BitValues) {
   RasterRowSource image;
   ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &ui), 0);
   ASSERT_TRUE(engine.vaf.Open(TempPath("counts.vaf")));
-  VectorizeSettings settings;
-  ShellState shell;
-  TraceRun run(engine, image, ui, settings, shell);
+  TraceRun run(engine, image, ui, ShellValues{});
   run.StartScan();
   for (int i = 0; i < 40000; ++i) run.pen.LineTo(i % 4, 0);
   for (int i = 0; i < 32768; ++i) run.vaf.WriteArc({});

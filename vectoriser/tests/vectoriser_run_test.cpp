@@ -30,15 +30,11 @@ class VectoriserRunTest : public ::testing::Test {
     paths_ = MakeVectoriserPaths(dir_);
   }
   void WriteOptions(const std::string& text) { std::ofstream(paths_.options) << text; }
-  RunOutcome Run(RecordingFrontEnd& ui) {
-    return RunVectoriser(engine_, paths_, ui, settings_, shell_);
-  }
+  RunOutcome Run(RecordingFrontEnd& ui) { return RunVectoriser(engine_, paths_, ui); }
 
   std::filesystem::path dir_;
   VectoriserPaths paths_;
   EngineState engine_;
-  VectorizeSettings settings_;
-  ShellState shell_;
 };
 
 TEST_F(VectoriserRunTest, PathsAreTheFourWorkFiles) {

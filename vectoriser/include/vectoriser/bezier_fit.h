@@ -61,7 +61,7 @@ struct BezierFitOptions {
   double tolerance = 2.0;
   // opt_linienbedingung: distance up to which points count as on a straight line.
   double lineCondition = 2.0;
-  // VectorizeSettings::packSegments: merge nearly straight neighbours afterwards.
+  // ShellValues::packSegments: merge nearly straight neighbours afterwards.
   bool packSegments = false;
   // Called once per fitting level to keep the caller's window alive; may be empty.
   std::function<void()> pumpMessages;

@@ -2,9 +2,8 @@
 // What a tracing mode works with during one run, and the frame both modes share:
 // StartScan, then the mode's row loop, then FinishScan.
 
-#include "app/shell_state.h"
-#include "app/vectorize_settings.h"
 #include "vectoriser/engine_state.h"
+#include "vectoriser/shell_values.h"
 #include "vectoriser/vaf_pen.h"
 
 namespace pixtra::vectoriser {
@@ -13,15 +12,14 @@ class TraceRun {
  public:
   // All references must outlive the run; `image` is open.
   TraceRun(EngineState& engine, RasterRowSource& image, RunFrontEnd& frontEnd,
-           const VectorizeSettings& settings, const ShellState& shell);
+           const ShellValues& shell);
 
   RasterRowSource& image;
   VafWriter& vaf;
   VafPen pen;
   PixelGeometry& geometry;
   const VectoriserOptions& options;
-  const VectorizeSettings& settings;  // cornerAngle and packSegments are read directly
-  const ShellState& shell;            // hostMode
+  const ShellValues shell;  // corner angle, packSegments and host mode of the shell
 
   bool outlineMode() const { return options.opt_dtp_vek; }
 

@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shell_state.h"
-#include "app/vectorize_settings.h"
 #include "vectoriser/engine_state.h"
 #include "vectoriser/run_front_end.h"
+#include "vectoriser/shell_values.h"
 
 namespace pixtra::vectoriser {
 
@@ -43,6 +42,6 @@ struct RunOutcome {
 // written beside its target and moved over it only when complete, so a fatal error or a
 // failed write leaves the previous file untouched.
 RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
-                         const VectorizeSettings& settings, const ShellState& shell);
+                         const ShellValues& shell = {});
 
 }  // namespace pixtra::vectoriser

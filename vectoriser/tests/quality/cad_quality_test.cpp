@@ -162,13 +162,11 @@ TEST_P(CentreLineQuality, OutputCoversTheSkeletonAndNothingElse) {
 
   EngineState engine;
   SilentFrontEnd frontEnd;
-  VectorizeSettings settings;
-  ShellState shell;
   {
     RasterRowSource image;
     ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &frontEnd), 0);
     ASSERT_TRUE(engine.vaf.Open(vafPath));
-    TraceRun run(engine, image, frontEnd, settings, shell);
+    TraceRun run(engine, image, frontEnd, ShellValues{});
     ScanImage(run);
     engine.vaf.Close();
     image.Close(false);
