@@ -1,6 +1,7 @@
 // pixtra info FILE: size, resolution and the derived values of a raster file.
 
 #include <cstdio>
+#include <memory>
 
 #include "command.h"
 #include "raster/raster_file.h"
@@ -10,18 +11,14 @@ namespace {
 
 using namespace pixtra::raster;
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: pixtra info FILE\n");
-    return 2;
-  }
+int Run(const std::string& file) {
   RasterState state;
   TerminalFrontEnd frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, args[0])) return 1;
+  if (!LoadImageFile(state, image, file)) return 1;
   if (state.rasterCancelRequested) return 130;
   const ImageInfo& info = *image.info;
-  std::printf("Datei: %s\n", args[0].c_str());
+  std::printf("Datei: %s\n", file.c_str());
   std::printf("Breite: %d Pixel\n", image.Width());
   std::printf("Höhe: %d Pixel\n", image.Height());
   std::printf("Auflösung horizontal: %d dpi (%d Pixel pro Meter)\n", ImageXDpi(image),
@@ -35,7 +32,13 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto file = std::make_shared<std::string>();
+  app.add_option("FILE", *file, "a raster file")->required();
+  return [file] { return Run(*file); };
+}
+
 const pixtra::cli::Registration reg{
-    "info", "FILE", "prints size, resolution (dpi and pixels per metre) and derived values", Run};
+    "info", "FILE", "prints size, resolution (dpi and pixels per metre) and derived values", Setup};
 
 }  // namespace

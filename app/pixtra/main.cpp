@@ -1,19 +1,115 @@
+// pixtra COMMAND [ARGS...]: the suite's command for users. Each command
+// declares its options on a CLI11 subcommand (see command.h); this file
+// builds the program's command line from them, runs the one named and turns
+// wrong arguments into a message, the command's usage line and status 2.
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "command.h"
 
 namespace pixtra::cli {
+namespace {
 
-static std::vector<Command>& Table() {
+std::vector<Command>& Table() {
   static std::vector<Command> table;
   return table;
 }
 
-Registration::Registration(const char* name, const char* usage, const char* summary,
-                           CommandFn run) {
-  Table().push_back({name, usage, summary, run});
+const char* const kVersion = "pixtra 0.1";
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Commands()) {
+    if (name == c.name || std::find(c.aliases.begin(), c.aliases.end(), name) != c.aliases.end()) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+std::string UsageLine(const Command& c) {
+  return std::string("usage: pixtra ") + c.name + (*c.usage ? " " : "") + c.usage;
+}
+
+// `text` folded into lines of at most kHelpWidth, each after `indent` spaces;
+// the first line continues `head` when it leaves room.
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kHelpColumn = 30;
+
+std::string Folded(const std::string& head, const std::string& text, size_t indent) {
+  std::string out = head;
+  size_t column = head.size();
+  if (column + 1 >= indent) {
+    out += "\n";
+    column = 0;
+  }
+  bool lineEmpty = true;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t end = std::min(text.find(' ', i), text.size());
+    const std::string word = text.substr(i, end - i);
+    i = end + 1;
+    if (word.empty()) continue;
+    if (!lineEmpty && column + 1 + word.size() > kHelpWidth) {
+      out += "\n";
+      column = 0;
+      lineEmpty = true;
+    }
+    if (lineEmpty) {
+      out += std::string(indent - std::min(indent, column), ' ');
+      column = std::max(column, indent);
+    } else {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineEmpty = false;
+  }
+  return out + "\n";
+}
+
+// CLI11's help in our form: the usage line the command registered, options
+// with their value names only, descriptions folded to the terminal's width.
+class Formatter : public CLI::Formatter {
+ public:
+  Formatter() { label("Positionals", "arguments"); }
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    const Command* c = FindCommand(app->get_name());
+    if (!c) return "usage: pixtra COMMAND [ARGS...]\n";
+    return UsageLine(*c) + "\n";
+  }
+  std::string make_option(const CLI::Option* opt, bool positional) const override {
+    std::string head = "  " + opt->get_name(positional, true);
+    if (!positional && opt->get_type_size() != 0 && !opt->get_type_name().empty()) {
+      head += " " + opt->get_type_name();
+    }
+    return Folded(head, opt->get_description(), kHelpColumn);
+  }
+  std::string make_description(const CLI::App* app) const override {
+    const std::string d = app->get_description();
+    return d.empty() ? "" : d + (d.back() == '\n' ? "\n" : "\n\n");
+  }
+};
+
+void PrintOverview(FILE* out) {
+  std::fprintf(out, "usage: pixtra COMMAND [ARGS...]\n\ncommands:\n");
+  for (const Command& c : Commands()) {
+    std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+  }
+  std::fprintf(out,
+               "\n'pixtra COMMAND --help' tells more where a command has options;\n"
+               "'pixtra --version' prints the version.\n");
+}
+
+}  // namespace
+
+Registration::Registration(const char* name, const char* usage, const char* summary, SetupFn setup,
+                           std::vector<std::string> aliases) {
+  Table().push_back({name, usage, summary, setup, std::move(aliases)});
 }
 
 const std::vector<Command>& Commands() {
@@ -22,29 +118,48 @@ const std::vector<Command>& Commands() {
   return Table();
 }
 
-static void PrintHelp(FILE* out) {
-  std::fprintf(out, "usage: pixtra COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Command& c : Commands()) {
-    std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+// Parses the whole command line and runs the command it names.
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintOverview(stderr);
+    return kExitUsage;
   }
-  std::fprintf(out, "\n'pixtra COMMAND --help' tells more where a command has options.\n");
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintOverview(stdout);
+    return kExitOk;
+  }
+  if (first == "--version" || first == "-V") {
+    std::printf("%s\n", kVersion);
+    return kExitOk;
+  }
+  const Command* command = FindCommand(first);
+  if (!command) {
+    std::fprintf(stderr, "pixtra: unknown command '%s'\n", first.c_str());
+    PrintOverview(stderr);
+    return kExitUsage;
+  }
+
+  CLI::App app{"", "pixtra"};
+  CLI::App* sub = app.add_subcommand(command->name, command->summary);
+  for (const std::string& alias : command->aliases) sub->alias(alias);
+  sub->formatter(std::make_shared<Formatter>());
+  sub->option_defaults()->group("options");
+  sub->set_help_flag("-h,--help", "this text");
+  const RunFn run = command->setup(*sub);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(sub->help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "pixtra %s: %s\n%s\n", command->name, e.what(),
+                 UsageLine(*command).c_str());
+    return kExitUsage;
+  }
+  return run();
 }
 
 }  // namespace pixtra::cli
 
-int main(int argc, char** argv) {
-  using namespace pixtra::cli;
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
-      !std::strcmp(argv[1], "help")) {
-    PrintHelp(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  for (const Command& c : Commands()) {
-    if (std::strcmp(c.name, argv[1]) == 0) {
-      return c.run(std::vector<std::string>(argv + 2, argv + argc));
-    }
-  }
-  std::fprintf(stderr, "pixtra: unknown command '%s'\n", argv[1]);
-  PrintHelp(stderr);
-  return 2;
-}
+int main(int argc, char** argv) { return pixtra::cli::Main(argc, argv); }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,12 +42,12 @@ std::optional<int> ParseOp(const std::string& text) {
   return std::nullopt;
 }
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "usage: pixtra op NAME IN OUT\n  NAME:");
+std::string OpList() {
+  std::string list;
   for (const OpName& entry : kOpNames) {
-    std::fprintf(out, " %s (%d)", entry.name, static_cast<int>(entry.op));
+    list += std::string(" ") + entry.name + " (" + std::to_string(static_cast<int>(entry.op)) + ")";
   }
-  std::fprintf(out, "\n");
+  return list;
 }
 
 int Cancelled(const std::string& out) {
@@ -54,41 +55,45 @@ int Cancelled(const std::string& out) {
   return 130;
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintUsage(stdout);
-    return 0;
-  }
-  if (args.size() != 3) {
-    PrintUsage(stderr);
-    return 2;
-  }
-  const std::optional<int> op = ParseOp(args[0]);
+int Run(const std::string& name, const std::string& in, const std::string& out) {
+  const std::optional<int> op = ParseOp(name);
   if (!op) {
-    std::fprintf(stderr, "pixtra op: unbekannte Rasteroperation '%s'\n", args[0].c_str());
-    PrintUsage(stderr);
+    std::fprintf(stderr, "pixtra op: unbekannte Rasteroperation '%s'\n  NAME:%s\n", name.c_str(),
+                 OpList().c_str());
     return 2;
   }
   RasterState state;
   TerminalFrontEnd frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, args[1])) return 1;
-  if (state.rasterCancelRequested) return Cancelled(args[2]);
+  if (!LoadImageFile(state, image, in)) return 1;
+  if (state.rasterCancelRequested) return Cancelled(out);
   if (!RunRasterOperationWithWait(*op, image, state)) return 1;
   // Ctrl-C keeps the rows done so far in memory; a half-done result is not saved.
-  if (state.rasterCancelRequested) return Cancelled(args[2]);
-  if (!SaveImageFile(state, image, args[2])) {
-    return state.rasterCancelRequested ? Cancelled(args[2]) : 1;
+  if (state.rasterCancelRequested) return Cancelled(out);
+  if (!SaveImageFile(state, image, out)) {
+    return state.rasterCancelRequested ? Cancelled(out) : 1;
   }
   std::fprintf(stderr, "%s: %d Durchläufe\n", state.rasterOp.operationName.c_str(),
                state.rasterOp.passCounter);
   return 0;
 }
 
+struct Arguments {
+  std::string name, in, out;
+};
+
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto a = std::make_shared<Arguments>();
+  app.add_option("NAME", a->name, "the operation:" + OpList())->required();
+  app.add_option("IN", a->in, "a raster file")->required();
+  app.add_option("OUT", a->out, "the file to write, its format by extension")->required();
+  return [a] { return Run(a->name, a->in, a->out); };
+}
+
 const pixtra::cli::Registration reg{
     "op", "NAME IN OUT",
     "raster operation on a raster file: filter1 filter2 erode-dilate dilate-erode dilate erode "
     "contour skeleton thickness (or 1-9)",
-    Run};
+    Setup};
 
 }  // namespace

@@ -2,6 +2,8 @@
 // input bitmap (the trace.bmp format) that the trace program reads.
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "command.h"
 #include "raster/raster_file.h"
@@ -12,25 +14,28 @@ namespace {
 
 using namespace pixtra::raster;
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: pixtra prepare IN OUT\n");
-    return 2;
-  }
+int Run(const std::string& in, const std::string& out) {
   RasterState state;
   TerminalFrontEnd frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, args[0])) return 1;
-  if (!state.rasterCancelRequested && WriteVectoriserBitmap(state, image, args[1])) return 0;
+  if (!LoadImageFile(state, image, in)) return 1;
+  if (!state.rasterCancelRequested && WriteVectoriserBitmap(state, image, out)) return 0;
   if (state.rasterCancelRequested) {
-    std::fprintf(stderr, "pixtra prepare: abgebrochen, %s nicht geschrieben\n", args[1].c_str());
+    std::fprintf(stderr, "pixtra prepare: abgebrochen, %s nicht geschrieben\n", out.c_str());
     return 130;
   }
   return 1;
 }
 
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  app.add_option("IN", files->first, "a raster file")->required();
+  app.add_option("OUT", files->second, "the file to write")->required();
+  return [files] { return Run(files->first, files->second); };
+}
+
 const pixtra::cli::Registration reg{
     "prepare", "IN OUT", "writes a raster file as the vectoriser input bitmap (trace.bmp format)",
-    Run};
+    Setup};
 
 }  // namespace

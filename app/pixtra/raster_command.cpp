@@ -2,6 +2,8 @@
 // by the extensions (BMP, TIF, PCX, IMG/GEM, PBM, RAS, DAT/SKL).
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "command.h"
 #include "raster/raster_file.h"
@@ -11,22 +13,18 @@ namespace {
 
 using namespace pixtra::raster;
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: pixtra raster IN OUT\n");
-    return 2;
-  }
+int Run(const std::string& in, const std::string& out) {
   RasterState state;
   TerminalFrontEnd frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, args[0])) return 1;
+  if (!LoadImageFile(state, image, in)) return 1;
   if (state.rasterCancelRequested) {
-    std::fprintf(stderr, "pixtra raster: abgebrochen, %s nicht geschrieben\n", args[1].c_str());
+    std::fprintf(stderr, "pixtra raster: abgebrochen, %s nicht geschrieben\n", out.c_str());
     return 130;
   }
-  if (!SaveImageFile(state, image, args[1])) {
+  if (!SaveImageFile(state, image, out)) {
     if (state.rasterCancelRequested) {
-      std::fprintf(stderr, "pixtra raster: abgebrochen, %s nicht geschrieben\n", args[1].c_str());
+      std::fprintf(stderr, "pixtra raster: abgebrochen, %s nicht geschrieben\n", out.c_str());
       return 130;
     }
     return 1;
@@ -34,8 +32,15 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  app.add_option("IN", files->first, "a raster file")->required();
+  app.add_option("OUT", files->second, "the file to write")->required();
+  return [files] { return Run(files->first, files->second); };
+}
+
 const pixtra::cli::Registration reg{
     "raster", "IN OUT",
-    "converts a monochrome raster file by extension: BMP TIF PCX IMG GEM PBM RAS DAT SKL", Run};
+    "converts a monochrome raster file by extension: BMP TIF PCX IMG GEM PBM RAS DAT SKL", Setup};
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the count records and how many records of each type the file holds.
 
 #include <cstdio>
+#include <memory>
 
 #include "command.h"
 #include "vectoriser/vaf_reader.h"
@@ -33,18 +34,14 @@ const char* TypeName(int type) {
   }
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: pixtra vaf FILE\n");
-    return 2;
-  }
-  VafReadResult r = ReadVafFile(args[0]);
+int Run(const std::string& file) {
+  VafReadResult r = ReadVafFile(file);
   if (!r.ok) {
     std::fprintf(stderr, "pixtra vaf: %s\n", r.message.c_str());
     return 1;
   }
   const VafDocument& d = r.document;
-  std::printf("Datei: %s\n", args[0].c_str());
+  std::printf("Datei: %s\n", file.c_str());
   std::printf("Größe: %llu Bytes\n", static_cast<unsigned long long>(d.fileSize));
   if (d.hasHeader) {
     const VafHeader& h = d.header;
@@ -86,7 +83,13 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto file = std::make_shared<std::string>();
+  app.add_option("FILE", *file, "a VAF file")->required();
+  return [file] { return Run(*file); };
+}
+
 const pixtra::cli::Registration reg{
-    "vaf", "FILE", "summary of a VAF file: size, image, box, resolution, counts, records", Run};
+    "vaf", "FILE", "summary of a VAF file: size, image, box, resolution, counts, records", Setup};
 
 }  // namespace

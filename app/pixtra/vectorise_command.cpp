@@ -26,6 +26,7 @@
 #include "app/vectorise_start.h"
 #include "app/vectorize_presets.h"
 #include "app/vectorize_settings.h"
+#include "cli_values.h"
 #include "command.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
@@ -48,17 +49,15 @@ namespace fs = std::filesystem;
 using pixtra::shell::VectoriseChoice;
 using pixtra::shell::VectoriseMode;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+using pixtra::cli::kExitFailed;
+using pixtra::cli::kExitInterrupted;
+using pixtra::cli::kExitOk;
+using pixtra::cli::kExitUsage;
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnVectoriseInterrupt(int) { gInterrupted = 1; }
 
-const char* const kHelp =
-    "usage: pixtra vectorise IN... OUT [options]\n"
-    "\n"
+const char* const kDescription =
     "Vectorises raster files (BMP, TIFF, PCX, GEM IMG, PBM, Sun raster, DAT/SKL) into\n"
     "vector files. The output format follows OUT's extension:\n"
     "  .vaf  the suite's own vector file      .dxf  DXF (AutoCAD)\n"
@@ -67,36 +66,9 @@ const char* const kHelp =
     "  .gbr  Gerber (RS-274X)                 .svg  SVG\n"
     "  .pdf  PDF                              .bmp  the vectors drawn as a BMP\n"
     "With several inputs, or when OUT is a directory, each result is written into\n"
-    "that directory as INPUT-NAME.EXT, EXT given by --format (default dxf).\n"
-    "\n"
-    "options:\n"
-    "  --mode cad|dtp      cad (default) traces centre lines: lines, arcs and Bezier\n"
-    "                      curves along the middle of each stroke; dtp traces the\n"
-    "                      outlines of black areas as closed curves.\n"
-    "  --preset 1..5       value set of the tracing parameters (cad mode):\n"
-    "                      1 sehr genau, viele Linien   2 genau\n"
-    "                      3 normal (default)           4 reduzierend\n"
-    "                      5 stark zusammenlegen\n"
-    "  --pre none|contour|skeleton\n"
-    "                      raster pre-treatment in cad mode: none, contour then\n"
-    "                      skeleton, or skeleton (default; makes strokes one pixel\n"
-    "                      thick). dtp mode always runs dilate/erode and the\n"
-    "                      thickness check.\n"
-    "  --lines-only        cad mode: no curves, straight lines only.\n"
-    "  --bezier-accuracy X, --line-condition X, --corner-angle X\n"
-    "                      dtp mode: largest Bezier deviation (1.5), largest line\n"
-    "                      deviation (2.0) and smallest corner angle in degrees\n"
-    "                      (40.0), as in the dialog's DTP fields.\n"
-    "  --options FILE      use this hand-written vectoriser options file (KEY value\n"
-    "                      lines) instead of the preset's; --mode, if given, decides\n"
-    "                      OPT_DTP_VEK.\n"
-    "  --dpi N             resolution of the input in dots per inch, instead of the\n"
-    "                      one stored in the file (it scales the vector output).\n"
-    "  --format EXT        output format for directory outputs (default dxf).\n"
-    "  -j N                vectorise up to N inputs at once (default 1).\n"
-    "  -q, --quiet         no progress, only errors and the result lines.\n"
-    "  -h, --help          this text.\n"
-    "\n"
+    "that directory as INPUT-NAME.EXT, EXT given by --format (default dxf).\n";
+
+const char* const kFooter =
     "Each input is worked on in a private temporary directory, so several runs can go\n"
     "on side by side; an existing OUT is replaced only by a complete result. After\n"
     "each file a line shows its size and the counts of lines, arcs and Bezier curves.\n"
@@ -127,16 +99,12 @@ const TargetFormat* FindTarget(std::string extension) {
 }
 
 struct Options {
+  std::vector<std::string> files;  // the inputs, then OUT
   VectoriseChoice choice;
   bool modeGiven = false;
-  bool presetGiven = false;
-  bool preGiven = false;
-  bool linesOnlyGiven = false;
-  bool dtpValuesGiven = false;
-  std::optional<fs::path> optionsFile;
-  std::optional<int> dpi;
+  std::optional<std::string> optionsFile;
+  std::optional<double> dpi;
   std::string format = "dxf";
-  bool formatGiven = false;
   int jobs = 1;
   bool quiet = false;
 };
@@ -147,157 +115,107 @@ struct Job {
   const TargetFormat* target = nullptr;
 };
 
-std::optional<int> ParseInt(const std::string& s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  for (char c : s) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  return std::stoi(s);
-}
-
 void Fail(const std::string& message) {
   std::fprintf(stderr, "pixtra vectorise: %s\n", message.c_str());
 }
 
-// Parses the arguments; nothing (after a message) when they are wrong.
-std::optional<std::vector<Job>> ParseArguments(const std::vector<std::string>& args, Options& o) {
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool inlineValue = false;
-    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-      value = arg.substr(arg.find('=') + 1);
-      arg = arg.substr(0, arg.find('='));
-      inlineValue = true;
-    }
-    auto needValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) {
-        Fail(arg + " braucht einen Wert");
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    if (arg == "--mode") {
-      if (!needValue()) return std::nullopt;
-      if (value == "cad") {
-        o.choice.mode = VectoriseMode::Cad;
-      } else if (value == "dtp") {
-        o.choice.mode = VectoriseMode::Dtp;
-      } else {
-        Fail("--mode: cad oder dtp, nicht '" + value + "'");
-        return std::nullopt;
-      }
-      o.modeGiven = true;
-    } else if (arg == "--preset") {
-      if (!needValue()) return std::nullopt;
-      std::optional<int> p = ParseInt(value);
-      if (!p || *p < pixtra::shell::kFirstPreset || *p > pixtra::shell::kLastPreset) {
-        Fail("--preset: 1 bis 5, nicht '" + value + "'");
-        return std::nullopt;
-      }
-      o.choice.preset = *p;
-      o.presetGiven = true;
-    } else if (arg == "--pre") {
-      if (!needValue()) return std::nullopt;
-      if (value == "none") {
-        o.choice.preTreatment = pixtra::shell::kPreNone;
-      } else if (value == "contour") {
-        o.choice.preTreatment = pixtra::shell::kPreContourAndSkeleton;
-      } else if (value == "skeleton") {
-        o.choice.preTreatment = pixtra::shell::kPreSkeleton;
-      } else {
-        Fail("--pre: none, contour oder skeleton, nicht '" + value + "'");
-        return std::nullopt;
-      }
-      o.preGiven = true;
-    } else if (arg == "--lines-only") {
-      o.choice.primitives = 1;
-      o.linesOnlyGiven = true;
-    } else if (arg == "--bezier-accuracy" || arg == "--line-condition" || arg == "--corner-angle") {
-      if (!needValue()) return std::nullopt;
-      char* end = nullptr;
-      const double v = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !(v >= 0 && v <= 1000)) {
-        Fail(arg + ": eine Zahl von 0 bis 1000, nicht '" + value + "'");
-        return std::nullopt;
-      }
-      (arg == "--bezier-accuracy"  ? o.choice.bezierAccuracy
-       : arg == "--line-condition" ? o.choice.lineCondition
-                                   : o.choice.cornerAngle) = v;
-      o.dtpValuesGiven = true;
-    } else if (arg == "--options") {
-      if (!needValue()) return std::nullopt;
-      o.optionsFile = value;
-    } else if (arg == "--dpi") {
-      if (!needValue()) return std::nullopt;
-      std::optional<int> d = ParseInt(value);
-      if (!d || *d < 1 || *d > 100000) {
-        Fail("--dpi: eine Zahl von 1 bis 100000, nicht '" + value + "'");
-        return std::nullopt;
-      }
-      o.dpi = *d;
-    } else if (arg == "--format" || arg == "-f") {
-      if (!needValue()) return std::nullopt;
-      if (!FindTarget(value)) {
-        Fail("--format: unbekanntes Ausgabeformat '" + value + "'");
-        return std::nullopt;
-      }
-      o.format = value;
-      o.formatGiven = true;
-    } else if (arg == "-j" || arg == "--jobs") {
-      if (!needValue()) return std::nullopt;
-      std::optional<int> j = ParseInt(value);
-      if (!j || *j < 1 || *j > 256) {
-        Fail("-j: eine Zahl von 1 bis 256, nicht '" + value + "'");
-        return std::nullopt;
-      }
-      o.jobs = *j;
-    } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0 && ParseInt(arg.substr(2))) {
-      o.jobs = std::clamp(*ParseInt(arg.substr(2)), 1, 256);
-    } else if (arg == "-q" || arg == "--quiet") {
-      o.quiet = true;
-    } else if (arg == "--") {
-      positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Fail("unbekannte Option '" + args[i] + "' (pixtra vectorise --help)");
-      return std::nullopt;
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
-  if (positional.size() < 2) {
-    std::fputs(kHelp, stderr);
+// The command line: one statement per option, its check with it.
+void AddOptions(CLI::App& app, Options& o) {
+  using namespace pixtra::cli;
+  using pixtra::shell::kPreContourAndSkeleton;
+  using pixtra::shell::kPreNone;
+  using pixtra::shell::kPreSkeleton;
+  app.description(kDescription);
+  app.footer(kFooter);
+  app.add_option("IN... OUT", o.files,
+                 "raster files to vectorise, then the output file or directory")
+      ->required();
+  AddChoice(app, "--mode", o.choice.mode,
+            {{"cad", VectoriseMode::Cad}, {"dtp", VectoriseMode::Dtp}},
+            "cad (default) traces centre lines: lines, arcs and Bezier curves along the middle "
+            "of each stroke; dtp traces the outlines of black areas as closed curves.")
+      ->type_name("cad|dtp")
+      ->each([&o](const std::string&) { o.modeGiven = true; });
+  AddInteger(app, "--preset", o.choice.preset, pixtra::shell::kFirstPreset,
+             pixtra::shell::kLastPreset,
+             "value set of the tracing parameters (cad mode): 1 sehr genau, viele Linien; "
+             "2 genau; 3 normal (default); 4 reduzierend; 5 stark zusammenlegen")
+      ->type_name("1..5");
+  AddChoice(app, "--pre", o.choice.preTreatment,
+            {{"none", kPreNone}, {"contour", kPreContourAndSkeleton}, {"skeleton", kPreSkeleton}},
+            "raster pre-treatment in cad mode: none, contour then skeleton, or skeleton "
+            "(default; makes strokes one pixel thick). dtp mode always runs dilate/erode and the "
+            "thickness check.")
+      ->type_name("none|contour|skeleton");
+  app.add_flag_callback(
+      "--lines-only", [&o] { o.choice.primitives = 1; },
+      "cad mode: no curves, straight lines only.");
+  AddNumber(app, "--bezier-accuracy", o.choice.bezierAccuracy, 0, 1000,
+            "dtp mode: largest Bezier deviation (1.5), as in the dialog's DTP fields.")
+      ->type_name("X");
+  AddNumber(app, "--line-condition", o.choice.lineCondition, 0, 1000,
+            "dtp mode: largest line deviation (2.0).")
+      ->type_name("X");
+  AddNumber(app, "--corner-angle", o.choice.cornerAngle, 0, 1000,
+            "dtp mode: smallest corner angle in degrees (40.0).")
+      ->type_name("X");
+  app.add_option_function<std::string>(
+         "--options", [&o](const std::string& file) { o.optionsFile = file; },
+         "use this hand-written vectoriser options file (KEY value lines) instead of the "
+         "preset's; --mode, if given, decides OPT_DTP_VEK.")
+      ->type_name("FILE")
+      ->excludes("--preset");
+  AddNumber(app, "--dpi", o.dpi, 1, 100000,
+            "resolution of the input in dots per inch, instead of the one stored in the file "
+            "(it scales the vector output).")
+      ->type_name("N");
+  app.add_option("-f,--format", o.format, "output format for directory outputs (default dxf).")
+      ->type_name("EXT")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            return FindTarget(value) ? "" : "unbekanntes Ausgabeformat '" + value + "'";
+          },
+          "", ""));
+  AddInteger(app, "-j,--jobs", o.jobs, 1, 256, "vectorise up to N inputs at once (default 1).")
+      ->type_name("N");
+  app.add_flag("-q,--quiet", o.quiet, "no progress, only errors and the result lines.");
+}
+
+// Checks what the options mean together and makes the jobs; nothing (after
+// a message) when they are wrong.
+std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) {
+  auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (o.files.size() < 2) {
+    Fail(
+        "nach den Eingaben fehlt OUT, die Ausgabedatei oder das Verzeichnis\n"
+        "usage: pixtra vectorise IN... OUT [options]  (pixtra vectorise --help)");
     return std::nullopt;
   }
-  if (o.optionsFile && o.presetGiven) {
-    Fail("--preset und --options schliessen sich aus");
-    return std::nullopt;
-  }
-  if (o.choice.mode == VectoriseMode::Dtp && (o.presetGiven || o.preGiven || o.linesOnlyGiven)) {
+  const bool dtpValuesGiven =
+      given("--bezier-accuracy") || given("--line-condition") || given("--corner-angle");
+  if (o.choice.mode == VectoriseMode::Dtp &&
+      (given("--preset") || given("--pre") || given("--lines-only"))) {
     std::fprintf(stderr,
                  "pixtra vectorise: im DTP-Modus gelten --preset, --pre und --lines-only nicht\n");
   }
-  if (o.choice.mode == VectoriseMode::Cad && o.modeGiven && o.dtpValuesGiven) {
+  if (o.choice.mode == VectoriseMode::Cad && given("--mode") && dtpValuesGiven) {
     std::fprintf(stderr,
                  "pixtra vectorise: --bezier-accuracy, --line-condition und --corner-angle "
                  "gelten nur im DTP-Modus\n");
   }
 
-  const fs::path out = positional.back();
-  positional.pop_back();
+  std::vector<std::string> inputs = o.files;
+  const fs::path out = inputs.back();
+  inputs.pop_back();
   std::error_code ec;
   const bool outIsDirectory = fs::is_directory(out, ec);
   std::vector<Job> jobs;
-  if (positional.size() > 1 && !outIsDirectory) {
+  if (inputs.size() > 1 && !outIsDirectory) {
     Fail("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: " + out.string());
     return std::nullopt;
   }
   std::map<fs::path, fs::path> seen;
-  for (const std::string& in : positional) {
+  for (const std::string& in : inputs) {
     Job job;
     job.input = in;
     if (outIsDirectory) {
@@ -311,7 +229,7 @@ std::optional<std::vector<Job>> ParseArguments(const std::vector<std::string>& a
              " (pixtra vectorise --help nennt die Formate)");
         return std::nullopt;
       }
-      if (o.formatGiven) {
+      if (given("--format")) {
         Fail("--format gilt nur, wenn OUT ein Verzeichnis ist");
         return std::nullopt;
       }
@@ -418,6 +336,12 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   std::unique_ptr<pixtra::vectoriser::RunFrontEnd> engineFront_;
   std::string engineMessage_;
 };
+
+// ppm for a dpi figure: whole numbers as the raster files store them.
+int32_t DpiToPpm(double dpi) {
+  if (dpi == static_cast<int32_t>(dpi)) return pixtra::raster::DpiToPpm(static_cast<int32_t>(dpi));
+  return static_cast<int32_t>(static_cast<long double>(dpi) * 39.37L);
+}
 
 // A private work directory, removed with everything in it at the end.
 class WorkDirectory {
@@ -537,7 +461,7 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   }
   if (gInterrupted) return fail("abgebrochen");
   if (o.dpi) {
-    image.info->biXPelsPerMeter = pixtra::raster::DpiToPpm(*o.dpi);
+    image.info->biXPelsPerMeter = DpiToPpm(*o.dpi);
     image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;
   }
 
@@ -640,14 +564,8 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
   return worst;
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (std::find_if(args.begin(), args.end(),
-                   [](const std::string& a) { return a == "--help" || a == "-h"; }) != args.end()) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  Options o;
-  std::optional<std::vector<Job>> jobs = ParseArguments(args, o);
+int Run(const CLI::App& app, const Options& o) {
+  std::optional<std::vector<Job>> jobs = MakeJobs(app, o);
   if (!jobs) return kExitUsage;
 
   struct sigaction interrupt {};
@@ -668,8 +586,17 @@ int Run(const std::vector<std::string>& args) {
   return worst;
 }
 
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto o = std::make_shared<Options>();
+  AddOptions(app, *o);
+  return [&app, o] { return Run(app, *o); };
+}
+
 const pixtra::cli::Registration reg{
-    "vectorise", "IN... OUT [--mode cad|dtp] [--preset 1..5] [--pre none|contour|skeleton] ...",
-    "vectorises raster files into VAF, DXF, EPS, HPGL, WMF, GEM, Gerber, SVG, PDF or BMP", Run};
+    "vectorise",
+    "IN... OUT [options]",
+    "vectorises raster files into VAF, DXF, EPS, HPGL, WMF, GEM, Gerber, SVG, PDF or BMP",
+    Setup,
+    {"vectorize"}};
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 namespace {
 
-int Run(const std::vector<std::string>&) {
-  std::printf("pixtra 0.1\n");
-  return 0;
+pixtra::cli::RunFn Setup(CLI::App&) {
+  return [] {
+    std::printf("pixtra 0.1\n");
+    return 0;
+  };
 }
 
-const pixtra::cli::Registration reg{"version", "", "prints the suite's version", Run};
+const pixtra::cli::Registration reg{"version", "", "prints the suite's version", Setup};
 
 }  // namespace

@@ -223,6 +223,21 @@ TEST_F(Vectorise, BadCallsAndFilesFailClearlyAndKeepTheOldResult) {
   }
 }
 
+TEST_F(Vectorise, CommandLineFormsGiveTheSameRun) {
+  const std::string in = drawing_.string(), out = (dir_ / "f.vaf").string();
+  ASSERT_EQ(Vec({"-q", "--preset", "1", "-j", "2", in, out}), 0) << output_;
+  const Counts reference = LastCounts();
+  const std::vector<std::vector<std::string>> forms = {
+      {"vectorise", "-qj2", "--preset=1", in, out},
+      {"vectorize", "-q", "--preset", "1", "--", in, out},
+      {"vectorise", in, "--preset", "1", out, "-q"},
+  };
+  for (const auto& args : forms) {
+    ASSERT_EQ(Pixtra(args), 0) << args[1] << output_;
+    EXPECT_EQ(LastCounts(), reference) << args[1];
+  }
+}
+
 TEST_F(Vectorise, HelpExplainsEveryOption) {
   ASSERT_EQ(Vec({"--help"}), 0);
   for (const char* option : {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j",
