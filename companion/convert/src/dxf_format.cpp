@@ -61,8 +61,24 @@ class BufferedDxfWriter : public DL_WriterA {
     char text[16];
     auto r = std::to_chars(text, text + sizeof text, static_cast<unsigned>(value), 16);
     for (char* c = text; c != r.ptr; ++c) *c = static_cast<char>(std::toupper(*c));
-    dxfString(gc, std::string(text, r.ptr));
+    std::string hex(text, r.ptr);
+    dxfString(gc, hex);
+    if (!trackOwners_) return;
+    // dxflib's OBJECTS section names no owners, which CAD programs take
+    // for a damaged file. Every dictionary comes before its entries, so
+    // the entries (group 350) of the object last begun (group 5) are
+    // known when their own records begin.
+    if (gc == 5) {
+      auto owner = owners_.find(hex);
+      dxfString(330, owner == owners_.end() ? std::string("0") : owner->second);
+      current_ = hex;
+    } else if (gc == 350) {
+      owners_.emplace(hex, current_);
+    }
   }
+  // Between these calls every object handle is followed by its owner.
+  void BeginObjects() const { trackOwners_ = true; }
+  void EndObjects() const { trackOwners_ = false; }
   void dxfString(int gc, const char* value) const override { String(gc, std::string_view(value)); }
   void dxfString(int gc, const std::string& value) const override {
     String(gc, std::string_view(value));
@@ -97,7 +113,24 @@ class BufferedDxfWriter : public DL_WriterA {
     out_.Advance(q + value.size() + 1 - p);
   }
   OutputSink& out_;
+  // dxflib's writers are const; the owner table is bookkeeping of the output.
+  mutable bool trackOwners_ = false;
+  mutable std::map<std::string, std::string> owners_;
+  mutable std::string current_;
 };
+
+// The standard DXF line weights in hundredths of a millimetre.
+constexpr int kLineWeights[] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
+                                53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+
+// The standard line weight nearest to `mm` (group 370 allows no others).
+int LineWeightFor(double mm) {
+  int best = kLineWeights[0];
+  for (int w : kLineWeights) {
+    if (std::fabs(w - mm * 100) < std::fabs(best - mm * 100)) best = w;
+  }
+  return best;
+}
 
 class DxfOut {
  public:
@@ -214,10 +247,11 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& w, const ConvertSettings& s) {
   dxf.writeLinetype(w, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
   w.tableEnd();
   bool ownLayer = s.layer != "0";
+  const int weight = LineWeightFor(s.lineWidth);
   w.tableLayers(ownLayer ? 2 : 1);
-  dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, 100, "CONTINUOUS", 1.0));
+  dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, weight, "CONTINUOUS", 1.0));
   if (ownLayer) {
-    dxf.writeLayer(w, DL_LayerData(s.layer, 0), DL_Attributes("", 7, 100, "CONTINUOUS", 1.0));
+    dxf.writeLayer(w, DL_LayerData(s.layer, 0), DL_Attributes("", 7, weight, "CONTINUOUS", 1.0));
   }
   w.tableEnd();
   w.tableStyle(1);
@@ -229,8 +263,10 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& w, const ConvertSettings& s) {
   dxf.writeAppid(w, "ACAD");
   w.tableEnd();
   dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
-  dxf.writeBlockRecord(w);
-  w.tableEnd();
+  if (s.dxfVersion == DxfVersion::R2000) {  // R12 has no BLOCK_RECORD table
+    dxf.writeBlockRecord(w);
+    w.tableEnd();
+  }
   w.sectionEnd();
   w.sectionBlocks();
   dxf.writeBlock(w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
@@ -634,10 +670,8 @@ Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::
   auto w = std::make_unique<BufferedDxfWriter>(sink, version);
   dxf.writeHeader(*w);
   bool inch = s.units == Units::Inch;
-  if (r2000) {
-    w->dxfString(9, "$INSUNITS");
-    w->dxfInt(70, inch ? 1 : 4);
-  }
+  w->dxfString(9, "$INSUNITS");
+  w->dxfInt(70, inch ? 1 : 4);
   w->dxfString(9, "$MEASUREMENT");
   w->dxfInt(70, inch ? 0 : 1);
   UnitScale scale = ScaleFor(d, s, inch ? 1 / 25.4 : 1);
@@ -669,8 +703,10 @@ Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::
   out.Flush();
   w->sectionEnd();
   if (r2000) {
+    w->BeginObjects();
     dxf.writeObjects(*w);
     dxf.writeObjectsEnd(*w);
+    w->EndObjects();
   }
   w->dxfEOF();
   return sink.Close();

@@ -3,8 +3,11 @@
 Prints one line per entity: its type and its defining numbers (LINE: start
 and end; ARC: centre, radius, start and end angle; CIRCLE: centre, radius;
 POLYLINE/LWPOLYLINE: vertex count; SPLINE: control point count), then a
-line "audit ERRORS" (what ezdxf repairs silently is
-not counted). Exits 1 when ezdxf cannot read the file.
+line "units INSUNITS layers NAME:WEIGHT... on LAYERS" (the layers of the
+table other than "0" and ezdxf's "Defpoints", with their line weights in
+hundredths of a millimetre, and the layers the entities are on), then
+"audit ERRORS FIXES": what ezdxf found broken and what it had to repair.
+Exits 1 when ezdxf cannot read the file.
 """
 import sys
 
@@ -36,8 +39,13 @@ def main(path):
             print("SPLINE %d" % len(e.control_points))
         else:
             print(t)
+    layers = ["%s:%d" % (l.dxf.name, l.dxf.get("lineweight", -3))
+              for l in doc.layers if l.dxf.name not in ("0", "Defpoints")]
+    used = sorted({e.dxf.layer for e in doc.modelspace()})
+    print("units %s layers %s on %s" % (doc.header.get("$INSUNITS", "-"), " ".join(layers) or "-",
+                                        " ".join(used) or "-"))
     auditor = doc.audit()
-    print("audit %d" % len(auditor.errors))
+    print("audit %d %d" % (len(auditor.errors), len(auditor.fixes)))
     return 0
 
 

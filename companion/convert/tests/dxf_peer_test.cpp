@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "ARC 106.6802 66.0401 7.6200 30.000 150.000",
                  "ARC 38.1001 27.9401 12.7000 200.000 340.000", "POLYLINE 34",
                  "LINE 25.4001 17.7800 50.8001 17.7800",
-                 "ARC 50.8001 25.4001 7.6200 270.000 90.000", "POLYLINE 15", "audit 0"}},
+                 "ARC 50.8001 25.4001 7.6200 270.000 90.000", "POLYLINE 15",
+                 // R12 knows no line weights (-3: the default).
+                 "units 4 layers PIXTRA:-3 on PIXTRA", "audit 0 0"}},
         DxfCase{
             "R2000InchSplines",
             "units = inch\ndxfversion = r2000\ndxfcurves = spline\n",
@@ -74,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
              "CIRCLE 4.2000 2.6000 0.6000", "ARC 4.2000 2.6000 0.3000 30.000 150.000",
              "ARC 1.5000 1.1000 0.5000 200.000 340.000", "SPLINE 4",
              "LINE 1.0000 0.7000 2.0000 0.7000", "ARC 2.0000 1.0000 0.3000 270.000 90.000",
-             "SPLINE 4", "audit 0"}}),
+             "SPLINE 4", "units 1 layers PIXTRA:25 on PIXTRA", "audit 0 0"}},
+        // The layer's line weight is the standard weight nearest to linewidth.
+        DxfCase{
+            "R2000OwnLayerAndWeight",
+            "dxfversion = r2000\nlayer = KONTUR\nlinewidth = 0.34\n",
+            {"LWPOLYLINE 5", "LINE 20.3200 81.2802 76.2002 50.8001",
+             "LINE 20.3200 50.8001 76.2002 81.2802", "CIRCLE 106.6802 66.0401 15.2400",
+             "ARC 106.6802 66.0401 7.6200 30.000 150.000",
+             "ARC 38.1001 27.9401 12.7000 200.000 340.000", "LWPOLYLINE 34",
+             "LINE 25.4001 17.7800 50.8001 17.7800", "ARC 50.8001 25.4001 7.6200 270.000 90.000",
+             "LWPOLYLINE 15", "units 4 layers KONTUR:35 on KONTUR", "audit 0 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Everything but the audit line, which depends on the dialect's tables.

@@ -29,6 +29,8 @@ struct LineSegment {
 // A circular arc running counterclockwise from angle1 to angle2 (a sweep of
 // angle2 - angle1, taken into (0, 360]); from and to are its end points in
 // the order the path visits them, so a path may run the arc either way.
+// A full circle is an arc of sweep 360 (angle1 0, angle2 360, from == to):
+// VAF files hold it as angles 0 and 3600 tenths, DXF as a CIRCLE.
 struct ArcSegment {
   Point centre;
   double radius = 0;
@@ -75,6 +77,8 @@ Point EndOf(const Segment& s);
 
 // Sweep of an arc in degrees, in (0, 360].
 double ArcSweep(const ArcSegment& a);
+// True for a full circle.
+inline bool IsFullCircle(const ArcSegment& a) { return ArcSweep(a) >= 360 - 1e-9; }
 // The point of the arc's circle at `degrees`.
 Point ArcPoint(const ArcSegment& a, double degrees);
 // True when the path runs the arc from angle2 back to angle1.

@@ -25,8 +25,8 @@ struct ConvertSettings {
   double flatness = 0.05;           // mm; largest deviation of a flattened curve
   DxfVersion dxfVersion = DxfVersion::R12;
   DxfCurves dxfCurves = DxfCurves::Polyline;
-  std::string layer = "0";  // DXF layer name
-  int dpi = 300;            // resolution given to vectors read from a foreign source
+  std::string layer = "PIXTRA";  // DXF layer name
+  int dpi = 300;                 // resolution given to vectors read from a foreign source
   PageWriter pageWriter = PageWriter::Direct;
   friend bool operator==(const ConvertSettings&, const ConvertSettings&) = default;
 };
