@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
-# the sanitizer build of the toolkit-free code, and a short run of every fuzzer.
+# the sanitizer build (GUI included, offscreen), and a short run of every fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -11,9 +11,10 @@ echo "== build and test" >&2
 ctest --test-dir build -j "$jobs" --output-on-failure
 
 echo "== AddressSanitizer + UBSan" >&2
-./scripts/build.sh build-asan -DPIXTRA_WERROR=ON -DPIXTRA_SANITIZE=ON -DPIXTRA_GUI=OFF -DPIXTRA_BENCH=OFF \
+./scripts/build.sh build-asan -DPIXTRA_WERROR=ON -DPIXTRA_SANITIZE=ON -DPIXTRA_GUI=ON -DPIXTRA_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 echo "== fuzzers" >&2
