@@ -81,23 +81,18 @@ TEST(Gdi, XorRectangleTwiceRestoresThePicture) {
   QImage image(40, 30, QImage::Format_RGB32);
   image.fill(kGrey);
   QImage before = image.copy();
-  {
+  auto xorRectangle = [&] {
     DeviceContext dc(image);
     dc.SelectPen(Qt::white);
     dc.SelectHollowBrush();
     dc.SetRop2(DrawMode::kXorPen);
     dc.Rectangle(5, 5, 20, 15);
-  }
+  };
+  xorRectangle();
   EXPECT_NE(image, before);
   EXPECT_EQ(image.pixel(5, 5), 0xFF7F7F7Fu);  // grey xor white
   EXPECT_EQ(image.pixel(10, 10), kGrey);      // hollow inside
-  {
-    DeviceContext dc(image);
-    dc.SelectPen(Qt::white);
-    dc.SelectHollowBrush();
-    dc.SetRop2(DrawMode::kXorPen);
-    dc.Rectangle(5, 5, 20, 15);
-  }
+  xorRectangle();
   EXPECT_EQ(image, before);
 }
 
