@@ -1,6 +1,10 @@
 #include "vectoriser/raster_row_source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include "byte_cursor.h"
@@ -12,12 +16,37 @@ namespace {
 constexpr size_t kFileHeaderLength = 14;
 constexpr size_t kInfoHeaderLength = 40;
 constexpr size_t kStreamBufferSize = 8192;
+// The message pump runs after every so many bytes of transfer.
 constexpr size_t kTransferChunk = 16384;
-constexpr size_t kSegment = 65536;
 // Rows and columns are 16-bit signed throughout the engine.
 constexpr int32_t kMaxDimension = 32767;
 
 }  // namespace
+
+bool ParseByteCount(const char* text, uint64_t& bytes) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0) return false;
+  unsigned shift = 0;
+  if (*end == 'K' || *end == 'k') shift = 10;
+  if (*end == 'M' || *end == 'm') shift = 20;
+  if (*end == 'G' || *end == 'g') shift = 30;
+  if (shift != 0) ++end;
+  if (*end != '\0' || (shift != 0 && value > (~0ull >> shift))) return false;
+  bytes = uint64_t{value} << shift;
+  return true;
+}
+
+uint64_t DefaultWholeImageLimit() {
+  uint64_t bytes = 0;
+  if (ParseByteCount(std::getenv("PIXTRA_IMAGE_CACHE"), bytes)) return bytes;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return uint64_t(pages) / 4 * uint64_t(pageSize);
+}
 
 RasterRowSource::~RasterRowSource() { Close(false); }
 
@@ -30,12 +59,18 @@ void RasterRowSource::Fail() {
   windowRows_ = 0;
   rowBuffer_ = {};
   rowTable_ = {};
+  dirty_ = {};
   streamBuffer_ = {};
 }
 
-int RasterRowSource::Open(const std::filesystem::path& path, uint32_t budget, MessagePump* pump) {
+int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSettings& settings,
+                          MessagePump* pump) {
   Close(false);
   pump_ = pump;
+  reloadWholeWindow_ = settings.reloadWholeWindow;
+  rowsRead_ = 0;
+  rowsWritten_ = 0;
+  sincePump_ = 0;
   file_ = std::fopen(path.c_str(), "r+b");
   if (file_ == nullptr) return kOpenFailed;
   streamBuffer_.resize(kStreamBufferSize);
@@ -88,70 +123,132 @@ int RasterRowSource::Open(const std::filesystem::path& path, uint32_t budget, Me
     return kOpenFailed;
   }
 
+  const uint64_t imageBytes = uint64_t(height) * rowBytes_;
+  const uint32_t budget = settings.windowBudget;
   uint32_t rows = budget / rowBytes_;
-  if (uint64_t(height) * rowBytes_ < budget) rows = static_cast<uint32_t>(height);
+  if (imageBytes < budget || imageBytes <= settings.wholeImageLimit) {
+    rows = static_cast<uint32_t>(height);
+  }
   rows = std::min<uint32_t>(rows, static_cast<uint32_t>(height));
   rows = std::max<uint32_t>(rows, 1);  // a budget below one row still needs one row
   windowRows_ = static_cast<uint16_t>(rows);
   try {
     rowBuffer_.assign(size_t{windowRows_} * rowBytes_, 0);
     rowTable_.assign(size_t{windowRows_} + 10, nullptr);
+    dirty_.assign(windowRows_, 0);
   } catch (const std::bad_alloc&) {
     Fail();
     return kOpenFailed;
   }
   for (size_t i = 0; i < windowRows_; ++i) rowTable_[i] = rowBuffer_.data() + i * rowBytes_;
   windowTop_ = 0;
-  LoadWindow();
+  LoadSlots(0, windowRows_);
   return kOpenOk;
 }
 
 int RasterRowSource::Close(bool writeBack) {
   if (file_ == nullptr) return 0;
-  if (writeBack) WriteWindowBack();
+  if (writeBack) WriteBackSlots(0, windowRows_);
   std::fflush(file_);
   Fail();
   return 0;
 }
 
-long RasterRowSource::WindowOffset() const {
+long RasterRowSource::SlotOffset(size_t slot) const {
   return static_cast<long>(pixelDataOffset_) +
-         static_cast<long>(lastRow_ - windowTop_ - windowRows_ + 1) * rowBytes_;
+         (static_cast<long>(lastRow_ - windowTop_ - windowRows_ + 1) + static_cast<long>(slot)) *
+             rowBytes_;
 }
 
-void RasterRowSource::LoadWindow() {
-  if (std::fseek(file_, WindowOffset(), SEEK_SET) != 0) return;
-  size_t total = rowBuffer_.size();
-  for (size_t done = 0; done < total;) {
-    size_t chunk = std::min({kTransferChunk, total - done, kSegment - done % kSegment});
-    // Unchecked by design: Open made sure the rows are there.
-    if (std::fread(rowBuffer_.data() + done, 1, chunk, file_) != chunk) {
-      done = total;
-    } else {
+void RasterRowSource::CountTransfer(size_t bytes) {
+  sincePump_ += bytes;
+  while (sincePump_ >= kTransferChunk) {
+    sincePump_ -= kTransferChunk;
+    if (pump_ != nullptr) pump_->PumpPendingMessages();
+  }
+}
+
+// Neighbouring slots whose rows also lie side by side in the buffer go in one transfer.
+void RasterRowSource::LoadSlots(size_t first, size_t last) {
+  if (first >= last) return;
+  if (std::fseek(file_, SlotOffset(first), SEEK_SET) != 0) return;
+  for (size_t s = first; s < last;) {
+    size_t end = s + 1;
+    while (end < last && rowTable_[end] == rowTable_[end - 1] + rowBytes_) ++end;
+    uint8_t* const start = rowTable_[s];
+    const size_t total = (end - s) * rowBytes_;
+    for (size_t done = 0; done < total;) {
+      const size_t chunk = std::min(kTransferChunk - sincePump_, total - done);
+      // Unchecked by design: Open made sure the rows are there.
+      if (std::fread(start + done, 1, chunk, file_) != chunk) return;
       done += chunk;
+      CountTransfer(chunk);
     }
-    if (pump_ != nullptr) pump_->PumpPendingMessages();
+    std::fill(dirty_.begin() + long(s), dirty_.begin() + long(end), 0);
+    rowsRead_ += end - s;
+    s = end;
   }
+  if (sincePump_ != 0) CountTransfer(kTransferChunk - sincePump_);
 }
 
-void RasterRowSource::WriteWindowBack() {
-  if (file_ == nullptr || std::fseek(file_, WindowOffset(), SEEK_SET) != 0) return;
-  size_t total = rowBuffer_.size();
-  for (size_t done = 0; done < total;) {
-    size_t chunk = std::min({kTransferChunk, total - done, kSegment - done % kSegment});
-    std::fwrite(rowBuffer_.data() + done, 1, chunk, file_);
-    done += chunk;
-    if (pump_ != nullptr) pump_->PumpPendingMessages();
+void RasterRowSource::WriteBackSlots(size_t first, size_t last) {
+  if (file_ == nullptr) return;
+  if (reloadWholeWindow_) std::fill(dirty_.begin() + long(first), dirty_.begin() + long(last), 1);
+  bool wrote = false;
+  for (size_t s = first; s < last;) {
+    if (!dirty_[s]) {
+      ++s;
+      continue;
+    }
+    size_t end = s + 1;
+    while (end < last && dirty_[end] && rowTable_[end] == rowTable_[end - 1] + rowBytes_) ++end;
+    if (std::fseek(file_, SlotOffset(s), SEEK_SET) != 0) return;
+    const uint8_t* const start = rowTable_[s];
+    const size_t total = (end - s) * rowBytes_;
+    for (size_t done = 0; done < total;) {
+      const size_t chunk = std::min(kTransferChunk - sincePump_, total - done);
+      std::fwrite(start + done, 1, chunk, file_);
+      done += chunk;
+      CountTransfer(chunk);
+    }
+    std::fill(dirty_.begin() + long(s), dirty_.begin() + long(end), 0);
+    rowsWritten_ += end - s;
+    wrote = true;
+    s = end;
   }
-  std::fflush(file_);
+  if (sincePump_ != 0) CountTransfer(kTransferChunk - sincePump_);
+  if (wrote) std::fflush(file_);
 }
 
 void RasterRowSource::MoveWindowTo(int row) {
   int top = std::max(0, row - windowRows_ / 2);
   if (top + windowRows_ - 1 > lastRow_) top = lastRow_ - windowRows_ + 1;
-  WriteWindowBack();
-  windowTop_ = static_cast<uint16_t>(top);
-  LoadWindow();
+  const size_t n = windowRows_;
+  const int delta = top - windowTop_;
+  const size_t distance = static_cast<size_t>(delta < 0 ? -delta : delta);
+  if (reloadWholeWindow_ || distance >= n) {
+    WriteBackSlots(0, n);
+    windowTop_ = static_cast<uint16_t>(top);
+    LoadSlots(0, n);
+    return;
+  }
+  // The rows both windows share stay in their buffers; their slots shift by `delta`.
+  const auto table = rowTable_.begin();
+  const auto dirty = dirty_.begin();
+  const long d = static_cast<long>(distance), rows = static_cast<long>(n);
+  if (delta > 0) {  // down the image: the top rows (highest slots) leave
+    WriteBackSlots(n - distance, n);
+    std::rotate(table, table + (rows - d), table + rows);
+    std::rotate(dirty, dirty + (rows - d), dirty + rows);
+    windowTop_ = static_cast<uint16_t>(top);
+    LoadSlots(0, distance);
+  } else {  // up the image: the bottom rows (lowest slots) leave
+    WriteBackSlots(0, distance);
+    std::rotate(table, table + d, table + rows);
+    std::rotate(dirty, dirty + d, dirty + rows);
+    windowTop_ = static_cast<uint16_t>(top);
+    LoadSlots(n - distance, n);
+  }
 }
 
 bool RasterRowSource::IsFree(int row, int column) {
@@ -163,9 +260,13 @@ bool RasterRowSource::IsFree(int row, int column) {
 void RasterRowSource::SetPixel(int row, int column, int value) {
   if (!Inside(row, column)) return;
   static constexpr uint8_t kKeepMasks[4] = {63, 207, 243, 252};
-  uint8_t& byte = Row(row)[column / 4];
-  byte = static_cast<uint8_t>((byte & kKeepMasks[column % 4]) |
-                              ((value & 3) << (6 - (column % 4) * 2)));
+  const int slot = Slot(row);
+  uint8_t& byte = rowTable_[size_t(slot)][column / 4];
+  const auto changed = static_cast<uint8_t>((byte & kKeepMasks[column % 4]) |
+                                            ((value & 3) << (6 - (column % 4) * 2)));
+  if (changed == byte) return;
+  byte = changed;
+  dirty_[size_t(slot)] = 1;
 }
 
 int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {

@@ -75,7 +75,9 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
                               engine.options.opt_dtp_vek ? kOutlineLabel : kCentreLineLabel);
   run.windowOpen = true;
 
-  if (run.image.Open(paths.image, engine.rowCacheBudget, &frontEnd) != RasterRowSource::kOpenOk) {
+  const RowCacheSettings cache{engine.rowCacheBudget,
+                               engine.wholeImageLimit.value_or(DefaultWholeImageLimit()), false};
+  if (run.image.Open(paths.image, cache, &frontEnd) != RasterRowSource::kOpenOk) {
     return run.FatalRunError(kBitmapErrorMessage);
   }
   if (!engine.vaf.Open(run.vafPart)) return run.FatalRunError(kVafErrorMessage);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "trace_bitmap_fixture.h"
 
 namespace pixtra::vectoriser {
@@ -126,6 +128,104 @@ TEST(RasterRowSource, TinyBudgetStillHoldsOneRow) {
   s.SetPixel(3, 3, 2);
   s.Close(true);
   EXPECT_EQ(ReadTraceBitmapArt(path), "2---\n-*--\n--*-\n---2\n");
+}
+
+TEST(RasterRowSource, WholeImageWhenItFitsTheLimitReadOnceAndWritesOnlyChangedRows) {
+  auto path = TempPath("whole.bmp");
+  std::vector<std::vector<int>> pixels(2000, std::vector<int>(2000, 1));
+  WriteBytes(path, TraceBitmapBytes(2000, 2000, pixels));
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, RowCacheSettings{kRowCacheBudget, 2000 * 500, false}, nullptr), 0);
+  EXPECT_EQ(s.windowRows(), 2000);
+  for (int y : {1999, 0, 1500, 3}) EXPECT_EQ(s.PixelAt(y, 7), 1);
+  s.SetPixel(1234, 5, 2);
+  s.SetPixel(1234, 6, 3);
+  s.SetPixel(77, 0, 1);  // already background: no change
+  EXPECT_EQ(s.rowsRead(), 2000u);
+  s.Close(true);
+  EXPECT_EQ(s.rowsWritten(), 1u);
+  RasterRowSource again;
+  ASSERT_EQ(again.Open(path, RowCacheSettings{kRowCacheBudget, 1999 * 500, false}, nullptr), 0);
+  EXPECT_EQ(again.windowRows(), 800) << "one byte over the limit: the window";
+  EXPECT_EQ(again.PixelAt(1234, 5), 2);
+  EXPECT_EQ(again.PixelAt(1234, 6), 3);
+}
+
+TEST(RasterRowSource, MovesReadOnlyTheRowsThatEnterAndWriteOnlyChangedRowsThatLeave) {
+  auto path = TempPath("shift.bmp");
+  std::vector<std::vector<int>> pixels(2000, std::vector<int>(2000, 1));
+  WriteBytes(path, TraceBitmapBytes(2000, 2000, pixels));
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+  s.SetPixel(100, 0, 2);
+  s.PixelAt(1500, 0);  // 1100..1899: nothing shared
+  EXPECT_EQ(s.rowsRead(), 1600u);
+  EXPECT_EQ(s.rowsWritten(), 1u);
+  s.SetPixel(1300, 0, 3);
+  s.PixelAt(1999, 0);  // 1200..1999: 700 rows kept
+  EXPECT_EQ(s.rowsRead(), 1700u);
+  s.PixelAt(1000, 0);  // 600..1399: 200 rows kept, row 1300 among them
+  EXPECT_EQ(s.rowsRead(), 2300u);
+  EXPECT_EQ(s.rowsWritten(), 1u);
+  EXPECT_EQ(s.PixelAt(1300, 0), 3);
+  EXPECT_EQ(s.PixelAt(100, 0), 2);
+  s.Close(true);
+  EXPECT_EQ(s.rowsWritten(), 2u);
+}
+
+// Random walks of reads and marks, like a tracer's, through every way of holding the
+// rows: each sees the pixels of a plain model and leaves the same file.
+TEST(RasterRowSource, EveryCacheFormSeesAndLeavesTheSamePixels) {
+  const int width = 37, height = 203;
+  std::mt19937 random(21);
+  std::vector<std::vector<int>> pixels(height, std::vector<int>(width));
+  for (auto& row : pixels) {
+    for (int& p : row) p = random() % 3 == 0 ? 0 : 1;
+  }
+  const auto source = TempPath("walk.bmp");
+  WriteBytes(source, TraceBitmapBytes(width, height, pixels));
+  const RowCacheSettings forms[] = {
+      {kRowCacheBudget, 0, false},         // fits the budget
+      {1, 0, false},                       // one row
+      {12 * 3, 0, false},                  // three rows
+      {12 * 10, 0, false},                 // ten rows
+      {12 * 10, 0, true},                  // ten rows, reloaded whole at each move
+      {12, uint64_t{12} * height, false},  // whole image by the limit
+  };
+  std::vector<uint8_t> expected;
+  for (const RowCacheSettings& form : forms) {
+    SCOPED_TRACE(::testing::Message()
+                 << "budget " << form.windowBudget << " limit " << form.wholeImageLimit
+                 << " reload " << form.reloadWholeWindow);
+    const auto path = TempPath("walk-copy.bmp");
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    auto model = pixels;
+    std::mt19937 walk(7);
+    RasterRowSource s;
+    ASSERT_EQ(s.Open(path, form, nullptr), 0);
+    int y = 0, x = 0;
+    for (int step = 0; step < 20000; ++step) {
+      const unsigned r = walk();
+      if (r % 97 == 0) {
+        y = int(walk() % height);  // a jump, as a new start point
+      } else {
+        y = std::clamp(y + int(r % 5) - 2, -1, height);
+        x = std::clamp(x + int((r >> 8) % 5) - 2, -1, width);
+      }
+      const bool inside = y >= 0 && y < height && x >= 0 && x < width;
+      ASSERT_EQ(s.PixelAt(y, x), inside ? model[size_t(y)][size_t(x)] : 1) << y << "," << x;
+      if ((r >> 16) % 3 == 0) {
+        const int value = int((r >> 20) % 4);
+        s.SetPixel(y, x, value);
+        if (inside) model[size_t(y)][size_t(x)] = value;
+      }
+    }
+    s.Close(true);
+    const auto bytes = testsupport::ReadBytes(path);
+    EXPECT_EQ(bytes, TraceBitmapBytes(width, height, model));
+    if (expected.empty()) expected = bytes;
+    EXPECT_EQ(bytes, expected);
+  }
 }
 
 std::vector<uint8_t> Patched(std::vector<uint8_t> b, size_t at, std::vector<uint8_t> bytes) {

@@ -3,6 +3,7 @@
 // every run. Options and counters persist from one run to the next.
 
 #include <cstdint>
+#include <optional>
 
 #include "vectoriser/pixel_geometry.h"
 #include "vectoriser/raster_row_source.h"
@@ -18,6 +19,8 @@ struct EngineState {
   PixelGeometry geometry;     // caches cleared before every scan
   ProgressBoard progress;     // texts of VECTORWAIT and cancelRequested
   uint32_t rowCacheBudget = kRowCacheBudget;
+  // Largest input bitmap (bytes) the row cache holds whole; unset: DefaultWholeImageLimit().
+  std::optional<uint64_t> wholeImageLimit;
 };
 
 }  // namespace pixtra::vectoriser
