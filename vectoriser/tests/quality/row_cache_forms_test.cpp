@@ -56,14 +56,12 @@ Traced TraceThrough(const std::filesystem::path& bmp, const std::vector<uint8_t>
   EngineState engine;
   engine.options.opt_dtp_vek = outlines;
   SilentFrontEnd frontEnd;
-  VectorizeSettings settings;
-  ShellState shell;
   Traced traced;
   {
     RasterRowSource image;
     if (image.Open(bmp, form, &frontEnd) != 0) return traced;
     if (!engine.vaf.Open(vafPath)) return traced;
-    TraceRun run(engine, image, frontEnd, settings, shell);
+    TraceRun run(engine, image, frontEnd, ShellValues{});
     ScanImage(run);
     engine.vaf.Close();
     traced.rowsRead = image.rowsRead();
