@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "messages.h"
+
 namespace pixtra::cli {
 namespace {
 
@@ -36,7 +38,8 @@ CLI::Validator NumberCheck(double low, double high) {
       [low, high](std::string& value) -> std::string {
         const std::optional<double> v = ReadNumber(value);
         if (v && *v >= low && *v <= high) return {};
-        return "eine Zahl von " + Shown(low) + " bis " + Shown(high) + ", nicht '" + value + "'";
+        return Format(Tr("eine Zahl von %s bis %s, nicht '%s'"), Shown(low).c_str(),
+                      Shown(high).c_str(), value.c_str());
       },
       "", "");
 }
@@ -46,10 +49,14 @@ CLI::Validator NumberCheck(double low, double high) {
 std::string ChoiceList(const std::vector<std::string>& words) {
   std::string list;
   for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) list += i + 1 == words.size() ? " oder " : ", ";
+    if (i > 0) list += i + 1 == words.size() ? Tr(" oder ") : ", ";
     list += words[i];
   }
   return list;
+}
+
+std::string FormatNot(const std::string& list, const std::string& value) {
+  return Format(Tr("%s, nicht '%s'"), list.c_str(), value.c_str());
 }
 
 CLI::Option* AddInteger(CLI::App& app, const std::string& names, int& target, int low, int high,
@@ -61,8 +68,7 @@ CLI::Option* AddInteger(CLI::App& app, const std::string& names, int& target, in
           [low, high](std::string& value) -> std::string {
             const std::optional<int> v = ReadInteger(value);
             if (v && *v >= low && *v <= high) return {};
-            return "eine Zahl von " + std::to_string(low) + " bis " + std::to_string(high) +
-                   ", nicht '" + value + "'";
+            return Format(Tr("eine Zahl von %d bis %d, nicht '%s'"), low, high, value.c_str());
           },
           "", ""));
 }

@@ -27,6 +27,8 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& names, T& target,
 
 // "a, b oder c" for the words of a choice.
 std::string ChoiceList(const std::vector<std::string>& words);
+// "LIST, nicht 'VALUE'", the message of a wrong choice.
+std::string FormatNot(const std::string& list, const std::string& value);
 
 template <typename T>
 CLI::Option* AddChoice(CLI::App& app, const std::string& names, T& target,
@@ -48,7 +50,7 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& names, T& target,
             for (const std::string& w : words) {
               if (w == value) return {};
             }
-            return list + ", nicht '" + value + "'";
+            return FormatNot(list, value);
           },
           "", ""));
 }

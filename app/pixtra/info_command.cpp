@@ -4,41 +4,47 @@
 #include <memory>
 
 #include "command.h"
+#include "front_ends.h"
+#include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/terminal_front_end.h"
 
 namespace {
 
+using pixtra::cli::Tr;
+
 using namespace pixtra::raster;
 
 int Run(const std::string& file) {
   RasterState state;
-  TerminalFrontEnd frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
   if (!LoadImageFile(state, image, file)) return 1;
   if (state.rasterCancelRequested) return 130;
   const ImageInfo& info = *image.info;
-  std::printf("Datei: %s\n", file.c_str());
-  std::printf("Breite: %d Pixel\n", image.Width());
-  std::printf("Höhe: %d Pixel\n", image.Height());
-  std::printf("Auflösung horizontal: %d dpi (%d Pixel pro Meter)\n", ImageXDpi(image),
+  std::printf(Tr("Datei: %s\n"), file.c_str());
+  std::printf(Tr("Breite: %d Pixel\n"), image.Width());
+  std::printf(Tr("Höhe: %d Pixel\n"), image.Height());
+  std::printf(Tr("Auflösung horizontal: %d dpi (%d Pixel pro Meter)\n"), ImageXDpi(image),
               info.biXPelsPerMeter);
-  std::printf("Auflösung vertikal: %d dpi (%d Pixel pro Meter)\n", ImageYDpi(image),
+  std::printf(Tr("Auflösung vertikal: %d dpi (%d Pixel pro Meter)\n"), ImageYDpi(image),
               info.biYPelsPerMeter);
-  std::printf("Bytes pro Zeile: %u\n", static_cast<unsigned>(image.bytesPerRow));
-  std::printf("Bilddaten (Bytes): %u\n", static_cast<unsigned>(info.biSizeImage));
-  std::printf("Größe: %d kByte\n", ImageKByte(image));
-  std::printf("Größe der Zwischendateien (Bytes): %d\n", IntermediateFileSize(image));
+  std::printf(Tr("Bytes pro Zeile: %u\n"), static_cast<unsigned>(image.bytesPerRow));
+  std::printf(Tr("Bilddaten (Bytes): %u\n"), static_cast<unsigned>(info.biSizeImage));
+  std::printf(Tr("Größe: %d kByte\n"), ImageKByte(image));
+  std::printf(Tr("Größe der Zwischendateien (Bytes): %d\n"), IntermediateFileSize(image));
   return 0;
 }
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
   auto file = std::make_shared<std::string>();
-  app.add_option("FILE", *file, "a raster file")->required();
+  app.add_option("FILE", *file, Tr("eine Rasterdatei"))->required();
   return [file] { return Run(*file); };
 }
 
 const pixtra::cli::Registration reg{
-    "info", "FILE", "prints size, resolution (dpi and pixels per metre) and derived values", Setup};
+    "info", "FILE",
+    N_("zeigt Größe, Auflösung (dpi und Pixel pro Meter) und abgeleitete Werte einer Rasterdatei"),
+    Setup};
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "command.h"
+#include "messages.h"
 
 namespace pixtra::cli {
 namespace {
@@ -76,7 +77,7 @@ std::string Folded(const std::string& head, const std::string& text, size_t inde
 // with their value names only, descriptions folded to the terminal's width.
 class Formatter : public CLI::Formatter {
  public:
-  Formatter() { label("Positionals", "arguments"); }
+  Formatter() { label("Positionals", Tr("Argumente")); }
   std::string make_usage(const CLI::App* app, std::string) const override {
     const Command* c = FindCommand(app->get_name());
     if (!c) return "usage: pixtra COMMAND [ARGS...]\n";
@@ -95,14 +96,39 @@ class Formatter : public CLI::Formatter {
   }
 };
 
-void PrintOverview(FILE* out) {
-  std::fprintf(out, "usage: pixtra COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Command& c : Commands()) {
-    std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+// CLI11's messages for wrong command lines, in our words.
+struct ParsePattern {
+  const char* cli11;
+  const char* german;
+};
+constexpr ParsePattern kParsePatterns[] = {
+    {"The following argument was not expected: %s", N_("unerwartetes Argument: %s")},
+    {"The following arguments were not expected: %s", N_("unerwartete Argumente: %s")},
+    {"%s is required", N_("%s fehlt")},
+    {"%s: %s required %s missing", N_("%s: der Wert fehlt")},
+    {"%s excludes %s", N_("%s und %s schließen sich aus")},
+    {"%s: Too many positional arguments with unlimited expected args",
+     N_("%s: zu viele Argumente")},
+};
+
+std::string ParseMessage(const std::string& text) {
+  std::vector<std::string> values;
+  for (const ParsePattern& p : kParsePatterns) {
+    if (MatchPattern(p.cli11, text, values)) {
+      return FillPattern(Tr(p.german), values);
+    }
   }
-  std::fprintf(out,
-               "\n'pixtra COMMAND --help' tells more where a command has options;\n"
-               "'pixtra --version' prints the version.\n");
+  return text;
+}
+
+void PrintOverview(FILE* out) {
+  std::fprintf(out, "usage: pixtra COMMAND [ARGS...]\n\n%s\n", Tr("Befehle:"));
+  for (const Command& c : Commands()) {
+    std::fprintf(out, "  %s %s\n%s", c.name, c.usage, Folded("", Tr(c.summary), 6).c_str());
+  }
+  std::fprintf(out, "\n%s",
+               Tr("'pixtra COMMAND --help' sagt mehr, wo ein Befehl Optionen hat;\n"
+                  "'pixtra --version' zeigt die Version.\n"));
 }
 
 }  // namespace
@@ -120,6 +146,7 @@ const std::vector<Command>& Commands() {
 
 // Parses the whole command line and runs the command it names.
 int Main(int argc, char** argv) {
+  InitMessages();
   if (argc < 2) {
     PrintOverview(stderr);
     return kExitUsage;
@@ -135,17 +162,17 @@ int Main(int argc, char** argv) {
   }
   const Command* command = FindCommand(first);
   if (!command) {
-    std::fprintf(stderr, "pixtra: unknown command '%s'\n", first.c_str());
+    std::fprintf(stderr, Tr("pixtra: unbekannter Befehl '%s'\n"), first.c_str());
     PrintOverview(stderr);
     return kExitUsage;
   }
 
   CLI::App app{"", "pixtra"};
-  CLI::App* sub = app.add_subcommand(command->name, command->summary);
+  CLI::App* sub = app.add_subcommand(command->name, Tr(command->summary));
   for (const std::string& alias : command->aliases) sub->alias(alias);
   sub->formatter(std::make_shared<Formatter>());
-  sub->option_defaults()->group("options");
-  sub->set_help_flag("-h,--help", "this text");
+  sub->option_defaults()->group(Tr("Optionen"));
+  sub->set_help_flag("-h,--help", Tr("dieser Text"));
   const RunFn run = command->setup(*sub);
   try {
     app.parse(argc, argv);
@@ -153,7 +180,7 @@ int Main(int argc, char** argv) {
     std::fputs(sub->help().c_str(), stdout);
     return kExitOk;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "pixtra %s: %s\n%s\n", command->name, e.what(),
+    std::fprintf(stderr, "pixtra %s: %s\n%s\n", command->name, ParseMessage(e.what()).c_str(),
                  UsageLine(*command).c_str());
     return kExitUsage;
   }

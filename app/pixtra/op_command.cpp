@@ -8,11 +8,15 @@
 #include <string>
 
 #include "command.h"
+#include "front_ends.h"
+#include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
 #include "raster/terminal_front_end.h"
 
 namespace {
+
+using pixtra::cli::Tr;
 
 using namespace pixtra::raster;
 
@@ -51,19 +55,19 @@ std::string OpList() {
 }
 
 int Cancelled(const std::string& out) {
-  std::fprintf(stderr, "pixtra op: abgebrochen, %s nicht geschrieben\n", out.c_str());
+  std::fprintf(stderr, Tr("pixtra op: abgebrochen, %s nicht geschrieben\n"), out.c_str());
   return 130;
 }
 
 int Run(const std::string& name, const std::string& in, const std::string& out) {
   const std::optional<int> op = ParseOp(name);
   if (!op) {
-    std::fprintf(stderr, "pixtra op: unbekannte Rasteroperation '%s'\n  NAME:%s\n", name.c_str(),
-                 OpList().c_str());
+    std::fprintf(stderr, Tr("pixtra op: unbekannte Rasteroperation '%s'\n  NAME:%s\n"),
+                 name.c_str(), OpList().c_str());
     return 2;
   }
   RasterState state;
-  TerminalFrontEnd frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
   if (!LoadImageFile(state, image, in)) return 1;
   if (state.rasterCancelRequested) return Cancelled(out);
@@ -73,7 +77,7 @@ int Run(const std::string& name, const std::string& in, const std::string& out) 
   if (!SaveImageFile(state, image, out)) {
     return state.rasterCancelRequested ? Cancelled(out) : 1;
   }
-  std::fprintf(stderr, "%s: %d Durchläufe\n", state.rasterOp.operationName.c_str(),
+  std::fprintf(stderr, Tr("%s: %d Durchläufe\n"), Tr(state.rasterOp.operationName).c_str(),
                state.rasterOp.passCounter);
   return 0;
 }
@@ -84,16 +88,17 @@ struct Arguments {
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
   auto a = std::make_shared<Arguments>();
-  app.add_option("NAME", a->name, "the operation:" + OpList())->required();
-  app.add_option("IN", a->in, "a raster file")->required();
-  app.add_option("OUT", a->out, "the file to write, its format by extension")->required();
+  app.add_option("NAME", a->name, Tr("die Operation:") + OpList())->required();
+  app.add_option("IN", a->in, Tr("eine Rasterdatei"))->required();
+  app.add_option("OUT", a->out, Tr("die Datei, die geschrieben wird, ihr Format nach der Endung"))
+      ->required();
   return [a] { return Run(a->name, a->in, a->out); };
 }
 
 const pixtra::cli::Registration reg{
     "op", "NAME IN OUT",
-    "raster operation on a raster file: filter1 filter2 erode-dilate dilate-erode dilate erode "
-    "contour skeleton thickness (or 1-9)",
+    N_("Rasteroperation auf einer Rasterdatei: filter1 filter2 erode-dilate dilate-erode dilate "
+       "erode contour skeleton thickness (oder 1-9)"),
     Setup};
 
 }  // namespace

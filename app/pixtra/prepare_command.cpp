@@ -6,22 +6,26 @@
 #include <utility>
 
 #include "command.h"
+#include "front_ends.h"
+#include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/terminal_front_end.h"
 #include "raster/vectoriser_bitmap.h"
 
 namespace {
 
+using pixtra::cli::Tr;
+
 using namespace pixtra::raster;
 
 int Run(const std::string& in, const std::string& out) {
   RasterState state;
-  TerminalFrontEnd frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
   if (!LoadImageFile(state, image, in)) return 1;
   if (!state.rasterCancelRequested && WriteVectoriserBitmap(state, image, out)) return 0;
   if (state.rasterCancelRequested) {
-    std::fprintf(stderr, "pixtra prepare: abgebrochen, %s nicht geschrieben\n", out.c_str());
+    std::fprintf(stderr, Tr("pixtra prepare: abgebrochen, %s nicht geschrieben\n"), out.c_str());
     return 130;
   }
   return 1;
@@ -29,13 +33,14 @@ int Run(const std::string& in, const std::string& out) {
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
   auto files = std::make_shared<std::pair<std::string, std::string>>();
-  app.add_option("IN", files->first, "a raster file")->required();
-  app.add_option("OUT", files->second, "the file to write")->required();
+  app.add_option("IN", files->first, Tr("eine Rasterdatei"))->required();
+  app.add_option("OUT", files->second, Tr("die Datei, die geschrieben wird"))->required();
   return [files] { return Run(files->first, files->second); };
 }
 
 const pixtra::cli::Registration reg{
-    "prepare", "IN OUT", "writes a raster file as the vectoriser input bitmap (trace.bmp format)",
+    "prepare", "IN OUT",
+    N_("schreibt eine Rasterdatei als Eingabebitmap des Vektorisierers (Format von trace.bmp)"),
     Setup};
 
 }  // namespace

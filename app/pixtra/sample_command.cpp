@@ -4,8 +4,12 @@
 
 #include "app/sample_drawings.h"
 #include "command.h"
+#include "front_ends.h"
+#include "messages.h"
 
 namespace {
+
+using pixtra::cli::Tr;
 
 std::string KindList() {
   std::string list;
@@ -16,13 +20,13 @@ std::string KindList() {
 int Run(const std::string& kind, const std::string& out) {
   std::optional<pixtra::sample::SampleCanvas> canvas = pixtra::sample::SampleByName(kind);
   if (!canvas) {
-    std::fprintf(stderr, "pixtra sample: unbekannte Zeichnung '%s'\n  KIND:%s\n", kind.c_str(),
+    std::fprintf(stderr, Tr("pixtra sample: unbekannte Zeichnung '%s'\n  KIND:%s\n"), kind.c_str(),
                  KindList().c_str());
     return 2;
   }
   pixtra::sample::WriteResult written = pixtra::sample::WritePbm(*canvas, out);
   if (!written.ok) {
-    std::fprintf(stderr, "pixtra sample: %s\n", written.message.c_str());
+    std::fprintf(stderr, "pixtra sample: %s\n", pixtra::cli::TrMessage(written.message).c_str());
     return 1;
   }
   return 0;
@@ -30,12 +34,13 @@ int Run(const std::string& kind, const std::string& out) {
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
   auto a = std::make_shared<std::pair<std::string, std::string>>();
-  app.add_option("KIND", a->first, "the drawing:" + KindList())->required();
-  app.add_option("OUT", a->second, "the PBM file to write")->required();
+  app.add_option("KIND", a->first, Tr("die Zeichnung:") + KindList())->required();
+  app.add_option("OUT", a->second, Tr("die PBM-Datei, die geschrieben wird"))->required();
   return [a] { return Run(a->first, a->second); };
 }
 
-const pixtra::cli::Registration reg{"sample", "KIND OUT.pbm",
-                                    "writes one of the bundled test drawings as a PBM file", Setup};
+const pixtra::cli::Registration reg{
+    "sample", "KIND OUT.pbm", N_("schreibt eine der mitgelieferten Testzeichnungen als PBM-Datei"),
+    Setup};
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "app/vectorize_settings.h"
 #include "cli_values.h"
 #include "command.h"
+#include "front_ends.h"
+#include "messages.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
 #include "raster/raster_file.h"
@@ -46,6 +48,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pixtra::cli::Format;
+using pixtra::cli::Tr;
+using pixtra::cli::TrMessage;
 using pixtra::shell::VectoriseChoice;
 using pixtra::shell::VectoriseMode;
 
@@ -58,21 +63,23 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnVectoriseInterrupt(int) { gInterrupted = 1; }
 
 const char* const kDescription =
-    "Vectorises raster files (BMP, TIFF, PCX, GEM IMG, PBM, Sun raster, DAT/SKL) into\n"
-    "vector files. The output format follows OUT's extension:\n"
-    "  .vaf  the suite's own vector file      .dxf  DXF (AutoCAD)\n"
-    "  .eps  Encapsulated PostScript          .plt  HPGL plot file (also .hp, .hpgl)\n"
-    "  .wmf  Windows metafile                 .gem  GEM metafile\n"
-    "  .gbr  Gerber (RS-274X)                 .svg  SVG\n"
-    "  .pdf  PDF                              .bmp  the vectors drawn as a BMP\n"
-    "With several inputs, or when OUT is a directory, each result is written into\n"
-    "that directory as INPUT-NAME.EXT, EXT given by --format (default dxf).\n";
+    N_("Vektorisiert Rasterdateien (BMP, TIFF, PCX, GEM IMG, PBM, Sun-Raster, DAT/SKL)\n"
+       "zu Vektordateien. Das Ausgabeformat folgt der Endung von OUT:\n"
+       "  .vaf  die eigene Vektordatei der Suite  .dxf  DXF (AutoCAD)\n"
+       "  .eps  Encapsulated PostScript           .plt  HPGL-Plotdatei (auch .hp, .hpgl)\n"
+       "  .wmf  Windows-Metafile                  .gem  GEM-Metafile\n"
+       "  .gbr  Gerber (RS-274X)                  .svg  SVG\n"
+       "  .pdf  PDF                               .bmp  die Vektoren als BMP gezeichnet\n"
+       "Bei mehreren Eingaben, oder wenn OUT ein Verzeichnis ist, kommt jedes Ergebnis\n"
+       "als EINGABENAME.EXT in dieses Verzeichnis; EXT gibt --format an (sonst dxf).\n");
 
 const char* const kFooter =
-    "Each input is worked on in a private temporary directory, so several runs can go\n"
-    "on side by side; an existing OUT is replaced only by a complete result. After\n"
-    "each file a line shows its size and the counts of lines, arcs and Bezier curves.\n"
-    "Exit status: 0 all done, 1 a file failed, 2 wrong arguments, 130 interrupted.\n";
+    N_("Jede Eingabe wird in einem eigenen temporären Verzeichnis bearbeitet, so dass\n"
+       "mehrere Läufe nebeneinander gehen; ein vorhandenes OUT wird nur durch ein\n"
+       "vollständiges Ergebnis ersetzt. Nach jeder Datei nennt eine Zeile ihre Größe\n"
+       "und die Zahl der Linien, Bögen und Bezierkurven.\n"
+       "Exit-Status: 0 alles fertig, 1 eine Datei misslang, 2 falsche Argumente,\n"
+       "130 abgebrochen.\n");
 
 struct TargetFormat {
   const char* extension;
@@ -125,60 +132,65 @@ void AddOptions(CLI::App& app, Options& o) {
   using pixtra::shell::kPreContourAndSkeleton;
   using pixtra::shell::kPreNone;
   using pixtra::shell::kPreSkeleton;
-  app.description(kDescription);
-  app.footer(kFooter);
+  app.description(Tr(kDescription));
+  app.footer(Tr(kFooter));
   app.add_option("IN... OUT", o.files,
-                 "raster files to vectorise, then the output file or directory")
+                 Tr("die Rasterdateien, dann die Ausgabedatei oder das Verzeichnis"))
       ->required();
   AddChoice(app, "--mode", o.choice.mode,
             {{"cad", VectoriseMode::Cad}, {"dtp", VectoriseMode::Dtp}},
-            "cad (default) traces centre lines: lines, arcs and Bezier curves along the middle "
-            "of each stroke; dtp traces the outlines of black areas as closed curves.")
+            Tr("cad (Vorgabe) verfolgt Mittellinien: Linien, Bögen und Bezierkurven entlang der "
+               "Mitte jedes Strichs; dtp verfolgt die Umrisse schwarzer Flächen als geschlossene "
+               "Kurven."))
       ->type_name("cad|dtp")
       ->each([&o](const std::string&) { o.modeGiven = true; });
   AddInteger(app, "--preset", o.choice.preset, pixtra::shell::kFirstPreset,
              pixtra::shell::kLastPreset,
-             "value set of the tracing parameters (cad mode): 1 sehr genau, viele Linien; "
-             "2 genau; 3 normal (default); 4 reduzierend; 5 stark zusammenlegen")
+             Tr("Wertesatz der Vektorisierungsparameter (CAD-Modus): 1 sehr genau, viele Linien; "
+                "2 genau; 3 normal (Vorgabe); 4 reduzierend; 5 stark zusammenlegen"))
       ->type_name("1..5");
   AddChoice(app, "--pre", o.choice.preTreatment,
             {{"none", kPreNone}, {"contour", kPreContourAndSkeleton}, {"skeleton", kPreSkeleton}},
-            "raster pre-treatment in cad mode: none, contour then skeleton, or skeleton "
-            "(default; makes strokes one pixel thick). dtp mode always runs dilate/erode and the "
-            "thickness check.")
+            Tr("Rastervorbehandlung im CAD-Modus: none keine, contour Kontur und dann Skelett, "
+               "skeleton Skelett (Vorgabe; macht Striche ein Pixel dünn). Der DTP-Modus "
+               "dilatiert/erodiert immer und prüft die Strichstärke."))
       ->type_name("none|contour|skeleton");
   app.add_flag_callback(
       "--lines-only", [&o] { o.choice.primitives = 1; },
-      "cad mode: no curves, straight lines only.");
+      Tr("CAD-Modus: keine Kurven, nur gerade Linien."));
   AddNumber(app, "--bezier-accuracy", o.choice.bezierAccuracy, 0, 1000,
-            "dtp mode: largest Bezier deviation (1.5), as in the dialog's DTP fields.")
+            Tr("DTP-Modus: größte Abweichung der Bezierkurven (1.5), wie im DTP-Feld des Dialogs."))
       ->type_name("X");
   AddNumber(app, "--line-condition", o.choice.lineCondition, 0, 1000,
-            "dtp mode: largest line deviation (2.0).")
+            Tr("DTP-Modus: größte Abweichung der Linien (2.0)."))
       ->type_name("X");
   AddNumber(app, "--corner-angle", o.choice.cornerAngle, 0, 1000,
-            "dtp mode: smallest corner angle in degrees (40.0).")
+            Tr("DTP-Modus: kleinster Eckwinkel in Grad (40.0)."))
       ->type_name("X");
   app.add_option_function<std::string>(
          "--options", [&o](const std::string& file) { o.optionsFile = file; },
-         "use this hand-written vectoriser options file (KEY value lines) instead of the "
-         "preset's; --mode, if given, decides OPT_DTP_VEK.")
+         Tr("diese selbst geschriebene Optionendatei des Vektorisierers (Zeilen SCHLÜSSEL Wert) "
+            "statt der des Wertesatzes; --mode, wenn angegeben, entscheidet OPT_DTP_VEK."))
       ->type_name("FILE")
       ->excludes("--preset");
-  AddNumber(app, "--dpi", o.dpi, 1, 100000,
-            "resolution of the input in dots per inch, instead of the one stored in the file "
-            "(it scales the vector output).")
+  AddNumber(
+      app, "--dpi", o.dpi, 1, 100000,
+      Tr("Auflösung der Eingabe in Punkten pro Zoll statt der in der Datei gespeicherten (sie "
+         "bestimmt den Maßstab der Vektorausgabe)."))
       ->type_name("N");
-  app.add_option("-f,--format", o.format, "output format for directory outputs (default dxf).")
+  app.add_option("-f,--format", o.format,
+                 Tr("Ausgabeformat, wenn OUT ein Verzeichnis ist (Vorgabe dxf)."))
       ->type_name("EXT")
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
-            return FindTarget(value) ? "" : "unbekanntes Ausgabeformat '" + value + "'";
+            return FindTarget(value) ? ""
+                                     : Format(Tr("unbekanntes Ausgabeformat '%s'"), value.c_str());
           },
           "", ""));
-  AddInteger(app, "-j,--jobs", o.jobs, 1, 256, "vectorise up to N inputs at once (default 1).")
+  AddInteger(app, "-j,--jobs", o.jobs, 1, 256,
+             Tr("bis zu N Eingaben gleichzeitig vektorisieren (Vorgabe 1)."))
       ->type_name("N");
-  app.add_flag("-q,--quiet", o.quiet, "no progress, only errors and the result lines.");
+  app.add_flag("-q,--quiet", o.quiet, Tr("kein Fortschritt, nur Fehler und die Ergebniszeilen."));
 }
 
 // Checks what the options mean together and makes the jobs; nothing (after
@@ -186,22 +198,18 @@ void AddOptions(CLI::App& app, Options& o) {
 std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) {
   auto given = [&app](const char* name) { return app.count(name) > 0; };
   if (o.files.size() < 2) {
-    Fail(
-        "nach den Eingaben fehlt OUT, die Ausgabedatei oder das Verzeichnis\n"
-        "usage: pixtra vectorise IN... OUT [options]  (pixtra vectorise --help)");
+    Fail(Tr("nach den Eingaben fehlt OUT, die Ausgabedatei oder das Verzeichnis"));
+    std::fprintf(stderr, "%s\n", Tr("usage: pixtra vectorise IN... OUT [options]"));
     return std::nullopt;
   }
   const bool dtpValuesGiven =
       given("--bezier-accuracy") || given("--line-condition") || given("--corner-angle");
   if (o.choice.mode == VectoriseMode::Dtp &&
       (given("--preset") || given("--pre") || given("--lines-only"))) {
-    std::fprintf(stderr,
-                 "pixtra vectorise: im DTP-Modus gelten --preset, --pre und --lines-only nicht\n");
+    Fail(Tr("im DTP-Modus gelten --preset, --pre und --lines-only nicht"));
   }
   if (o.choice.mode == VectoriseMode::Cad && given("--mode") && dtpValuesGiven) {
-    std::fprintf(stderr,
-                 "pixtra vectorise: --bezier-accuracy, --line-condition und --corner-angle "
-                 "gelten nur im DTP-Modus\n");
+    Fail(Tr("--bezier-accuracy, --line-condition und --corner-angle gelten nur im DTP-Modus"));
   }
 
   std::vector<std::string> inputs = o.files;
@@ -211,7 +219,8 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   const bool outIsDirectory = fs::is_directory(out, ec);
   std::vector<Job> jobs;
   if (inputs.size() > 1 && !outIsDirectory) {
-    Fail("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: " + out.string());
+    Fail(Format(Tr("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: %s"),
+                out.c_str()));
     return std::nullopt;
   }
   std::map<fs::path, fs::path> seen;
@@ -225,19 +234,20 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
       job.target = FindTarget(out.extension().string());
       job.output = out;
       if (!job.target) {
-        Fail("unbekanntes Ausgabeformat '" + out.extension().string() + "' von " + out.string() +
-             " (pixtra vectorise --help nennt die Formate)");
+        Fail(Format(Tr("unbekanntes Ausgabeformat '%s' von %s (pixtra vectorise --help nennt die "
+                       "Formate)"),
+                    out.extension().c_str(), out.c_str()));
         return std::nullopt;
       }
       if (given("--format")) {
-        Fail("--format gilt nur, wenn OUT ein Verzeichnis ist");
+        Fail(Tr("--format gilt nur, wenn OUT ein Verzeichnis ist"));
         return std::nullopt;
       }
     }
     auto [it, fresh] = seen.emplace(job.output, job.input);
     if (!fresh) {
-      Fail("zwei Eingaben ergaeben dieselbe Ausgabedatei " + job.output.string() + ": " +
-           it->second.string() + " und " + in);
+      Fail(Format(Tr("zwei Eingaben ergaeben dieselbe Ausgabedatei %s: %s und %s"),
+                  job.output.c_str(), it->second.c_str(), in.c_str()));
       return std::nullopt;
     }
     jobs.push_back(job);
@@ -247,10 +257,10 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
 
 // The raster front end of this command: the terminal progress line when
 // wanted, messages on stderr, and Ctrl-C as "Abbrechen".
-class RasterFrontEnd : public pixtra::raster::TerminalFrontEnd {
+class RasterFrontEnd : public pixtra::cli::RasterTerminal {
  public:
   RasterFrontEnd(pixtra::raster::RasterState& state, bool showProgress)
-      : TerminalFrontEnd(state, false), state_(state), showProgress_(showProgress) {}
+      : RasterTerminal(state, false), state_(state), showProgress_(showProgress) {}
   void PumpPendingMessages() override {
     if (gInterrupted) state_.rasterCancelRequested = true;
     if (showProgress_) TerminalFrontEnd::PumpPendingMessages();
@@ -288,7 +298,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     if (quiet) {
       engineFront_ = std::make_unique<pixtra::vectoriser::SilentFrontEnd>();
     } else {
-      auto front = std::make_unique<pixtra::vectoriser::TerminalFrontEnd>(stderr, live);
+      auto front = std::make_unique<pixtra::cli::EngineTerminal>(stderr, live);
       front->SetCancelSource(&gInterrupted);
       engineFront_ = std::move(front);
     }
@@ -296,27 +306,27 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
 
   bool RasterOperation(int op) override {
     if (gInterrupted) return false;
-    Say("Rasteroperation " + pixtra::raster::RasterOpName(op));
+    Say(Format(Tr("Rasteroperation %s"), Tr(pixtra::raster::RasterOpName(op)).c_str()));
     return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_) &&
            !raster_.rasterCancelRequested;
   }
   bool WriteVectoriserBitmap() override {
     if (gInterrupted) return false;
-    Say("Rasterdaten werden vorbereitet");
+    Say(Tr("Rasterdaten werden vorbereitet"));
     return pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_.image.string()) &&
            !raster_.rasterCancelRequested;
   }
   bool RunVectoriser(pixtra::shell::VectoriseCounts& counts) override {
     if (gInterrupted) return false;
-    Say(settings_.dtpVectorisation ? "Vektorisierung (DTP)" : "Vektorisierung (CAD)");
+    Say(Tr(settings_.dtpVectorisation ? N_("Vektorisierung (DTP)") : N_("Vektorisierung (CAD)")));
     pixtra::vectoriser::RunOutcome o = pixtra::vectoriser::RunVectoriser(
         engine_, paths_, *engineFront_, pixtra::shell::EngineValues(settings_, {}));
     const auto& c = engine_.vaf.counters();
     counts = {c.lineCount, c.arcCount, c.bezierCount};
-    if (o.fatal) engineMessage_ = o.message;
+    if (o.fatal) engineMessage_ = TrMessage(o.message);
     if (o.vafWriteFailed)
-      engineMessage_ = "die VAF-Datei konnte nicht vollstaendig geschrieben werden";
-    if (o.cancelled) engineMessage_ = "abgebrochen";
+      engineMessage_ = Tr("die VAF-Datei konnte nicht vollstaendig geschrieben werden");
+    if (o.cancelled) engineMessage_ = Tr("abgebrochen");
     return !o.fatal && !o.vafWriteFailed && !o.cancelled;
   }
   const std::string& engineMessage() const { return engineMessage_; }
@@ -380,7 +390,7 @@ bool PlaceResult(const fs::path& from, const fs::path& to, std::string& message)
   if (!ec) fs::rename(beside, to, ec);
   if (ec) {
     fs::remove(beside, ec);
-    message = "Ausgabedatei kann nicht geschrieben werden: " + to.string();
+    message = Format(Tr("Ausgabedatei kann nicht geschrieben werden: %s"), to.c_str());
     return false;
   }
   return true;
@@ -391,11 +401,11 @@ std::optional<bool> OptionsFileIsDtp(const fs::path& file, std::string& message)
   pixtra::vectoriser::VectoriserOptions options;
   pixtra::vectoriser::OptionsReadResult r = pixtra::vectoriser::ReadOptionsFile(file, options);
   if (r.status == pixtra::vectoriser::OptionsReadResult::kMissing) {
-    message = "Optionendatei nicht lesbar: " + file.string();
+    message = Format(Tr("Optionendatei nicht lesbar: %s"), file.c_str());
     return std::nullopt;
   }
   if (r.status == pixtra::vectoriser::OptionsReadResult::kBadLine) {
-    message = file.string() + ": " + r.message;
+    message = file.string() + ": " + TrMessage(r.message);
     return std::nullopt;
   }
   return options.opt_dtp_vek;
@@ -414,7 +424,7 @@ bool WriteHandOptions(const fs::path& from, const fs::path& to, std::optional<bo
   out << text;
   out.close();
   if (!in || !out) {
-    message = "Optionendatei kann nicht uebernommen werden: " + from.string();
+    message = Format(Tr("Optionendatei kann nicht uebernommen werden: %s"), from.c_str());
     return false;
   }
   return true;
@@ -429,7 +439,7 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   };
 
   WorkDirectory work;
-  if (work.path().empty()) return fail("kein temporaeres Arbeitsverzeichnis");
+  if (work.path().empty()) return fail(Tr("kein temporaeres Arbeitsverzeichnis"));
   const pixtra::vectoriser::VectoriserPaths paths =
       pixtra::vectoriser::MakeVectoriserPaths(work.path());
 
@@ -448,18 +458,18 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     if (!WriteHandOptions(*o.optionsFile, paths.options, forced, message)) return fail(message);
   } else {
     pixtra::shell::ShellResult written = pixtra::shell::WriteOptionsFile(settings, paths.options);
-    if (!written.ok) return fail(written.caption + ": " + written.message);
+    if (!written.ok) return fail(TrMessage(written.caption + ": " + written.message));
   }
 
   pixtra::raster::RasterState raster;
   RasterFrontEnd rasterFront(raster, live);
   pixtra::raster::RasterImage image;
-  if (!o.quiet) std::fprintf(stderr, "%s: Bilddaten laden\n", label.c_str());
+  if (!o.quiet) std::fprintf(stderr, "%s: %s\n", label.c_str(), Tr("Bilddaten laden"));
   if (!pixtra::raster::LoadImageFile(raster, image, job.input.string()) || !image.HasImage()) {
-    return fail(raster.lastRasterMessage.empty() ? "Bild kann nicht geladen werden"
-                                                 : raster.lastRasterMessage);
+    return fail(TrMessage(raster.lastRasterMessage.empty() ? "Bild kann nicht geladen werden"
+                                                           : raster.lastRasterMessage));
   }
-  if (gInterrupted) return fail("abgebrochen");
+  if (gInterrupted) return fail(Tr("abgebrochen"));
   if (o.dpi) {
     image.info->biXPelsPerMeter = DpiToPpm(*o.dpi);
     image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;
@@ -467,23 +477,26 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
 
   CommandSteps steps(label, raster, image, paths, settings, live, o.quiet);
   pixtra::shell::VectoriseOutcome outcome = pixtra::shell::RunStartSequence(settings, steps);
-  if (gInterrupted) return fail("abgebrochen");
+  if (gInterrupted) return fail(Tr("abgebrochen"));
   if (!outcome.pretreated) {
-    return fail("Rasteroperation fehlgeschlagen" +
-                (raster.rasterOp.lastMessage.empty() ? "" : ": " + raster.rasterOp.lastMessage));
+    return fail(
+        TrMessage("Rasteroperation fehlgeschlagen" +
+                  (raster.rasterOp.lastMessage.empty() ? "" : ": " + raster.rasterOp.lastMessage)));
   }
   if (!outcome.bitmapWritten) {
-    return fail(raster.lastRasterMessage.empty() ? "Eingabebitmap kann nicht geschrieben werden"
-                                                 : raster.lastRasterMessage);
+    return fail(TrMessage(raster.lastRasterMessage.empty()
+                              ? "Eingabebitmap kann nicht geschrieben werden"
+                              : raster.lastRasterMessage));
   }
-  if (!outcome.ran) return fail("Vektorisierung fehlgeschlagen: " + steps.engineMessage());
+  if (!outcome.ran)
+    return fail(Tr("Vektorisierung fehlgeschlagen") + (": " + steps.engineMessage()));
   pixtra::vectoriser::VafWriter::SetResolution(paths.vectorFile, image.info->biXPelsPerMeter,
                                                image.info->biYPelsPerMeter);
 
   fs::path result = paths.vectorFile;
   if (job.target->letter) {
     result = work.path() / ("result." + std::string(job.target->extension));
-    steps.Say("Konvertierung");
+    steps.Say(Tr("Konvertierung"));
     const std::string code = std::string("V") + job.target->letter;
     pixtra::platform::ProgramResult r =
         pixtra::platform::RunProgram({pixtra::platform::CompanionPath("convert"),
@@ -497,17 +510,19 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       if (text.empty())
         text = r.message.empty() ? "Status " + std::to_string(r.exitCode) : r.message;
-      return fail("Konvertierung fehlgeschlagen: " + text);
+      return fail(Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(text)));
     }
     std::error_code ec;
-    if (!fs::is_regular_file(result, ec)) return fail("der Konverter hat keine Datei geschrieben");
+    if (!fs::is_regular_file(result, ec))
+      return fail(Tr("der Konverter hat keine Datei geschrieben"));
   }
-  if (gInterrupted) return fail("abgebrochen");
+  if (gInterrupted) return fail(Tr("abgebrochen"));
   if (!PlaceResult(result, job.output, message)) return fail(message);
 
   std::printf("%s -> %s\n",
               pixtra::shell::FormatVectorisedStatus(job.input.filename().string(), image.Width(),
-                                                    image.Height(), outcome.counts)
+                                                    image.Height(), outcome.counts,
+                                                    Tr(pixtra::shell::kVectorisedStatusFormat))
                   .c_str(),
               job.output.c_str());
   std::fflush(stdout);
@@ -533,7 +548,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
       std::fflush(nullptr);
       pid_t pid = ::fork();
       if (pid < 0) {
-        Fail("kein weiterer Prozess moeglich; der Rest laeuft nacheinander");
+        Fail(Tr("kein weiterer Prozess moeglich; der Rest laeuft nacheinander"));
         break;
       }
       if (pid == 0) {
@@ -595,7 +610,7 @@ pixtra::cli::RunFn Setup(CLI::App& app) {
 const pixtra::cli::Registration reg{
     "vectorise",
     "IN... OUT [options]",
-    "vectorises raster files into VAF, DXF, EPS, HPGL, WMF, GEM, Gerber, SVG, PDF or BMP",
+    N_("vektorisiert Rasterdateien zu VAF, DXF, EPS, HPGL, WMF, GEM, Gerber, SVG, PDF oder BMP"),
     Setup,
     {"vectorize"}};
 

@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "command.h"
+#include "front_ends.h"
+#include "messages.h"
 
 namespace {
 
@@ -11,6 +13,6 @@ pixtra::cli::RunFn Setup(CLI::App&) {
   };
 }
 
-const pixtra::cli::Registration reg{"version", "", "prints the suite's version", Setup};
+const pixtra::cli::Registration reg{"version", "", N_("zeigt die Version der Suite"), Setup};
 
 }  // namespace

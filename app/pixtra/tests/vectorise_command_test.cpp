@@ -44,9 +44,13 @@ class Vectorise : public testing::Test {
 
   // Runs `pixtra ARGS` with its own temporary directory; the output of both
   // streams lands in output_.
-  int Pixtra(std::vector<std::string> args) {
+  int Pixtra(std::vector<std::string> args, std::vector<std::string> environment = {}) {
     fs::create_directories(dir_ / "tmp");
-    args.insert(args.begin(), {"TMPDIR=" + (dir_ / "tmp").string(), (kBin / "pixtra").string()});
+    args.insert(args.begin(), (kBin / "pixtra").string());
+    args.insert(args.begin(), environment.begin(), environment.end());
+    // The caller's language must not leak into the texts the tests read.
+    args.insert(args.begin(), {"-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "LANG=C",
+                               "TMPDIR=" + (dir_ / "tmp").string()});
     ProgramResult r = RunProgram({"/usr/bin/env", std::move(args), dir_, dir_ / "out.log", true});
     output_ = ReadText(dir_ / "out.log");
     return r.started ? r.exitCode : -1;
@@ -238,11 +242,52 @@ TEST_F(Vectorise, CommandLineFormsGiveTheSameRun) {
   }
 }
 
+TEST_F(Vectorise, TextsFollowTheLocale) {
+  const std::string vaf = (dir_ / "t.vaf").string();
+  ASSERT_EQ(Vec({"-q", drawing_.string(), vaf}), 0) << output_;
+  struct Row {
+    std::vector<std::string> environment;
+    std::vector<std::string> args;
+    const char* text;
+  };
+  const std::string missing = (dir_ / "missing.bmp").string();
+  const std::vector<std::string> result = {"vectorise", "-q", drawing_.string(), vaf};
+  const std::vector<std::string> badPreset = {"vectorise", "--preset", "8", drawing_.string(), vaf};
+  const std::vector<std::string> load = {"info", missing};
+  const Row rows[] = {
+      {{"LANG=C"}, result, "vektorisiert: 273 Vektoren 0 Arcs 33 Beziers -> "},
+      {{"LANG=POSIX"}, load, "Fehler beim Bild laden: Kann BMP File nicht öffnen"},
+      {{"LANG=de_DE.UTF-8"}, badPreset, "--preset: eine Zahl von 1 bis 5, nicht '8'"},
+      {{"LANG=de_DE.UTF-8"}, {"vaf", vaf}, "Bild: 1200 x 850 Pixel"},
+      {{"LANG=en_US.UTF-8"}, result, "kB  vectorised: 273 lines 0 arcs 33 Beziers -> "},
+      {{"LANG=en_US.UTF-8"}, load, "Error loading the image: cannot open the BMP file"},
+      {{"LANG=en_US.UTF-8"}, badPreset, "--preset: a number from 1 to 5, not '8'"},
+      {{"LANG=en_US.UTF-8"}, {"vaf", vaf}, "Image: 1200 x 850 pixels"},
+      {{"LANG=en_US.UTF-8"}, {"vectorise", "--frob", "a", "b"}, "unexpected argument: --frob"},
+      {{"LANG=en_US.UTF-8"}, {"vectorise", "--help"}, "no progress, only errors"},
+      {{"LANG=de_DE.UTF-8"}, {"vectorise", "--help"}, "kein Fortschritt, nur Fehler"},
+      // As gettext: LANGUAGE before the locale, but never under C.
+      {{"LANG=fr_FR.UTF-8", "LANGUAGE=fr:en"}, {"info", drawing_.string()}, "Width: 1200 pixels"},
+      {{"LANG=en_GB.UTF-8", "LANGUAGE=de"}, {"info", drawing_.string()}, "Breite: 1200 Pixel"},
+      {{"LANG=C", "LANGUAGE=en"}, {"info", drawing_.string()}, "Breite: 1200 Pixel"},
+      {{"LANG=en_US.UTF-8", "LC_ALL=C"}, {"info", drawing_.string()}, "Breite: 1200 Pixel"},
+      {{"LANG=de_DE.UTF-8", "LC_MESSAGES=en_US.UTF-8"},
+       {"info", drawing_.string()},
+       "Width: 1200 pixels"},
+  };
+  for (const Row& r : rows) {
+    Pixtra(r.args, r.environment);
+    EXPECT_NE(output_.find(r.text), std::string::npos)
+        << r.environment[0] << " " << r.args[0] << ":\n"
+        << output_;
+  }
+}
+
 TEST_F(Vectorise, HelpExplainsEveryOption) {
   ASSERT_EQ(Vec({"--help"}), 0);
   for (const char* option : {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j",
                              "--lines-only", "--bezier-accuracy", "--line-condition",
-                             "--corner-angle", ".dxf", ".svg", ".gbr", "stark zusammenlegen"}) {
+                             "--corner-angle", ".dxf", ".svg", ".gbr", "zusammenlegen"}) {
     EXPECT_NE(output_.find(option), std::string::npos) << option;
   }
 }

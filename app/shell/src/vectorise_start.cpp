@@ -55,9 +55,7 @@ VectoriseOutcome RunStartSequence(const VectorizeSettings& s, VectoriseSteps& st
 }
 
 std::string FormatVectorisedStatus(const std::string& fileName, long width, long height,
-                                   const VectoriseCounts& c) {
-  const char* format =
-      "File: %s  %ld x %ld  %ld kByte  vektorisiert: %ld Vektoren %ld Arcs %ld Beziers";
+                                   const VectoriseCounts& c, const char* format) {
   auto print = [&](char* buf, size_t size) {
     return std::snprintf(buf, size, format, fileName.c_str(), width, height, width * height / 4000,
                          static_cast<long>(c.lineCount), static_cast<long>(c.arcCount),

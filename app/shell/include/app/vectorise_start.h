@@ -77,8 +77,13 @@ struct VectoriseOutcome {
 // what worked, for callers that must not report a failed run as success.
 VectoriseOutcome RunStartSequence(const VectorizeSettings& settings, VectoriseSteps& steps);
 
-// "File: %s  %ld x %ld  %ld kByte  vektorisiert: %ld Vektoren %ld Arcs %ld Beziers"
+// The status line after a run: name, width, height, kByte, lines, arcs, Beziers.
+inline constexpr const char* kVectorisedStatusFormat =
+    "File: %s  %ld x %ld  %ld kByte  vektorisiert: %ld Vektoren %ld Arcs %ld Beziers";
+
+// The line in `format`, a translation of kVectorisedStatusFormat with the same conversions.
 std::string FormatVectorisedStatus(const std::string& fileName, long width, long height,
-                                   const VectoriseCounts& counts);
+                                   const VectoriseCounts& counts,
+                                   const char* format = kVectorisedStatusFormat);
 
 }  // namespace pixtra::shell

@@ -1,0 +1,15 @@
+#include "front_ends.h"
+
+#include "messages.h"
+
+namespace pixtra::cli {
+
+void RasterTerminal::ShowMessage(const std::string& text, const std::string& caption) {
+  raster::TerminalFrontEnd::ShowMessage(TrMessage(text), TrMessage(caption));
+}
+
+void EngineTerminal::ShowMessage(const std::string& text, const std::string& caption) {
+  vectoriser::TerminalFrontEnd::ShowMessage(TrMessage(text), TrMessage(caption));
+}
+
+}  // namespace pixtra::cli
