@@ -7,6 +7,7 @@
 #include "front_ends.h"
 #include "messages.h"
 #include "raster/raster_file.h"
+#include "raster/raster_sniff.h"
 #include "raster/terminal_front_end.h"
 
 namespace {
@@ -19,7 +20,7 @@ int Run(const std::string& file) {
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, file)) return 1;
+  if (!LoadImageFileByContent(state, image, file)) return 1;
   if (state.rasterCancelRequested) return 130;
   const ImageInfo& info = *image.info;
   std::printf(Tr("Datei: %s\n"), file.c_str());

@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
+#include "raster/raster_sniff.h"
 #include "raster/terminal_front_end.h"
 
 namespace {
@@ -69,7 +70,7 @@ int Run(const std::string& name, const std::string& in, const std::string& out) 
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, in)) return 1;
+  if (!LoadImageFileByContent(state, image, in)) return 1;
   if (state.rasterCancelRequested) return Cancelled(out);
   if (!RunRasterOperationWithWait(*op, image, state)) return 1;
   // Ctrl-C keeps the rows done so far in memory; a half-done result is not saved.

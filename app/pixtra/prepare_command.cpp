@@ -9,6 +9,7 @@
 #include "front_ends.h"
 #include "messages.h"
 #include "raster/raster_file.h"
+#include "raster/raster_sniff.h"
 #include "raster/terminal_front_end.h"
 #include "raster/vectoriser_bitmap.h"
 
@@ -22,7 +23,7 @@ int Run(const std::string& in, const std::string& out) {
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, in)) return 1;
+  if (!LoadImageFileByContent(state, image, in)) return 1;
   if (!state.rasterCancelRequested && WriteVectoriserBitmap(state, image, out)) return 0;
   if (state.rasterCancelRequested) {
     std::fprintf(stderr, Tr("pixtra prepare: abgebrochen, %s nicht geschrieben\n"), out.c_str());

@@ -9,6 +9,7 @@
 #include "front_ends.h"
 #include "messages.h"
 #include "raster/raster_file.h"
+#include "raster/raster_sniff.h"
 #include "raster/terminal_front_end.h"
 
 namespace {
@@ -21,7 +22,7 @@ int Run(const std::string& in, const std::string& out) {
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFile(state, image, in)) return 1;
+  if (!LoadImageFileByContent(state, image, in)) return 1;
   if (state.rasterCancelRequested) {
     std::fprintf(stderr, Tr("pixtra raster: abgebrochen, %s nicht geschrieben\n"), out.c_str());
     return 130;

@@ -3,6 +3,7 @@
 // dialogs: pre-treatment, options file, input bitmap, engine, converter.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
+#include "raster/raster_sniff.h"
 #include "raster/raster_state.h"
 #include "raster/resolution.h"
 #include "raster/terminal_front_end.h"
@@ -106,7 +108,8 @@ const TargetFormat* FindTarget(std::string extension) {
 }
 
 struct Options {
-  std::vector<std::string> files;  // the inputs, then OUT
+  std::vector<std::string> files;  // the inputs, then OUT unless -o gave it
+  std::optional<std::string> output;
   VectoriseChoice choice;
   bool modeGiven = false;
   std::optional<std::string> optionsFile;
@@ -117,8 +120,9 @@ struct Options {
 };
 
 struct Job {
-  fs::path input;
-  fs::path output;
+  fs::path input;   // as the user named it; "-" for standard input
+  fs::path source;  // the file read: the input, or the copy of standard input
+  fs::path output;  // "-" for standard output
   const TargetFormat* target = nullptr;
 };
 
@@ -134,6 +138,11 @@ void AddOptions(CLI::App& app, Options& o) {
   using pixtra::shell::kPreSkeleton;
   app.description(Tr(kDescription));
   app.footer(Tr(kFooter));
+  app.add_option_function<std::string>(
+         "-o,--output", [&o](const std::string& out) { o.output = out; },
+         Tr("die Ausgabedatei oder das Verzeichnis; dann sind alle Argumente Eingaben. - ist die "
+            "Standardausgabe (mit --format)."))
+      ->type_name("OUT");
   app.add_option("IN... OUT", o.files,
                  Tr("die Rasterdateien, dann die Ausgabedatei oder das Verzeichnis"))
       ->required();
@@ -195,9 +204,47 @@ void AddOptions(CLI::App& app, Options& o) {
 
 // Checks what the options mean together and makes the jobs; nothing (after
 // a message) when they are wrong.
+// The device and inode of an existing file.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Refuses outputs that are one of the inputs, before anything is written.
+bool OutputsSpareTheInputs(const std::vector<Job>& jobs) {
+  std::map<std::pair<dev_t, ino_t>, fs::path> inputs;
+  for (const Job& job : jobs) {
+    if (job.input == "-") continue;
+    if (auto id = FileIdentity(job.input)) inputs.emplace(*id, job.input);
+  }
+  for (const Job& job : jobs) {
+    if (job.output == "-") continue;
+    const auto id = FileIdentity(job.output);
+    if (!id) continue;
+    if (auto it = inputs.find(*id); it != inputs.end()) {
+      Fail(Format(Tr("die Ausgabe %s ist die Eingabe %s; nichts wurde geschrieben"),
+                  job.output.c_str(), it->second.c_str()));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks what the options mean together and makes the jobs; nothing (after
+// a message) when they are wrong. A missing output directory for several
+// inputs is made once everything else is right.
 std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) {
   auto given = [&app](const char* name) { return app.count(name) > 0; };
-  if (o.files.size() < 2) {
+  std::vector<std::string> inputs = o.files;
+  fs::path out;
+  if (o.output) {
+    out = *o.output;
+  } else if (inputs.size() >= 2) {
+    out = inputs.back();
+    inputs.pop_back();
+  }
+  if (inputs.empty() || out.empty()) {
     Fail(Tr("nach den Eingaben fehlt OUT, die Ausgabedatei oder das Verzeichnis"));
     std::fprintf(stderr, "%s\n", Tr("usage: pixtra vectorise IN... OUT [options]"));
     return std::nullopt;
@@ -211,25 +258,39 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   if (o.choice.mode == VectoriseMode::Cad && given("--mode") && dtpValuesGiven) {
     Fail(Tr("--bezier-accuracy, --line-condition und --corner-angle gelten nur im DTP-Modus"));
   }
-
-  std::vector<std::string> inputs = o.files;
-  const fs::path out = inputs.back();
-  inputs.pop_back();
-  std::error_code ec;
-  const bool outIsDirectory = fs::is_directory(out, ec);
-  std::vector<Job> jobs;
-  if (inputs.size() > 1 && !outIsDirectory) {
-    Fail(Format(Tr("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: %s"),
-                out.c_str()));
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+    Fail(Tr("- (die Standardeingabe) kann nur einmal Eingabe sein"));
     return std::nullopt;
   }
+
+  const bool toStdout = out == "-";
+  if (toStdout && (inputs.size() != 1 || !given("--format"))) {
+    Fail(Tr("- als Ausgabe nimmt genau eine Eingabe und braucht --format"));
+    return std::nullopt;
+  }
+  std::error_code ec;
+  bool outIsDirectory = !toStdout && fs::is_directory(out, ec);
+  bool makeDirectory = false;
+  if (inputs.size() > 1 && !outIsDirectory) {
+    if (fs::exists(out, ec)) {
+      Fail(Format(Tr("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: %s"),
+                  out.c_str()));
+      return std::nullopt;
+    }
+    outIsDirectory = makeDirectory = true;
+  }
+  std::vector<Job> jobs;
   std::map<fs::path, fs::path> seen;
   for (const std::string& in : inputs) {
     Job job;
-    job.input = in;
-    if (outIsDirectory) {
+    job.input = job.source = in;
+    if (toStdout) {
       job.target = FindTarget(o.format);
-      job.output = out / (job.input.stem().string() + "." + Lower(o.format));
+      job.output = out;
+    } else if (outIsDirectory) {
+      job.target = FindTarget(o.format);
+      const std::string stem = in == "-" ? "stdin" : job.input.stem().string();
+      job.output = out / (stem + "." + Lower(o.format));
     } else {
       job.target = FindTarget(out.extension().string());
       job.output = out;
@@ -251,6 +312,12 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
       return std::nullopt;
     }
     jobs.push_back(job);
+  }
+  if (!OutputsSpareTheInputs(jobs)) return std::nullopt;
+  if (makeDirectory && !fs::create_directories(out, ec) && ec) {
+    Fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"), out.c_str(),
+                ec.message().c_str()));
+    return std::nullopt;
   }
   return jobs;
 }
@@ -358,7 +425,8 @@ class WorkDirectory {
  public:
   WorkDirectory() {
     std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
+    // Absolute, since the converter runs inside it (TMPDIR may be relative).
+    const fs::path base = fs::absolute(fs::temp_directory_path(ec), ec);
     if (ec) return;  // path_ stays empty: the caller reports it
     const std::string pattern = (base / "pixtra-vectorise-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -394,6 +462,30 @@ bool PlaceResult(const fs::path& from, const fs::path& to, std::string& message)
     return false;
   }
   return true;
+}
+
+bool CopyToStandardOutput(const fs::path& from) {
+  std::ifstream in(from, std::ios::binary);
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const size_t n = static_cast<size_t>(in.gcount());
+    if (n > 0 && std::fwrite(buffer.data(), 1, n, stdout) != n) return false;
+  }
+  return std::fflush(stdout) == 0 && in.eof();
+}
+
+// Standard input into a file of `dir`, so that it can be sniffed and read
+// like any other input.
+bool SaveStandardInput(const fs::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  std::vector<char> buffer(1 << 16);
+  size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), stdin)) > 0) {
+    out.write(buffer.data(), static_cast<std::streamsize>(n));
+  }
+  out.close();
+  return !std::ferror(stdin) && out.good();
 }
 
 // Reads the mode the engine would take from a hand-written options file.
@@ -432,7 +524,7 @@ bool WriteHandOptions(const fs::path& from, const fs::path& to, std::optional<bo
 
 // One input to one output; returns the exit status.
 int VectoriseOne(const Job& job, const Options& o, bool live) {
-  const std::string label = job.input.filename().string();
+  const std::string label = job.input == "-" ? "stdin" : job.input.filename().string();
   auto fail = [&](const std::string& message) {
     std::fprintf(stderr, "pixtra vectorise: %s: %s\n", job.input.c_str(), message.c_str());
     return gInterrupted ? kExitInterrupted : kExitFailed;
@@ -465,7 +557,8 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   RasterFrontEnd rasterFront(raster, live);
   pixtra::raster::RasterImage image;
   if (!o.quiet) std::fprintf(stderr, "%s: %s\n", label.c_str(), Tr("Bilddaten laden"));
-  if (!pixtra::raster::LoadImageFile(raster, image, job.input.string()) || !image.HasImage()) {
+  if (!pixtra::raster::LoadImageFileByContent(raster, image, job.source.string()) ||
+      !image.HasImage()) {
     return fail(TrMessage(raster.lastRasterMessage.empty() ? "Bild kann nicht geladen werden"
                                                            : raster.lastRasterMessage));
   }
@@ -517,14 +610,19 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
       return fail(Tr("der Konverter hat keine Datei geschrieben"));
   }
   if (gInterrupted) return fail(Tr("abgebrochen"));
-  if (!PlaceResult(result, job.output, message)) return fail(message);
+  if (job.output == "-") {
+    if (!CopyToStandardOutput(result)) return fail(Tr("die Standardausgabe nimmt nichts mehr an"));
+  } else if (!PlaceResult(result, job.output, message)) {
+    return fail(message);
+  }
 
-  std::printf("%s -> %s\n",
-              pixtra::shell::FormatVectorisedStatus(job.input.filename().string(), image.Width(),
-                                                    image.Height(), outcome.counts,
-                                                    Tr(pixtra::shell::kVectorisedStatusFormat))
-                  .c_str(),
-              job.output.c_str());
+  // The result line goes where the result does not.
+  std::fprintf(
+      job.output == "-" ? stderr : stdout, "%s -> %s\n",
+      pixtra::shell::FormatVectorisedStatus(label, image.Width(), image.Height(), outcome.counts,
+                                            Tr(pixtra::shell::kVectorisedStatusFormat))
+          .c_str(),
+      job.output.c_str());
   std::fflush(stdout);
   return kExitOk;
 }
@@ -582,6 +680,15 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
 int Run(const CLI::App& app, const Options& o) {
   std::optional<std::vector<Job>> jobs = MakeJobs(app, o);
   if (!jobs) return kExitUsage;
+  WorkDirectory stdinCopy;
+  for (Job& job : *jobs) {
+    if (job.input != "-") continue;
+    job.source = stdinCopy.path() / "stdin";
+    if (stdinCopy.path().empty() || !SaveStandardInput(job.source)) {
+      Fail(Tr("die Standardeingabe kann nicht gelesen werden"));
+      return kExitFailed;
+    }
+  }
 
   struct sigaction interrupt {};
   interrupt.sa_handler = OnVectoriseInterrupt;

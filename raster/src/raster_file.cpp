@@ -128,6 +128,13 @@ bool SaveRasterFile(RasterState& state, const RasterImage& image, const std::str
   return RunWriter(state, image, path, codec->write);
 }
 
+bool LoadRasterFileWith(RasterState& state, RasterImage& image, const std::string& path,
+                        RasterReadFn read) {
+  state.rasterCancelRequested = false;
+  state.lastRasterMessage.clear();
+  return RunReader(state, image, path, read);
+}
+
 bool LoadImageFile(RasterState& state, RasterImage& image, const std::string& path) {
   if (!IsDatPath(path)) return LoadRasterFile(state, image, path);
   state.rasterCancelRequested = false;

@@ -242,6 +242,67 @@ TEST_F(Vectorise, CommandLineFormsGiveTheSameRun) {
   }
 }
 
+// Runs `pixtra ARGS` through the shell, for pipes.
+int Shell(const fs::path& dir, const std::string& line, std::string& output) {
+  ProgramResult r = RunProgram({"/bin/sh", {"-c", line}, dir, dir / "sh.log", true});
+  output = ReadText(dir / "sh.log");
+  return r.started ? r.exitCode : -1;
+}
+
+TEST_F(Vectorise, UnixConventions) {
+  const std::string pixtra = "LANG=C " + (kBin / "pixtra").string();
+  fs::copy_file(drawing_, dir_ / "scan");  // a PBM without extension
+  fs::create_directories(dir_ / "tmp");
+  ASSERT_EQ(Vec({"-q", drawing_.string(), (dir_ / "ref.svg").string()}), 0) << output_;
+  const Counts reference = LastCounts();
+  const std::string ref = ReadText(dir_ / "ref.svg");
+  std::string out;
+  struct Row {
+    std::string line;  // in dir_
+    const char* file;  // what it writes, the same SVG as ref.svg
+  };
+  const Row rows[] = {
+      {pixtra + " vectorise -q scan a.svg", "a.svg"},
+      {pixtra + " vectorise -q - -o b.svg < drawing.pbm", "b.svg"},
+      {"cat scan | " + pixtra + " vectorise -q --format svg - - > c.svg", "c.svg"},
+      {pixtra + " vectorise -q -o d.svg scan", "d.svg"},
+      {pixtra + " vectorise -q --format svg drawing.pbm scan new/dir && cp new/dir/scan.svg e.svg",
+       "e.svg"},
+  };
+  for (const Row& r : rows) {
+    ASSERT_EQ(Shell(dir_, "TMPDIR=tmp " + r.line, out), 0) << r.line << "\n" << out;
+    EXPECT_EQ(ReadText(dir_ / r.file), ref) << r.line;
+    output_ = out;
+    EXPECT_EQ(LastCounts(), reference) << r.line;
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "new" / "dir" / "drawing.svg"));
+
+  ASSERT_EQ(Pixtra({"--version"}), 0);
+  EXPECT_NE(output_.find("pixtra 0."), std::string::npos) << output_;
+  ASSERT_EQ(Pixtra({"info", (dir_ / "scan").string()}), 0) << output_;
+  EXPECT_NE(output_.find("Breite: 1200 Pixel"), std::string::npos) << output_;
+}
+
+TEST_F(Vectorise, AnOutputThatIsAnInputIsRefusedBeforeAnyWork) {
+  ASSERT_EQ(Pixtra({"raster", drawing_.string(), (dir_ / "scan.bmp").string()}), 0);
+  const std::string scan = ReadText(dir_ / "scan.bmp");
+  fs::create_directories(dir_ / "sub");
+  fs::create_symlink(dir_ / "scan.bmp", dir_ / "sub" / "link.bmp");
+  const std::vector<std::vector<std::string>> calls = {
+      {(dir_ / "scan.bmp").string(), (dir_ / "scan.bmp").string()},
+      {(dir_ / "scan.bmp").string(), (dir_ / "sub" / "link.bmp").string()},
+      {"--format", "bmp", drawing_.string(), (dir_ / "scan.bmp").string(), dir_.string()},
+      {"-o", (dir_ / "sub" / ".." / "scan.bmp").string(), (dir_ / "scan.bmp").string()},
+  };
+  for (const auto& args : calls) {
+    EXPECT_EQ(Vec(args), 2) << args[0] << output_;
+    EXPECT_NE(output_.find("ist die Eingabe"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("vektorisiert"), std::string::npos) << output_;
+    EXPECT_EQ(ReadText(dir_ / "scan.bmp"), scan);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "drawing.bmp"));  // refused as a whole
+}
+
 TEST_F(Vectorise, TextsFollowTheLocale) {
   const std::string vaf = (dir_ / "t.vaf").string();
   ASSERT_EQ(Vec({"-q", drawing_.string(), vaf}), 0) << output_;

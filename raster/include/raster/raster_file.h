@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "raster/raster_codecs.h"
 #include "raster/raster_image.h"
 #include "raster/raster_state.h"
 
@@ -24,6 +25,11 @@ bool SaveRasterFile(RasterState& state, const RasterImage& image, const std::str
 // DAT and SKL), which the Windows dispatcher does not offer.
 bool LoadImageFile(RasterState& state, RasterImage& image, const std::string& path);
 bool SaveImageFile(RasterState& state, const RasterImage& image, const std::string& path);
+
+// Loads the file with this reader, as LoadRasterFile does with the one the
+// extension names.
+bool LoadRasterFileWith(RasterState& state, RasterImage& image, const std::string& path,
+                        RasterReadFn read);
 
 // True when the path names a DAT raster file (extension DAT or SKL).
 bool IsDatPath(const std::string& path);
