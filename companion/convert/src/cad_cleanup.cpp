@@ -1,0 +1,608 @@
+// The CAD clean-up, one stage after the other: arcs and circles, ends
+// joined, straight lines merged, corners made sharp, lines made level,
+// loose ends moved onto what they stop short of.
+
+#include "convert/cad_cleanup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numbers>
+#include <numeric>
+#include <optional>
+#include <ostream>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "cad_paths.h"
+
+namespace pixtra::convert {
+
+namespace cad {
+
+namespace {
+constexpr double kDegree = std::numbers::pi / 180;
+constexpr double kSame = 1e-9;  // points this close are one point
+}  // namespace
+
+double AngleAround(Point c, Point p) { return std::atan2(c.y - p.y, p.x - c.x) / kDegree; }
+
+bool IsClosed(const Path& p) {
+  return !p.segments.empty() &&
+         Distance(StartOf(p.segments.front()), EndOf(p.segments.back())) < 1e-6;
+}
+
+ArcSegment ArcThrough(Point c, double r, Point from, Point to, bool ccw, bool full) {
+  double a = AngleAround(c, from), b = AngleAround(c, to);
+  if (full && Distance(from, to) < 1e-6) return {c, r, a, a + 360, from, to};
+  double first = ccw ? a : b, last = ccw ? b : a;
+  double sweep = std::fmod(last - first + 720, 360.0);
+  if (sweep < 1e-9) sweep = full ? 360 : 1e-6;
+  return {c, r, first, first + sweep, from, to};
+}
+
+namespace {
+void MoveArcEnd(ArcSegment& a, Point p, bool start) {
+  if (IsFullCircle(a)) return;  // a circle has no ends to move
+  bool ccw = !ArcReversed(a);
+  Point from = start ? p : a.from, to = start ? a.to : p;
+  a = ArcThrough(a.centre, a.radius, from, to, ccw, false);
+}
+}  // namespace
+
+void SetStart(Segment& s, Point p) {
+  if (auto* l = std::get_if<LineSegment>(&s)) {
+    l->from = p;
+  } else if (auto* a = std::get_if<ArcSegment>(&s)) {
+    MoveArcEnd(*a, p, true);
+  } else {
+    auto& b = std::get<BezierSegment>(s);
+    b.control1 = {b.control1.x + p.x - b.from.x, b.control1.y + p.y - b.from.y};
+    b.from = p;
+  }
+}
+
+void SetEnd(Segment& s, Point p) {
+  if (auto* l = std::get_if<LineSegment>(&s)) {
+    l->to = p;
+  } else if (auto* a = std::get_if<ArcSegment>(&s)) {
+    MoveArcEnd(*a, p, false);
+  } else {
+    auto& b = std::get<BezierSegment>(s);
+    b.control2 = {b.control2.x + p.x - b.to.x, b.control2.y + p.y - b.to.y};
+    b.to = p;
+  }
+}
+
+Segment Reversed(const Segment& s) {
+  if (const auto* l = std::get_if<LineSegment>(&s)) return LineSegment{l->to, l->from};
+  if (const auto* a = std::get_if<ArcSegment>(&s)) {
+    ArcSegment r = *a;
+    std::swap(r.from, r.to);
+    return r;
+  }
+  const auto& b = std::get<BezierSegment>(s);
+  return BezierSegment{b.to, b.control2, b.control1, b.from};
+}
+
+void Reverse(Path& p) {
+  std::reverse(p.segments.begin(), p.segments.end());
+  for (Segment& s : p.segments) s = Reversed(s);
+}
+
+namespace {
+
+const LineSegment* AsLine(const Segment& s) { return std::get_if<LineSegment>(&s); }
+
+// Distance of p from the infinite line through a and b.
+double OffLine(Point p, Point a, Point b) {
+  double len = Distance(a, b);
+  if (!(len > 0)) return Distance(p, a);
+  return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len;
+}
+
+// Where p falls along a -> b, 0 at a and 1 at b.
+double Along(Point p, Point a, Point b) {
+  double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  return len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+}
+
+std::optional<Point> Intersection(Point a1, Point a2, Point b1, Point b2) {
+  double d1x = a2.x - a1.x, d1y = a2.y - a1.y, d2x = b2.x - b1.x, d2y = b2.y - b1.y;
+  double den = d1x * d2y - d1y * d2x;
+  double scale = std::hypot(d1x, d1y) * std::hypot(d2x, d2y);
+  if (!(std::fabs(den) > 1e-9 * scale)) return std::nullopt;
+  double u = ((b1.x - a1.x) * d2y - (b1.y - a1.y) * d2x) / den;
+  return Point{a1.x + u * d1x, a1.y + u * d1y};
+}
+
+// Angle between the directions of a -> b and c -> d, 0 to 180 degrees.
+double AngleBetween(Point a, Point b, Point c, Point d) {
+  double t1 = std::atan2(b.y - a.y, b.x - a.x), t2 = std::atan2(d.y - c.y, d.x - c.x);
+  return std::fabs(std::remainder((t1 - t2) / kDegree, 360.0));
+}
+
+// Turning angle at the joint of two segments (0 straight on, 180 back).
+double TurnAt(const Segment& in, const Segment& out) {
+  Point a = StartOf(in), j = EndOf(in), b = EndOf(out);
+  if (const auto* bez = std::get_if<BezierSegment>(&in)) a = bez->control2;
+  if (const auto* bez = std::get_if<BezierSegment>(&out)) b = bez->control1;
+  if (Distance(a, j) < kSame || Distance(j, b) < kSame) return 0;
+  return AngleBetween(a, j, j, b);
+}
+
+// Lines [i, j) of p lie on the line from the first start to the last end.
+bool Straight(const std::vector<Segment>& p, size_t i, size_t j, double tolerance) {
+  Point a = StartOf(p[i]), b = EndOf(p[j - 1]);
+  if (Distance(a, b) < kSame) return false;
+  double last = 0;
+  for (size_t k = i; k + 1 < j; ++k) {
+    Point v = EndOf(p[k]);
+    double along = Along(v, a, b);
+    if (OffLine(v, a, b) > tolerance || along < last || along > 1) return false;
+    last = along;
+  }
+  return true;
+}
+
+// Rotates a closed path to start at its sharpest corner, so the stages
+// that work along it are not cut at a point that lies on a straight line.
+void StartAtCorner(Path& path) {
+  auto& p = path.segments;
+  if (p.size() < 2 || !IsClosed(path)) return;
+  size_t best = 0;
+  double turn = -1;
+  for (size_t i = 0; i < p.size(); ++i) {
+    double t = TurnAt(p[(i + p.size() - 1) % p.size()], p[i]);
+    if (t > turn) turn = t, best = i;
+  }
+  std::rotate(p.begin(), p.begin() + best, p.end());
+}
+
+void MergeLines(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
+  StartAtCorner(path);
+  auto& p = path.segments;
+  std::vector<Segment> out;
+  for (size_t i = 0; i < p.size();) {
+    size_t j = i + 1;
+    if (AsLine(p[i])) {
+      while (j < p.size() && AsLine(p[j]) && Straight(p, i, j + 1, t.straight)) ++j;
+    }
+    if (j - i >= 2) {
+      out.push_back(LineSegment{StartOf(p[i]), EndOf(p[j - 1])});
+      counts.linesMerged += static_cast<int>(j - i);
+    } else {
+      out.push_back(p[i]);
+    }
+    i = j;
+  }
+  p = std::move(out);
+}
+
+// A short line cutting a corner between two lines goes; the two lines meet
+// where they cross.
+void SharpenCorners(Path& path, const CleanupTolerances& t) {
+  auto& p = path.segments;
+  const bool closed = IsClosed(path);
+  for (size_t k = 0; p.size() >= 3 && k < p.size();) {
+    size_t n = p.size();
+    if (!closed && (k == 0 || k + 1 >= n)) {
+      ++k;
+      continue;
+    }
+    size_t before = (k + n - 1) % n, after = (k + 1) % n;
+    const LineSegment* a = AsLine(p[before]);
+    const LineSegment* s = AsLine(p[k]);
+    const LineSegment* b = AsLine(p[after]);
+    std::optional<Point> x;
+    if (a && s && b && Distance(s->from, s->to) <= t.corner &&
+        Distance(a->from, a->to) > Distance(s->from, s->to) &&
+        Distance(b->from, b->to) > Distance(s->from, s->to) &&
+        AngleBetween(a->from, a->to, b->from, b->to) >= 20) {
+      x = Intersection(a->from, a->to, b->from, b->to);
+    }
+    if (x && Distance(*x, s->from) <= 1.5 * t.corner && Distance(*x, s->to) <= 1.5 * t.corner &&
+        Along(*x, a->from, a->to) > 0.5 && Along(*x, b->from, b->to) < 0.5) {
+      SetEnd(p[before], *x);
+      SetStart(p[after], *x);
+      p.erase(p.begin() + static_cast<long>(k));
+      continue;  // the segment now at k is looked at next
+    }
+    ++k;
+  }
+}
+
+// The ends of open paths: path index and which end (0 start, 1 end).
+struct End {
+  size_t path;
+  int side;
+};
+
+Point EndPoint(const Path& p, int side) {
+  return side == 0 ? StartOf(p.segments.front()) : EndOf(p.segments.back());
+}
+
+void MoveEnd(Path& p, int side, Point to) {
+  if (side == 0) {
+    SetStart(p.segments.front(), to);
+  } else {
+    SetEnd(p.segments.back(), to);
+  }
+}
+
+// Outward direction of the line at a path end, when the end is a line.
+std::optional<Point> OutwardLine(const Path& p, int side) {
+  const LineSegment* l = AsLine(side == 0 ? p.segments.front() : p.segments.back());
+  if (!l) return std::nullopt;
+  Point at = side == 0 ? l->from : l->to, other = side == 0 ? l->to : l->from;
+  double len = Distance(at, other);
+  if (!(len > 0)) return std::nullopt;
+  return Point{(other.x - at.x) / len, (other.y - at.y) / len};
+}
+
+// A hash grid of points for finding neighbours within a distance in about
+// constant time each.
+class PointGrid {
+ public:
+  explicit PointGrid(double cell) : cell_(std::max(cell, 1e-3)) {}
+  void Add(Point p, size_t id) { cells_[Key(Cell(p.x), Cell(p.y))].push_back({p, id}); }
+  template <class F>
+  void Near(Point p, double radius, F&& visit) const {
+    int64_t x0 = Cell(p.x - radius), x1 = Cell(p.x + radius);
+    int64_t y0 = Cell(p.y - radius), y1 = Cell(p.y + radius);
+    for (int64_t x = x0; x <= x1; ++x) {
+      for (int64_t y = y0; y <= y1; ++y) {
+        auto it = cells_.find(Key(x, y));
+        if (it == cells_.end()) continue;
+        for (const auto& [q, id] : it->second) {
+          if (Distance(p, q) <= radius) visit(id);
+        }
+      }
+    }
+  }
+
+ private:
+  int64_t Cell(double v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
+  static uint64_t Key(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint64_t>(y & 0xFFFFFFFF);
+  }
+  double cell_;
+  std::unordered_map<uint64_t, std::vector<std::pair<Point, size_t>>> cells_;
+};
+
+size_t Root(std::vector<size_t>& parent, size_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// Ends of open paths within the snap distance of each other become one
+// point; at each such point, pairs of lines that continue each other (and
+// any two ends meeting alone) join their paths into one.
+std::vector<Path> JoinEnds(std::vector<Path> paths, const CleanupTolerances& t,
+                           CleanupCounts& counts) {
+  std::vector<End> ends;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].segments.empty() || IsClosed(paths[i])) continue;
+    ends.push_back({i, 0});
+    ends.push_back({i, 1});
+  }
+  PointGrid grid(t.snap);
+  for (size_t e = 0; e < ends.size(); ++e) grid.Add(EndPoint(paths[ends[e].path], ends[e].side), e);
+  std::vector<size_t> parent(ends.size());
+  std::iota(parent.begin(), parent.end(), size_t{0});
+  for (size_t e = 0; e < ends.size(); ++e) {
+    grid.Near(EndPoint(paths[ends[e].path], ends[e].side), t.snap, [&](size_t other) {
+      size_t a = Root(parent, e), b = Root(parent, other);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    });
+  }
+  std::map<size_t, std::vector<size_t>> clusters;
+  for (size_t e = 0; e < ends.size(); ++e) clusters[Root(parent, e)].push_back(e);
+
+  // partner[e]: the end that e's path continues into.
+  std::vector<std::optional<size_t>> partner(ends.size());
+  for (auto& [root, members] : clusters) {
+    if (members.size() < 2) continue;
+    // Where they meet: an arc's end (arcs cannot move their ends freely), else the mean.
+    Point at{0, 0};
+    std::optional<Point> arcEnd;
+    for (size_t e : members) {
+      const Path& p = paths[ends[e].path];
+      Point q = EndPoint(p, ends[e].side);
+      at.x += q.x / members.size(), at.y += q.y / members.size();
+      const Segment& s = ends[e].side == 0 ? p.segments.front() : p.segments.back();
+      if (std::holds_alternative<ArcSegment>(s) && !arcEnd) arcEnd = q;
+    }
+    if (arcEnd) at = *arcEnd;
+    for (size_t e : members) {
+      Path& p = paths[ends[e].path];
+      if (Distance(EndPoint(p, ends[e].side), at) > kSame) ++counts.endsSnapped;
+      MoveEnd(p, ends[e].side, at);
+    }
+    if (members.size() == 2) {
+      if (ends[members[0]].path != ends[members[1]].path) {
+        partner[members[0]] = members[1];
+        partner[members[1]] = members[0];
+      }
+      continue;
+    }
+    // Pairs of straight continuations, the best first.
+    std::vector<std::pair<double, std::pair<size_t, size_t>>> pairs;
+    for (size_t i = 0; i < members.size(); ++i) {
+      for (size_t j = i + 1; j < members.size(); ++j) {
+        size_t a = members[i], b = members[j];
+        if (ends[a].path == ends[b].path) continue;
+        auto da = OutwardLine(paths[ends[a].path], ends[a].side);
+        auto db = OutwardLine(paths[ends[b].path], ends[b].side);
+        if (!da || !db) continue;
+        double angle = 180 - AngleBetween({0, 0}, *da, {0, 0}, *db);
+        if (angle <= t.joinAngle) pairs.push_back({angle, {a, b}});
+      }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [angle, ab] : pairs) {
+      if (partner[ab.first] || partner[ab.second]) continue;
+      partner[ab.first] = ab.second;
+      partner[ab.second] = ab.first;
+    }
+  }
+
+  // Each path's two ends: its index in `ends`.
+  std::vector<std::optional<size_t>> endOf(paths.size() * 2);
+  for (size_t e = 0; e < ends.size(); ++e) endOf[ends[e].path * 2 + ends[e].side] = e;
+  std::vector<bool> used(paths.size(), false);
+  std::vector<Path> out;
+  for (size_t start = 0; start < paths.size(); ++start) {
+    if (used[start] || paths[start].segments.empty()) continue;
+    // Walk back to the chain's first path (or once round a ring).
+    size_t path = start;
+    int side = 0;  // the end we leave the path by when walking back
+    for (;;) {
+      auto e = endOf[path * 2 + side];
+      if (!e || !partner[*e]) break;
+      const End& next = ends[*partner[*e]];
+      if (next.path == start) break;
+      path = next.path;
+      side = 1 - next.side;
+    }
+    // `path` is entered at its end `side`; walk forward appending.
+    Path joined;
+    int entry = side;
+    for (;;) {
+      if (used[path]) break;
+      used[path] = true;
+      Path piece = paths[path];
+      if (entry == 1) Reverse(piece);
+      joined.segments.insert(joined.segments.end(), piece.segments.begin(), piece.segments.end());
+      auto e = endOf[path * 2 + (1 - entry)];
+      if (!e || !partner[*e]) break;
+      const End& next = ends[*partner[*e]];
+      path = next.path;
+      entry = next.side;
+    }
+    out.push_back(std::move(joined));
+  }
+  return out;
+}
+
+// Lines within the snap angle of horizontal or vertical become exactly so;
+// every end at a moved point moves with it, so nothing comes apart.
+void SnapAngles(std::vector<Path>& paths, double limit) {
+  using Key = std::pair<double, double>;
+  struct Ref {
+    size_t path, segment;
+    bool start;
+  };
+  std::map<Key, std::vector<Ref>> at;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (size_t k = 0; k < paths[i].segments.size(); ++k) {
+      const Segment& s = paths[i].segments[k];
+      at[{StartOf(s).x, StartOf(s).y}].push_back({i, k, true});
+      at[{EndOf(s).x, EndOf(s).y}].push_back({i, k, false});
+    }
+  }
+  auto move = [&](Point from, Point to) {
+    auto it = at.find({from.x, from.y});
+    if (it == at.end() || from == to) return;
+    std::vector<Ref> refs = std::move(it->second);
+    at.erase(it);
+    for (const Ref& r : refs) {
+      Segment& s = paths[r.path].segments[r.segment];
+      if (r.start) {
+        SetStart(s, to);
+      } else {
+        SetEnd(s, to);
+      }
+    }
+    auto& dest = at[{to.x, to.y}];
+    dest.insert(dest.end(), refs.begin(), refs.end());
+  };
+  for (auto& path : paths) {
+    for (auto& s : path.segments) {
+      const LineSegment* l = AsLine(s);
+      if (!l || Distance(l->from, l->to) < 1) continue;
+      double angle = std::atan2(l->to.y - l->from.y, l->to.x - l->from.x) / kDegree;
+      double offLevel = std::fabs(std::remainder(angle, 180.0));
+      double offPlumb = std::fabs(std::remainder(angle - 90, 180.0));
+      Point a = l->from, b = l->to;
+      if (offLevel <= limit) {
+        double y = (a.y + b.y) / 2;
+        move(a, {a.x, y});
+        move(b, {b.x, y});
+      } else if (offPlumb <= limit) {
+        double x = (a.x + b.x) / 2;
+        move(a, {x, a.y});
+        move(b, {x, b.y});
+      }
+    }
+  }
+}
+
+// The point of segment s nearest to p.
+Point Nearest(const Segment& s, Point p) {
+  if (const auto* l = AsLine(s)) {
+    double u = std::clamp(Along(p, l->from, l->to), 0.0, 1.0);
+    return {l->from.x + u * (l->to.x - l->from.x), l->from.y + u * (l->to.y - l->from.y)};
+  }
+  if (const auto* a = std::get_if<ArcSegment>(&s)) {
+    double d = Distance(p, a->centre);
+    Point on = d > 0 ? Point{a->centre.x + (p.x - a->centre.x) * a->radius / d,
+                             a->centre.y + (p.y - a->centre.y) * a->radius / d}
+                     : a->from;
+    double angle = AngleAround(a->centre, on);
+    double into = std::fmod(angle - a->angle1 + 720, 360.0);
+    if (into <= ArcSweep(*a)) return on;
+    return Distance(p, a->from) < Distance(p, a->to) ? a->from : a->to;
+  }
+  Point best = StartOf(s);
+  FlattenSegment(s, 0.1, [&](Point q) {
+    if (Distance(p, q) < Distance(p, best)) best = q;
+  });
+  return best;
+}
+
+// Loose ends that stop short of (or run just past) another entity are
+// moved onto it: along their own line where they are lines, else to the
+// nearest point.
+void SnapLooseEnds(std::vector<Path>& paths, const CleanupTolerances& t, CleanupCounts& counts) {
+  struct SegRef {
+    size_t path, segment;
+  };
+  std::vector<SegRef> refs;
+  const double cell = std::max(8 * t.snap, 16.0);
+  PointGrid grid(cell);
+  // Segments are entered at points no further than a cell apart along them,
+  // so a search of radius snap + cell finds every segment within snap.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (size_t k = 0; k < paths[i].segments.size(); ++k) {
+      size_t id = refs.size();
+      refs.push_back({i, k});
+      const Segment& s = paths[i].segments[k];
+      Point last = StartOf(s);
+      grid.Add(last, id);
+      FlattenSegment(s, 0.5, [&](Point q) {
+        int steps = static_cast<int>(Distance(last, q) / cell);
+        for (int j = 1; j <= steps; ++j) {
+          double u = double(j) / (steps + 1);
+          grid.Add({last.x + u * (q.x - last.x), last.y + u * (q.y - last.y)}, id);
+        }
+        grid.Add(q, id);
+        last = q;
+      });
+    }
+  }
+  std::map<std::pair<double, double>, int> endUse;  // how many segment ends lie at a point
+  for (const Path& p : paths) {
+    for (const Segment& s : p.segments) {
+      ++endUse[{StartOf(s).x, StartOf(s).y}];
+      ++endUse[{EndOf(s).x, EndOf(s).y}];
+    }
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    Path& path = paths[i];
+    if (path.segments.empty() || IsClosed(path)) continue;
+    for (int side = 0; side < 2; ++side) {
+      Point end = EndPoint(path, side);
+      if (endUse[{end.x, end.y}] > 1) continue;  // meets another end already
+      size_t own = side == 0 ? 0 : path.segments.size() - 1;
+      std::optional<SegRef> best;
+      Point bestPoint;
+      double bestDistance = t.snap;
+      std::vector<size_t> seen;
+      grid.Near(end, t.snap + cell, [&](size_t id) {
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
+        seen.push_back(id);
+        const SegRef& r = refs[id];
+        if (r.path == i && (r.segment + 1 >= own && r.segment <= own + 1)) return;
+        Point q = Nearest(paths[r.path].segments[r.segment], end);
+        double d = Distance(q, end);
+        if (d <= bestDistance) bestDistance = d, best = r, bestPoint = q;
+      });
+      if (!best || bestDistance < kSame) continue;
+      Point to = bestPoint;
+      const Segment& target = paths[best->path].segments[best->segment];
+      const LineSegment* mine = AsLine(side == 0 ? path.segments.front() : path.segments.back());
+      const LineSegment* theirs = AsLine(target);
+      if (mine && theirs) {
+        // Along the loose line to where it meets the other one.
+        auto x = Intersection(mine->from, mine->to, theirs->from, theirs->to);
+        double u = x ? Along(*x, theirs->from, theirs->to) : -1;
+        if (x && u >= 0 && u <= 1 && Distance(*x, end) <= 2 * t.snap) to = *x;
+      }
+      ++endUse[{to.x, to.y}];
+      MoveEnd(path, side, to);
+      ++counts.endsSnapped;
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace cad
+
+CleanupTolerances TolerancesFor(int preset, int dpi) {
+  static constexpr double kPresetFactor[] = {0.6, 0.8, 1.0, 1.3, 1.6};
+  double f = kPresetFactor[std::clamp(preset, 1, 5) - 1] * std::max(1.0, dpi / 300.0);
+  CleanupTolerances t;
+  t.circle *= f;
+  t.chord *= f;
+  t.straight *= f;
+  t.snap *= f;
+  t.corner *= f;
+  t.joinAngle = std::clamp(t.joinAngle * kPresetFactor[std::clamp(preset, 1, 5) - 1], 1.0, 15.0);
+  return t;
+}
+
+CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
+  using namespace cad;
+  CleanupCounts counts;
+  std::vector<Path> paths;
+  std::vector<bool> inObject(d.segments.size(), false);
+  for (const ObjectRange& o : d.objects) {
+    if (o.first >= o.last || o.last > d.segments.size()) continue;
+    Path p;
+    for (size_t i = o.first; i < o.last; ++i) {
+      const Segment& s = d.segments[i];
+      // An object whose pieces do not join is several paths.
+      if (!p.segments.empty() && Distance(EndOf(p.segments.back()), StartOf(s)) > 1e-6) {
+        paths.push_back(std::move(p));
+        p = {};
+      }
+      p.segments.push_back(s);
+      inObject[i] = true;
+    }
+    paths.push_back(std::move(p));
+  }
+  for (size_t i = 0; i < d.segments.size(); ++i) {
+    if (!inObject[i]) paths.push_back(Path{{d.segments[i]}});
+  }
+
+  for (Path& p : paths) MergeArcs(p, t, counts);
+  paths = JoinEnds(std::move(paths), t, counts);
+  for (Path& p : paths) {
+    MergeLines(p, t, counts);
+    SharpenCorners(p, t);
+  }
+  if (t.snapAngle > 0) SnapAngles(paths, t.snapAngle);
+  SnapLooseEnds(paths, t, counts);
+
+  d.segments.clear();
+  d.objects.clear();
+  for (Path& p : paths) {
+    if (p.segments.empty()) continue;
+    size_t first = d.segments.size();
+    d.segments.insert(d.segments.end(), p.segments.begin(), p.segments.end());
+    d.objects.push_back({first, d.segments.size()});
+  }
+  return counts;
+}
+
+std::ostream& operator<<(std::ostream& os, const CleanupTolerances& t) {
+  return os << "circle " << t.circle << " chord " << t.chord << " straight " << t.straight
+            << " snap " << t.snap << " corner " << t.corner << " join " << t.joinAngle << " level "
+            << t.snapAngle << (t.arcs ? " arcs" : " lines only");
+}
+
+}  // namespace pixtra::convert
