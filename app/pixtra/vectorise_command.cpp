@@ -29,6 +29,8 @@
 #include "app/vectorize_settings.h"
 #include "cli_values.h"
 #include "command.h"
+#include "convert/cad_cleanup.h"
+#include "convert/convert.h"
 #include "front_ends.h"
 #include "messages.h"
 #include "platform/program_directory.h"
@@ -107,11 +109,17 @@ const TargetFormat* FindTarget(std::string extension) {
   return nullptr;
 }
 
+// How curve sections of centre lines are written.
+enum class Curves { Arcs, Beziers, Lines };
+
 struct Options {
   std::vector<std::string> files;  // the inputs, then OUT unless -o gave it
   std::optional<std::string> output;
   VectoriseChoice choice;
   bool modeGiven = false;
+  Curves curves = Curves::Arcs;
+  bool raw = false;      // the engine's result as it is, without the CAD clean-up
+  double snapAngle = 0;  // degrees; 0: lines keep their angle
   std::optional<std::string> optionsFile;
   std::optional<double> dpi;
   std::string format = "dxf";
@@ -165,8 +173,30 @@ void AddOptions(CLI::App& app, Options& o) {
                "dilatiert/erodiert immer und prüft die Strichstärke."))
       ->type_name("none|contour|skeleton");
   app.add_flag_callback(
-      "--lines-only", [&o] { o.choice.primitives = 1; },
-      Tr("CAD-Modus: keine Kurven, nur gerade Linien."));
+      "--lines-only", [&o] { o.curves = Curves::Lines; },
+      Tr("CAD-Modus: keine Kurven, nur gerade Linien (wie --curves lines)."));
+  AddChoice(app, "--curves", o.curves,
+            {{"arcs", Curves::Arcs}, {"beziers", Curves::Beziers}, {"lines", Curves::Lines}},
+            Tr("CAD-Modus: Kurvenstücke als Kreisbögen, wo sie auf einen passen, sonst als "
+               "Bezierkurven (arcs, Vorgabe); nur als Bezierkurven (beziers, die Startwerte des "
+               "Dialogs); oder gar keine Kurven (lines)."))
+      ->type_name("arcs|beziers|lines");
+  app.add_flag(
+      "--raw", o.raw,
+      Tr("CAD-Modus: das Ergebnis der Vektorisierung unverändert schreiben, ohne die "
+         "CAD-Bereinigung. Die Bereinigung (im CAD-Modus eingeschaltet) macht aus geschlossenen "
+         "Ketten von Bögen und kurzen Linien, die auf einen Kreis passen, einen Kreis, aus "
+         "benachbarten Bögen eines Kreises einen Bogen und aus benachbarten Linien auf einer "
+         "Geraden eine Linie, und setzt Enden, die kurz vor einem anderen Ende oder Element "
+         "aufhören, darauf, so dass sich T-, X- und L-Stöße genau treffen. Die Toleranzen folgen "
+         "--preset und der Auflösung: bei Wertesatz 3 und bis 300 dpi darf ein Punkt 1.2 px "
+         "neben dem Kreis und ein innerer Eckpunkt 1.0 px neben der Linie liegen, Enden bis "
+         "2.5 px Abstand werden verbunden, Eckenschnitte bis 3 px entfallen (Wertesatz 1 x0.6, "
+         "2 x0.8, 4 x1.3, 5 x1.6; über 300 dpi x dpi/300)."));
+  AddNumber(app, "--snap-angle", o.snapAngle, 0, 45,
+            Tr("CAD-Modus: Linien, die höchstens DEG Grad von der Waagerechten oder Senkrechten "
+               "abweichen, werden genau waagerecht oder senkrecht (Vorgabe 0: aus)."))
+      ->type_name("DEG");
   AddNumber(app, "--bezier-accuracy", o.choice.bezierAccuracy, 0, 1000,
             Tr("DTP-Modus: größte Abweichung der Bezierkurven (1.5), wie im DTP-Feld des Dialogs."))
       ->type_name("X");
@@ -254,6 +284,13 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   if (o.choice.mode == VectoriseMode::Dtp &&
       (given("--preset") || given("--pre") || given("--lines-only"))) {
     Fail(Tr("im DTP-Modus gelten --preset, --pre und --lines-only nicht"));
+  }
+  if (o.choice.mode == VectoriseMode::Dtp &&
+      (given("--curves") || given("--raw") || given("--snap-angle"))) {
+    Fail(Tr("im DTP-Modus gelten --curves, --raw und --snap-angle nicht"));
+  }
+  if (o.optionsFile && given("--curves")) {
+    Fail(Tr("mit --options entscheidet die Optionendatei über die Kurven; --curves gilt nicht"));
   }
   if (o.choice.mode == VectoriseMode::Cad && given("--mode") && dtpValuesGiven) {
     Fail(Tr("--bezier-accuracy, --line-condition und --corner-angle gelten nur im DTP-Modus"));
@@ -522,6 +559,38 @@ bool WriteHandOptions(const fs::path& from, const fs::path& to, std::optional<bo
   return true;
 }
 
+// The engine's VAF file, cleaned up for CAD and written as `format` into
+// `file`; `counts` become those of the result. A message when it failed.
+std::optional<std::string> CleanUpAndWrite(const fs::path& vaf, char format, const fs::path& file,
+                                           int preset, int dpi, double snapAngle, bool arcs,
+                                           pixtra::shell::VectoriseCounts& counts) {
+  namespace cv = pixtra::convert;
+  std::ifstream in(vaf, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (!in.eof() && in.fail()) return Tr("VAF-Datei nicht lesbar");
+  cv::ConvertSettings settings;
+  cv::Result<cv::Drawing> drawing = cv::ReadDrawing('V', bytes, settings);
+  if (!drawing.ok()) return TrMessage(drawing.message());
+  cv::CleanupTolerances t = cv::TolerancesFor(preset, dpi);
+  t.snapAngle = snapAngle;
+  t.arcs = arcs;
+  cv::CleanUpCad(drawing.value(), t);
+  counts = {};
+  for (const cv::Segment& s : drawing.value().segments) {
+    if (std::holds_alternative<cv::LineSegment>(s)) {
+      ++counts.lineCount;
+    } else if (std::holds_alternative<cv::ArcSegment>(s)) {
+      ++counts.arcCount;
+    } else {
+      ++counts.bezierCount;
+    }
+  }
+  cv::Status written = cv::WriteDrawing(format, drawing.value(), settings, file);
+  if (!written.ok())
+    return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
+  return std::nullopt;
+}
+
 // One input to one output; returns the exit status.
 int VectoriseOne(const Job& job, const Options& o, bool live) {
   const std::string label = job.input == "-" ? "stdin" : job.input.filename().string();
@@ -543,7 +612,10 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     if (!fileDtp) return fail(message);
     if (!o.modeGiven) choice.mode = *fileDtp ? VectoriseMode::Dtp : VectoriseMode::Cad;
   }
+  if (o.curves == Curves::Lines) choice.primitives = 1;
   pixtra::shell::ApplyDialogChoice(settings, choice);
+  // The dialog builds curves as Beziers only; a CAD user wants arcs.
+  if (o.curves == Curves::Arcs) settings.onlyBeziers = 0;
   if (o.optionsFile) {
     std::optional<bool> forced;
     if (o.modeGiven) forced = choice.mode == VectoriseMode::Dtp;
@@ -587,7 +659,17 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
                                                image.info->biYPelsPerMeter);
 
   fs::path result = paths.vectorFile;
-  if (job.target->letter) {
+  pixtra::shell::VectoriseCounts counts = outcome.counts;
+  if (!o.raw && !settings.dtpVectorisation) {
+    steps.Say(Tr("CAD-Bereinigung"));
+    result = work.path() / ("result." + std::string(job.target->extension));
+    const int dpi = static_cast<int>(image.info->biXPelsPerMeter / 39.37);
+    std::optional<std::string> failure =
+        CleanUpAndWrite(paths.vectorFile, job.target->letter ? job.target->letter : 'V', result,
+                        o.optionsFile ? pixtra::shell::kDefaultPreset : choice.preset, dpi,
+                        o.snapAngle, o.curves == Curves::Arcs, counts);
+    if (failure) return fail(*failure);
+  } else if (job.target->letter) {
     result = work.path() / ("result." + std::string(job.target->extension));
     steps.Say(Tr("Konvertierung"));
     const std::string code = std::string("V") + job.target->letter;
@@ -617,12 +699,11 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   }
 
   // The result line goes where the result does not.
-  std::fprintf(
-      job.output == "-" ? stderr : stdout, "%s -> %s\n",
-      pixtra::shell::FormatVectorisedStatus(label, image.Width(), image.Height(), outcome.counts,
-                                            Tr(pixtra::shell::kVectorisedStatusFormat))
-          .c_str(),
-      job.output.c_str());
+  std::fprintf(job.output == "-" ? stderr : stdout, "%s -> %s\n",
+               pixtra::shell::FormatVectorisedStatus(label, image.Width(), image.Height(), counts,
+                                                     Tr(pixtra::shell::kVectorisedStatusFormat))
+                   .c_str(),
+               job.output.c_str());
   std::fflush(stdout);
   return kExitOk;
 }

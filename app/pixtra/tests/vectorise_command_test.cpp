@@ -312,7 +312,9 @@ TEST_F(Vectorise, TextsFollowTheLocale) {
     const char* text;
   };
   const std::string missing = (dir_ / "missing.bmp").string();
-  const std::vector<std::string> result = {"vectorise", "-q", drawing_.string(), vaf};
+  // The engine's own counts, as the dialog's start set traces.
+  const std::vector<std::string> result = {"vectorise",       "-q", "--raw", "--curves", "beziers",
+                                           drawing_.string(), vaf};
   const std::vector<std::string> badPreset = {"vectorise", "--preset", "8", drawing_.string(), vaf};
   const std::vector<std::string> load = {"info", missing};
   const Row rows[] = {
@@ -346,11 +348,56 @@ TEST_F(Vectorise, TextsFollowTheLocale) {
 
 TEST_F(Vectorise, HelpExplainsEveryOption) {
   ASSERT_EQ(Vec({"--help"}), 0);
-  for (const char* option : {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j",
-                             "--lines-only", "--bezier-accuracy", "--line-condition",
-                             "--corner-angle", ".dxf", ".svg", ".gbr", "zusammenlegen"}) {
+  for (const char* option :
+       {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j", "--lines-only",
+        "--bezier-accuracy", "--line-condition", "--corner-angle", "--curves", "--raw",
+        "--snap-angle", "1.2 px", ".dxf", ".svg", ".gbr", "zusammenlegen"}) {
     EXPECT_NE(output_.find(option), std::string::npos) << option;
   }
+}
+
+// The README's main job: circles arrive as CIRCLE entities, in millimetres,
+// on the named layer, and ezdxf finds nothing to mend.
+TEST_F(Vectorise, CadDxfHasCirclesUnitsAndLayer) {
+  const fs::path dxf = dir_ / "drawing.dxf";
+  ASSERT_EQ(Vec({"-q", drawing_.string(), dxf.string()}), 0) << output_;
+  const fs::path script = fs::path(PIXTRA_SOURCE_DIR) / "companion/convert/tests/dxf_entities.py";
+  ProgramResult r = RunProgram(
+      {"/usr/bin/python3", {script.string(), dxf.string()}, dir_, dir_ / "ezdxf.txt", true});
+  ASSERT_TRUE(r.Succeeded()) << ReadText(dir_ / "ezdxf.txt");
+  const std::string listing = ReadText(dir_ / "ezdxf.txt");
+  size_t circles = 0;
+  for (size_t at = listing.find("CIRCLE "); at != std::string::npos;
+       at = listing.find("CIRCLE ", at + 1)) {
+    ++circles;
+  }
+  // The plate's bore, collar and four holes and the hub: seven circles.
+  EXPECT_GE(circles, 7u) << listing;
+  EXPECT_NE(listing.find("units 4 layers PIXTRA:-3 on PIXTRA\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("audit 0 0"), std::string::npos) << listing;
+}
+
+// --raw writes what the engine traced: its DXF is the engine's VAF file
+// converted as it is; without --raw the clean-up leaves fewer pieces.
+TEST_F(Vectorise, RawGivesTheEngineResultUnchanged) {
+  const fs::path raw = dir_ / "raw.vaf";
+  ASSERT_EQ(Vec({"-q", "--raw", drawing_.string(), raw.string()}), 0) << output_;
+  const Counts rawCounts = LastCounts();
+  EXPECT_GT(rawCounts.arcs, 0) << "arcs are the default curves";
+  ASSERT_EQ(Vec({"-q", "--raw", drawing_.string(), (dir_ / "raw.dxf").string()}), 0) << output_;
+  ProgramResult r = RunProgram({(kBin / "convert").string(),
+                                {"VD", raw.string(), (dir_ / "converted.dxf").string()},
+                                dir_,
+                                dir_ / "convert.log",
+                                true});
+  ASSERT_TRUE(r.Succeeded()) << ReadText(dir_ / "convert.log");
+  EXPECT_EQ(ReadText(dir_ / "raw.dxf"), ReadText(dir_ / "converted.dxf"));
+
+  ASSERT_EQ(Vec({"-q", drawing_.string(), (dir_ / "cleaned.vaf").string()}), 0) << output_;
+  const Counts cleaned = LastCounts();
+  EXPECT_LT(cleaned.lines + cleaned.arcs, rawCounts.lines + rawCounts.arcs);
+  ASSERT_EQ(Vec({"-q", "--raw", "--curves", "beziers", drawing_.string(), raw.string()}), 0);
+  EXPECT_EQ(LastCounts().arcs, 0) << output_;
 }
 
 }  // namespace

@@ -96,13 +96,6 @@ namespace {
 
 const LineSegment* AsLine(const Segment& s) { return std::get_if<LineSegment>(&s); }
 
-// Distance of p from the infinite line through a and b.
-double OffLine(Point p, Point a, Point b) {
-  double len = Distance(a, b);
-  if (!(len > 0)) return Distance(p, a);
-  return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len;
-}
-
 // Where p falls along a -> b, 0 at a and 1 at b.
 double Along(Point p, Point a, Point b) {
   double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
@@ -133,18 +126,34 @@ double TurnAt(const Segment& in, const Segment& out) {
   return AngleBetween(a, j, j, b);
 }
 
-// Lines [i, j) of p lie on the line from the first start to the last end.
-bool Straight(const std::vector<Segment>& p, size_t i, size_t j, double tolerance) {
-  Point a = StartOf(p[i]), b = EndOf(p[j - 1]);
-  if (Distance(a, b) < kSame) return false;
-  double last = 0;
-  for (size_t k = i; k + 1 < j; ++k) {
-    Point v = EndOf(p[k]);
-    double along = Along(v, a, b);
-    if (OffLine(v, a, b) > tolerance || along < last || along > 1) return false;
-    last = along;
+// The straight line through the vertices of lines [i, j) of p, when they
+// all lie within `tolerance` of it in their order: its ends are the first
+// and last vertex moved onto it.
+std::optional<LineSegment> FitStraight(const std::vector<Segment>& p, size_t i, size_t j,
+                                       double tolerance) {
+  std::vector<Point> v{StartOf(p[i])};
+  for (size_t k = i; k < j; ++k) v.push_back(EndOf(p[k]));
+  double mx = 0, my = 0;
+  for (Point q : v) mx += q.x / v.size(), my += q.y / v.size();
+  double sxx = 0, sxy = 0, syy = 0;
+  for (Point q : v) {
+    sxx += (q.x - mx) * (q.x - mx), sxy += (q.x - mx) * (q.y - my), syy += (q.y - my) * (q.y - my);
   }
-  return true;
+  // Principal direction of the vertices.
+  double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  Point dir{std::cos(angle), std::sin(angle)};
+  auto along = [&](Point q) { return (q.x - mx) * dir.x + (q.y - my) * dir.y; };
+  auto off = [&](Point q) { return std::fabs(-(q.x - mx) * dir.y + (q.y - my) * dir.x); };
+  double first = along(v.front()), last = along(v.back());
+  if (!(std::fabs(last - first) > kSame)) return std::nullopt;
+  double sign = last > first ? 1 : -1, previous = first * sign;
+  for (Point q : v) {
+    double a = along(q) * sign;
+    if (off(q) > tolerance || a < previous - tolerance) return std::nullopt;
+    previous = std::max(previous, a);
+  }
+  return LineSegment{{mx + first * dir.x, my + first * dir.y},
+                     {mx + last * dir.x, my + last * dir.y}};
 }
 
 // Rotates a closed path to start at its sharpest corner, so the stages
@@ -163,22 +172,46 @@ void StartAtCorner(Path& path) {
 
 void MergeLines(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
   StartAtCorner(path);
+  const bool closed = IsClosed(path);
   auto& p = path.segments;
   std::vector<Segment> out;
   for (size_t i = 0; i < p.size();) {
     size_t j = i + 1;
+    std::optional<LineSegment> merged;
     if (AsLine(p[i])) {
-      while (j < p.size() && AsLine(p[j]) && Straight(p, i, j + 1, t.straight)) ++j;
+      while (j < p.size() && AsLine(p[j])) {
+        auto fit = FitStraight(p, i, j + 1, t.straight);
+        if (!fit) break;
+        merged = fit;
+        ++j;
+      }
     }
-    if (j - i >= 2) {
-      out.push_back(LineSegment{StartOf(p[i]), EndOf(p[j - 1])});
+    if (merged) {
+      // The neighbours follow the merged line's ends.
+      if (!out.empty()) SetEnd(out.back(), merged->from);
+      if (j < p.size()) SetStart(p[j], merged->to);
+      out.push_back(*merged);
       counts.linesMerged += static_cast<int>(j - i);
     } else {
       out.push_back(p[i]);
     }
     i = j;
   }
+  if (closed && !out.empty()) SetStart(out.front(), EndOf(out.back()));
   p = std::move(out);
+  // Two lines meeting at a corner meet where they cross, when that is close.
+  const size_t n = p.size();
+  for (size_t k = closed ? 0 : 1; n >= 2 && k < n; ++k) {
+    Segment& before = p[(k + n - 1) % n];
+    const LineSegment* a = AsLine(before);
+    const LineSegment* b = AsLine(p[k]);
+    if (!a || !b || AngleBetween(a->from, a->to, b->from, b->to) < 20) continue;
+    auto x = Intersection(a->from, a->to, b->from, b->to);
+    if (!x || Distance(*x, b->from) > t.corner) continue;
+    if (Along(*x, a->from, a->to) <= 0 || Along(*x, b->from, b->to) >= 1) continue;
+    SetEnd(before, *x);
+    SetStart(p[k], *x);
+  }
 }
 
 // A short line cutting a corner between two lines goes; the two lines meet
@@ -582,8 +615,8 @@ CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
   for (Path& p : paths) MergeArcs(p, t, counts);
   paths = JoinEnds(std::move(paths), t, counts);
   for (Path& p : paths) {
-    MergeLines(p, t, counts);
     SharpenCorners(p, t);
+    MergeLines(p, t, counts);
   }
   if (t.snapAngle > 0) SnapAngles(paths, t.snapAngle);
   SnapLooseEnds(paths, t, counts);
