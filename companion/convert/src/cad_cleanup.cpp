@@ -44,37 +44,27 @@ ArcSegment ArcThrough(Point c, double r, Point from, Point to, bool ccw, bool fu
 }
 
 namespace {
-void MoveArcEnd(ArcSegment& a, Point p, bool start) {
-  if (IsFullCircle(a)) return;  // a circle has no ends to move
-  bool ccw = !ArcReversed(a);
-  Point from = start ? p : a.from, to = start ? a.to : p;
-  a = ArcThrough(a.centre, a.radius, from, to, ccw, false);
+// Moves one end of `s` (the start when `start`) to p.
+void MoveSegmentEnd(Segment& s, Point p, bool start) {
+  if (auto* l = std::get_if<LineSegment>(&s)) {
+    (start ? l->from : l->to) = p;
+  } else if (auto* a = std::get_if<ArcSegment>(&s)) {
+    if (IsFullCircle(*a)) return;  // a circle has no ends to move
+    bool ccw = !ArcReversed(*a);
+    Point from = start ? p : a->from, to = start ? a->to : p;
+    *a = ArcThrough(a->centre, a->radius, from, to, ccw, false);
+  } else {
+    auto& b = std::get<BezierSegment>(s);
+    Point& end = start ? b.from : b.to;
+    Point& control = start ? b.control1 : b.control2;
+    control = {control.x + p.x - end.x, control.y + p.y - end.y};
+    end = p;
+  }
 }
 }  // namespace
 
-void SetStart(Segment& s, Point p) {
-  if (auto* l = std::get_if<LineSegment>(&s)) {
-    l->from = p;
-  } else if (auto* a = std::get_if<ArcSegment>(&s)) {
-    MoveArcEnd(*a, p, true);
-  } else {
-    auto& b = std::get<BezierSegment>(s);
-    b.control1 = {b.control1.x + p.x - b.from.x, b.control1.y + p.y - b.from.y};
-    b.from = p;
-  }
-}
-
-void SetEnd(Segment& s, Point p) {
-  if (auto* l = std::get_if<LineSegment>(&s)) {
-    l->to = p;
-  } else if (auto* a = std::get_if<ArcSegment>(&s)) {
-    MoveArcEnd(*a, p, false);
-  } else {
-    auto& b = std::get<BezierSegment>(s);
-    b.control2 = {b.control2.x + p.x - b.to.x, b.control2.y + p.y - b.to.y};
-    b.to = p;
-  }
-}
+void SetStart(Segment& s, Point p) { MoveSegmentEnd(s, p, true); }
+void SetEnd(Segment& s, Point p) { MoveSegmentEnd(s, p, false); }
 
 Segment Reversed(const Segment& s) {
   if (const auto* l = std::get_if<LineSegment>(&s)) return LineSegment{l->to, l->from};
