@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <vector>
-
 namespace pixtra::raster {
 
 namespace {
@@ -60,70 +57,24 @@ std::optional<uint64_t> InputFile::Remaining() const {
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Open(const std::string& requested) {
+bool OutputFile::Open(const std::string& path) {
   Discard();
-  if (requested.empty()) return false;
-  // Through a symbolic link the file it names is replaced, not the link.
-  std::string path = requested;
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return false;
-    path = resolved;
-    std::free(resolved);
-  }
-  mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".tmpXXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  fchmod(fd, mode);
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    close(fd);
-    unlink(name.data());
-    return false;
-  }
-  std::setvbuf(file_, nullptr, _IOFBF, kStdioBuffer);
-  target_ = path;
-  temp_ = name.data();
-  return true;
+  if (!file_.Open(path)) return false;
+  std::FILE* f = file_.File();
+  if (f) std::setvbuf(f, nullptr, _IOFBF, kStdioBuffer);
+  return f != nullptr;
 }
+
+std::FILE* OutputFile::Get() { return file_.WritePath().empty() ? nullptr : file_.File(); }
 
 bool OutputFile::WriteAll(const void* src, size_t n) {
-  if (n == 0) return file_ != nullptr;
-  return file_ && std::fwrite(src, 1, n, file_) == n;
+  std::FILE* f = Get();
+  if (n == 0) return f != nullptr;
+  return f && std::fwrite(src, 1, n, f) == n;
 }
 
-bool OutputFile::Commit() {
-  if (!file_) return false;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  ok = (std::fclose(file_) == 0) && ok;
-  file_ = nullptr;
-  if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-  if (!ok) unlink(temp_.c_str());
-  temp_.clear();
-  return ok;
-}
+bool OutputFile::Commit() { return file_.Commit(); }
 
-void OutputFile::Discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!temp_.empty()) {
-    unlink(temp_.c_str());
-    temp_.clear();
-  }
-}
+void OutputFile::Discard() { file_.Discard(); }
 
 }  // namespace pixtra::raster

@@ -1,12 +1,15 @@
 #pragma once
 // Files of one codec run. Input: a plain read-only file. Output: written to a
 // temporary file beside the target and renamed over it only when the whole
-// file was written, so a failed or cancelled save never replaces a good file.
+// file was written, so a failed or cancelled save never replaces a good file
+// (devices and FIFOs are written straight into).
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+
+#include "platform/safe_file.h"
 
 namespace pixtra::raster {
 
@@ -39,19 +42,18 @@ class OutputFile {
   // Removes the temporary file unless Commit succeeded.
   ~OutputFile();
 
-  // Creates the temporary file in the target's directory.
+  // Creates the temporary file in the target's directory; message() says why not.
   bool Open(const std::string& path);
-  std::FILE* Get() const { return file_; }
+  std::FILE* Get();
   bool WriteAll(const void* src, size_t n);
   // Closes and renames over the target; false when anything failed.
   bool Commit();
   // Closes and removes the temporary file; the target stays as it was.
   void Discard();
+  const std::string& message() const { return file_.message(); }
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string target_;
-  std::string temp_;
+  platform::ReplacementFile file_;
 };
 
 }  // namespace pixtra::raster

@@ -1,10 +1,13 @@
 #include "vectoriser/run_log.h"
 
+#include "platform/safe_file.h"
+
 namespace pixtra::vectoriser {
 
 bool RunLog::Open(const std::filesystem::path& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "w");
+  // A fixed name in a directory others may write to: never through a link.
+  file_ = platform::OpenWorkFile(path, "w", message_);
   return file_ != nullptr;
 }
 

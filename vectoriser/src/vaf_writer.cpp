@@ -65,11 +65,12 @@ std::ostream& operator<<(std::ostream& os, const RunCounters& c) {
             << " beziers " << c.bezierCount;
 }
 
-VafWriter::~VafWriter() { Close(); }
+VafWriter::~VafWriter() { Discard(); }
 
 bool VafWriter::Open(const std::filesystem::path& path) {
-  Close();
-  file_ = std::fopen(path.c_str(), "w+b");
+  Discard();
+  if (!output_.Open(path, platform::ReplacementFile::Access::kRandomAccess)) return false;
+  file_ = output_.File();
   if (file_ == nullptr) return false;
   std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
   return true;
@@ -78,11 +79,14 @@ bool VafWriter::Open(const std::filesystem::path& path) {
 bool VafWriter::Close() {
   if (file_ == nullptr) return true;
   // A failed buffer flush drops the data and reports success on the next flush;
-  // only the stream's error indicator still knows.
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  ok = std::fclose(file_) == 0 && ok;
+  // only the stream's error indicator still knows, and Commit asks it.
   file_ = nullptr;
-  return ok;
+  return output_.Commit();
+}
+
+void VafWriter::Discard() {
+  file_ = nullptr;
+  output_.Discard();
 }
 
 void VafWriter::ResetTotals() {

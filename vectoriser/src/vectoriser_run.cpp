@@ -13,28 +13,16 @@ namespace pixtra::vectoriser {
 
 namespace {
 
-std::filesystem::path PartPath(const std::filesystem::path& target) {
-  std::filesystem::path part = target;
-  part += ".part";
-  return part;
-}
-
 // The open pieces of one run, closed in the order the run closes them.
 struct RunFiles {
   EngineState& engine;
   RunFrontEnd& frontEnd;
   RunLog log;
   RasterRowSource image;
-  std::filesystem::path vafPart;
   bool windowOpen = false;
 
   void CloseImage() { image.Close(engine.options.writecache); }
-  void DiscardVaf() {
-    if (!engine.vaf.IsOpen()) return;
-    engine.vaf.Close();
-    std::error_code ec;
-    std::filesystem::remove(vafPart, ec);
-  }
+  void DiscardVaf() { engine.vaf.Discard(); }
   void CloseWindow() {
     if (windowOpen) frontEnd.CloseProgressWindow();
     windowOpen = false;
@@ -63,7 +51,7 @@ VectoriserPaths MakeVectoriserPaths(const std::filesystem::path& directory) {
 
 RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
                          const ShellValues& shell) {
-  RunFiles run{engine, frontEnd, {}, {}, PartPath(paths.vectorFile)};
+  RunFiles run{engine, frontEnd, {}, {}};
   run.log.Open(paths.log);
   engine.rowCacheBudget = kRowCacheBudget;
 
@@ -80,7 +68,7 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   if (run.image.Open(paths.image, cache, &frontEnd) != RasterRowSource::kOpenOk) {
     return run.FatalRunError(kBitmapErrorMessage);
   }
-  if (!engine.vaf.Open(run.vafPart)) return run.FatalRunError(kVafErrorMessage);
+  if (!engine.vaf.Open(paths.vectorFile)) return run.FatalRunError(kVafErrorMessage);
   engine.progress.cancelRequested = false;
 
   {
@@ -94,14 +82,13 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   outcome.cancelled = engine.progress.cancelRequested;
   outcome.vafWriteFailed = engine.vaf.vafWriteFailed();
   run.CloseImage();
-  if (!engine.vaf.Close()) outcome.vafWriteFailed = true;
-  std::error_code ec;
-  if (!outcome.vafWriteFailed) {
-    std::filesystem::rename(run.vafPart, paths.vectorFile, ec);
-    if (ec) outcome.vafWriteFailed = true;
+  // A cancelled run keeps what it traced; only a broken file is dropped.
+  if (outcome.vafWriteFailed) {
+    engine.vaf.Discard();
+  } else if (!engine.vaf.Close()) {
+    outcome.vafWriteFailed = true;
   }
   if (outcome.vafWriteFailed) {
-    std::filesystem::remove(run.vafPart, ec);
     outcome.message =
         engine.options.opt_dtp_vek ? kOutlineWriteFailedText : kCentreLineWriteFailedText;
     run.log.Entry(outcome.message);

@@ -1,6 +1,9 @@
 #include "vectoriser/vaf_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -95,33 +98,72 @@ TEST(VafWriter, CountsAndBoxLiveUntilTheNextReset) {
   EXPECT_EQ(w.box(), VafBox{});
 }
 
-TEST(VafWriter, ShortWritesSetTheFlagAndStillCount) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  VafWriter w;
-  ASSERT_TRUE(w.Open("/dev/full"));
-  w.ResetTotals();
-  w.WriteHeader(10, 10, 0, 0);
-  for (uint8_t key : kVafCountKeys) w.WriteCountRecord(key);
-  int written = 0;
-  while (!w.vafWriteFailed() && written < 10000) {
-    w.WriteLine(1, 2, 3, 4);
-    ++written;
+// Writes beyond `bytes` fail with EFBIG while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  EXPECT_TRUE(w.vafWriteFailed()) << "the 4000-byte buffer must overflow";
-  EXPECT_EQ(w.counters().lineCount, written);
-  w.ResetTotals();
-  EXPECT_FALSE(w.vafWriteFailed());
-  w.Close();
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
 
-  // Records that are still in the stream buffer fail only when it is flushed.
-  ASSERT_TRUE(w.Open("/dev/full"));
-  w.ResetTotals();
-  w.WriteHeader(10, 10, 0, 0);
-  w.WriteLine(1, 2, 3, 4);
-  EXPECT_FALSE(w.vafWriteFailed());
-  w.FinishFile();
-  EXPECT_TRUE(w.vafWriteFailed());
-  EXPECT_FALSE(w.Close()) << "the lost records are not forgotten by a second flush";
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(VafWriter, ShortWritesSetTheFlagAndStillCount) {
+  const auto path = TempPath("short.vaf");
+  VafWriter w;
+  {
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(w.Open(path));
+    w.ResetTotals();
+    w.WriteHeader(10, 10, 0, 0);
+    for (uint8_t key : kVafCountKeys) w.WriteCountRecord(key);
+    int written = 0;
+    while (!w.vafWriteFailed() && written < 10000) {
+      w.WriteLine(1, 2, 3, 4);
+      ++written;
+    }
+    EXPECT_TRUE(w.vafWriteFailed()) << "the 4000-byte buffer must overflow";
+    EXPECT_EQ(w.counters().lineCount, written);
+    w.ResetTotals();
+    EXPECT_FALSE(w.vafWriteFailed());
+    w.Discard();
+
+    // Records that are still in the stream buffer fail only when it is flushed.
+    ASSERT_TRUE(w.Open(path));
+    w.ResetTotals();
+    w.WriteHeader(10, 10, 0, 0);
+    for (int i = 0; i < 100; ++i) w.WriteLine(1, 2, 3, 4);
+    EXPECT_FALSE(w.vafWriteFailed());
+    w.FinishFile();
+    EXPECT_TRUE(w.vafWriteFailed());
+    EXPECT_FALSE(w.Close()) << "the lost records are not forgotten by a second flush";
+  }
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a broken file never takes the name";
+}
+
+TEST(VafWriter, ADeviceTargetGetsTheWholeFileOrAFailure) {
+  VafWriter w;
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    ASSERT_TRUE(w.Open(device));
+    w.ResetTotals();
+    w.WriteHeader(10, 10, 0, 0);
+    for (uint8_t key : kVafCountKeys) w.WriteCountRecord(key);
+    w.WriteLine(1, 2, 3, 4);
+    w.FinishFile();
+    EXPECT_FALSE(w.vafWriteFailed()) << "the counts are patched in a private copy";
+    EXPECT_EQ(w.Close(), std::string(device) == "/dev/null");
+  }
 }
 
 TEST(VafPen, StrokesFromTheCurrentPoint) {

@@ -14,8 +14,10 @@ class RunLog {
   RunLog& operator=(const RunLog&) = delete;
   ~RunLog() { Close(); }
 
-  // Creates (truncates) the log; false when it cannot, and entries then go nowhere.
+  // Creates (truncates) the log; false with message() when it cannot, and
+  // entries then go nowhere.
   bool Open(const std::filesystem::path& path);
+  const std::string& message() const { return message_; }
   void Entry(const std::string& text);
   // Writes the final "End." entry and closes.
   void Finish();
@@ -23,6 +25,7 @@ class RunLog {
 
  private:
   std::FILE* file_ = nullptr;
+  std::string message_;
 };
 
 }  // namespace pixtra::vectoriser

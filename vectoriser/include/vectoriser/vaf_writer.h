@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/safe_file.h"
 #include "vectoriser/vaf_records.h"
 
 namespace pixtra::vectoriser {
@@ -29,13 +30,20 @@ class VafWriter {
   VafWriter() = default;
   VafWriter(const VafWriter&) = delete;
   VafWriter& operator=(const VafWriter&) = delete;
+  // Discards a file that was not closed.
   ~VafWriter();
 
-  // Creates (truncates) the file "w+b" with a 4000-byte stream buffer; false when it cannot.
+  // Starts the file "w+b" with a 4000-byte stream buffer, as a temporary file
+  // that replaces `path` only at Close; false with openMessage() when it cannot.
   bool Open(const std::filesystem::path& path);
   bool IsOpen() const { return file_ != nullptr; }
-  // Flushes and closes; false when the flush or close failed (data may be lost).
+  // Flushes, closes and puts the file in place; false when the flush, close or
+  // rename failed (the earlier file at the path is then kept).
   bool Close();
+  // Closes and forgets the file; the earlier file at the path stays.
+  void Discard();
+  // Why the last Open or Close failed.
+  const std::string& openMessage() const { return output_.message(); }
 
   // Counters to 0, box to empty (30000 / 0), vafWriteFailed off.
   void ResetTotals();
@@ -72,6 +80,7 @@ class VafWriter {
   // where the rest of the payload goes.
   uint8_t* PutEnds(uint8_t* p, VafPoint start, VafPoint end);
 
+  platform::ReplacementFile output_;
   std::FILE* file_ = nullptr;
   char buffer_[kStreamBufferSize];
   RunCounters counters_;
