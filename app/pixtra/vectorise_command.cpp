@@ -35,6 +35,7 @@
 #include "messages.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
+#include "platform/safe_file.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
@@ -482,23 +483,25 @@ class WorkDirectory {
   fs::path path_;
 };
 
-// Moves a finished file over the target: a rename where possible, else a
-// copy beside the target renamed into place, so the target is never half
-// written.
+// Moves a finished file over the target: a rename where possible (keeping
+// the mode of a file it replaces), else a whole copy put in place, so the
+// target is never half written.
 bool PlaceResult(const fs::path& from, const fs::path& to, std::string& message) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  fs::path beside = to;
-  beside += ".part" + std::to_string(::getpid());
-  fs::copy_file(from, beside, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(beside, to, ec);
-  if (ec) {
-    fs::remove(beside, ec);
-    message = Format(Tr("Ausgabedatei kann nicht geschrieben werden: %s"), to.c_str());
-    return false;
+  struct stat st {};
+  const bool replacing = ::lstat(to.c_str(), &st) == 0;
+  // Only a plain file is replaced by a rename; links, devices and FIFOs, and
+  // other file systems, get a copy through the shared writer.
+  if (!replacing || S_ISREG(st.st_mode)) {
+    if (replacing) {
+      // The owner first (where allowed): a change of owner clears the set-id bits.
+      const bool owned = ::chown(from.c_str(), st.st_uid, st.st_gid) == 0;
+      ::chmod(from.c_str(), st.st_mode & (owned ? 07777 : 0777));
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
   }
-  return true;
+  if (pixtra::platform::CopyIntoPlace(from, to, message)) return true;
+  message = Format(Tr("Ausgabedatei kann nicht geschrieben werden: %s"), message.c_str());
+  return false;
 }
 
 bool CopyToStandardOutput(const fs::path& from) {
@@ -549,11 +552,13 @@ bool WriteHandOptions(const fs::path& from, const fs::path& to, std::optional<bo
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += *dtp ? "OPT_DTP_VEK YES\n" : "OPT_DTP_VEK NO\n";
   }
-  std::ofstream out(to, std::ios::binary);
-  out << text;
-  out.close();
-  if (!in || !out) {
-    message = Format(Tr("Optionendatei kann nicht uebernommen werden: %s"), from.c_str());
+  std::string reason;
+  std::FILE* out = pixtra::platform::OpenWorkFile(to, "wb", reason);
+  bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (out) ok = std::fclose(out) == 0 && ok;
+  if (!in || !ok) {
+    message = Format(Tr("Optionendatei kann nicht uebernommen werden: %s"), from.c_str()) +
+              (reason.empty() ? "" : " (" + reason + ")");
     return false;
   }
   return true;

@@ -89,7 +89,7 @@ ProgramResult RunProgram(const ProgramStart& start) {
     ::close(status[0]);
     if (!dir.empty() && ::chdir(dir.c_str()) != 0) ChildFail(status[1], errno);
     if (!out.empty()) {
-      int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
         ChildFail(status[1], errno);
       }

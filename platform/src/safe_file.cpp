@@ -86,6 +86,8 @@ std::string WorkFileReason(const std::filesystem::path& path, int err) {
 
 }  // namespace
 
+std::string SystemErrorPhrase(int err) { return ErrnoPhrase(err); }
+
 std::string WriteFailureReason(const std::filesystem::path& path, int err) {
   if (err == ELOOP) return ErrnoPhrase(err);
   struct stat st {};
@@ -115,6 +117,13 @@ bool ReplacementFile::Open(const std::filesystem::path& target, Access access) {
     return false;
   }
   struct stat st {};
+  // A link someone else planted is not followed (we may be root; it may name
+  // any file): only links of our own or of the system's.
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+      st.st_uid != 0) {
+    message_ = target.string() + ": symbolischer Verweis eines anderen Benutzers";
+    return false;
+  }
   std::filesystem::path file = target;
   bool exists = ::stat(target.c_str(), &st) == 0;
   if (!exists) {

@@ -111,6 +111,13 @@ TEST(ReplacementFile, ALinkedTargetReplacesTheFileItNamesAndKeepsTheLink) {
   fs::create_symlink("nowhere", dir / "dangling");
   EXPECT_NE(Replace(dir / "dangling", "x").find("ins Leere"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  if (::geteuid() == 0) {
+    // A link planted by another user (in a shared directory) is not followed.
+    fs::create_symlink("real", dir / "planted");
+    ASSERT_EQ(::lchown((dir / "planted").c_str(), 4242, 4242), 0);
+    EXPECT_NE(Replace(dir / "planted", "evil").find("anderen Benutzers"), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "real"), "new");
+  }
 }
 
 TEST(ReplacementFile, RefusesDirectoriesSocketsAndMissingDirectoriesWithTheirCause) {

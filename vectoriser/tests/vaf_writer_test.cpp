@@ -1,14 +1,12 @@
 #include "vectoriser/vaf_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <fstream>
 #include <iterator>
 
 #include "testsupport/file_bytes.h"
+#include "testsupport/file_size_limit.h"
 #include "trace_bitmap_fixture.h"
 #include "vectoriser/vaf_pen.h"
 #include "vectoriser/vaf_reader.h"
@@ -18,6 +16,7 @@ namespace {
 
 using testing::TempPath;
 
+using pixtra::testsupport::FileSizeLimit;
 using pixtra::testsupport::ReadBytes;
 
 // Writes one file through the whole calling order, with `body` between the count
@@ -97,26 +96,6 @@ TEST(VafWriter, CountsAndBoxLiveUntilTheNextReset) {
   EXPECT_EQ(w.counters(), RunCounters{});
   EXPECT_EQ(w.box(), VafBox{});
 }
-
-// Writes beyond `bytes` fail with EFBIG while it lives, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST(VafWriter, ShortWritesSetTheFlagAndStillCount) {
   const auto path = TempPath("short.vaf");

@@ -1,8 +1,7 @@
-#include <unistd.h>
 #include <cstdio>
-#include <system_error>
 
 #include "app/sample_drawings.h"
+#include "platform/safe_file.h"
 
 namespace pixtra::sample {
 
@@ -23,18 +22,11 @@ std::string EncodePbm(const SampleCanvas& canvas) {
 
 WriteResult WritePbm(const SampleCanvas& canvas, const std::filesystem::path& path) {
   const std::string bytes = EncodePbm(canvas);
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return {false, "Datei kann nicht angelegt werden: " + path.string()};
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    return {false, "Fehler beim Schreiben der Datei: " + path.string()};
-  }
+  platform::ReplacementFile out;
+  std::FILE* f = out.Open(path) ? out.File() : nullptr;
+  if (!f) return {false, "Datei kann nicht angelegt werden: " + out.message()};
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!out.Commit()) return {false, "Fehler beim Schreiben der Datei: " + out.message()};
   return {};
 }
 

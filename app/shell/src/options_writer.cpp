@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/safe_file.h"
+
 namespace pixtra::shell {
 
 namespace {
@@ -102,7 +104,9 @@ std::string FormatOptionsFile(const VectorizeSettings& s) {
 ShellResult WriteOptionsFile(const VectorizeSettings& settings, const std::filesystem::path& path) {
   const ShellResult failed{false, "Optionendatei fuer Vektorisierung nicht beschreibar",
                            "Write - Error"};
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  // A fixed name ("trace.opt"): never written through a link.
+  std::string reason;
+  std::FILE* f = platform::OpenWorkFile(path, "w", reason);
   if (!f) return failed;
   const std::string text = FormatOptionsFile(settings);
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats.h"
+#include "platform/safe_file.h"
 
 namespace pixtra::convert {
 
@@ -109,6 +110,18 @@ Status WriteDrawing(char format, const Drawing& drawing, const ConvertSettings& 
 }
 
 Status RunConversion(const ConvertJob& job) {
+  // The target is checked before the work: a temporary file beside it replaces
+  // it in one step when complete; a device or pipe gets the finished file
+  // (some formats patch their header).
+  std::filesystem::path dir = job.target.parent_path();
+  std::error_code ec;
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    return Status::Fail("Zielverzeichnis " + dir.string() + " existiert nicht");
+  }
+  platform::ReplacementFile out;
+  if (!out.Open(job.target, platform::ReplacementFile::Access::kRandomAccess)) {
+    return Status::Fail("Zieldatei " + out.message());
+  }
   Result<std::vector<uint8_t>> bytes = ReadWholeFile(job.source);
   if (!bytes.ok()) return bytes.status();
   const FormatEntry* source = Find(job.code.source);
@@ -120,38 +133,11 @@ Status RunConversion(const ConvertJob& job) {
   bytes.value() = {};
   if (job.cancel && job.cancel->load()) return Status::Fail("Abgebrochen");
 
-  // The temporary file lies beside the target, so the rename cannot cross
-  // file systems and replaces the target in one step.
-  std::filesystem::path target = job.target;
-  std::filesystem::path dir = target.parent_path();
-  std::error_code ec;
-  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
-    return Status::Fail("Zielverzeichnis " + dir.string() + " existiert nicht");
-  }
-  if (std::filesystem::is_directory(target, ec)) {
-    return Status::Fail("Ziel " + target.string() + " ist ein Verzeichnis");
-  }
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return Status::Fail("Zieldatei " + target.string() + " kann nicht angelegt werden");
-  ::close(fd);
-  std::filesystem::path temp(name.data());
-  Status written = WriteDrawing(job.code.target, drawing.value(), job.settings, temp, job.cancel);
+  Status written =
+      WriteDrawing(job.code.target, drawing.value(), job.settings, out.WritePath(), job.cancel);
   if (written.ok() && job.cancel && job.cancel->load()) written = Status::Fail("Abgebrochen");
-  if (written.ok()) {
-    // mkstemp makes the file private; a converted drawing is an ordinary file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::filesystem::permissions(temp, static_cast<std::filesystem::perms>(0666 & ~mask), ec);
-    std::filesystem::rename(temp, target, ec);
-    if (ec) written = Status::Fail("Zieldatei " + target.string() + " kann nicht angelegt werden");
-  }
-  if (!written.ok()) {
-    std::filesystem::remove(temp, ec);
-    return written;
-  }
+  if (written.ok() && !out.Commit()) written = Status::Fail("Zieldatei " + out.message());
+  if (!written.ok()) return written;
   return {};
 }
 

@@ -1,7 +1,10 @@
 #include "output_sink.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include "platform/safe_file.h"
 
 namespace pixtra::convert {
 
@@ -12,7 +15,10 @@ constexpr size_t kBufferSize = 1 << 18;
 OutputSink::OutputSink(const std::filesystem::path& path, const std::atomic<bool>* cancel)
     : cancel_(cancel), buffer_(kBufferSize) {
   file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) failed_ = true;
+  if (!file_) {
+    failed_ = true;
+    error_ = errno;
+  }
 }
 
 OutputSink::~OutputSink() {
@@ -28,8 +34,12 @@ void OutputSink::WriterLoop() {
     size_t n = handed_;
     lock.unlock();
     bool ok = std::fwrite(spare_.data(), 1, n, file_) == n;
+    const int err = errno;
     lock.lock();
-    if (!ok) writeFailed_ = true;
+    if (!ok) {
+      writeFailed_ = true;
+      if (error_ == 0) error_ = err;
+    }
     handed_ = 0;
     changed_.notify_all();
   }
@@ -111,6 +121,7 @@ void OutputSink::Patch(uint64_t offset, const void* data, size_t n) {
   if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
       std::fwrite(data, 1, n, file_) != n || std::fseek(file_, 0, SEEK_END) != 0) {
     failed_ = true;
+    if (error_ == 0) error_ = errno;
   }
 }
 
@@ -118,11 +129,20 @@ Status OutputSink::Close() {
   if (!file_) return Status::Fail("Zieldatei kann nicht angelegt werden");
   Flush();
   StopWriter();
-  if (std::fflush(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  const bool flushed = std::fflush(file_) == 0;
+  int err = errno;
+  const bool closed = std::fclose(file_) == 0;
+  if (!closed) err = errno;
+  if (!(flushed && closed) && !failed_) {
+    failed_ = true;
+    error_ = err;
+  }
   file_ = nullptr;
   if (aborted_) return Status::Fail("Abgebrochen");
-  if (failed_) return Status::Fail("Fehler beim Schreiben der Zieldatei");
+  if (failed_) {
+    return Status::Fail("Fehler beim Schreiben der Zieldatei" +
+                        (error_ ? ": " + platform::SystemErrorPhrase(error_) : std::string()));
+  }
   return {};
 }
 

@@ -99,6 +99,7 @@ class OutputSink {
   std::condition_variable changed_;
   size_t handed_ = 0;         // bytes of spare_ to write; guarded by mutex_
   bool writeFailed_ = false;  // guarded by mutex_
+  int error_ = 0;             // errno of the first failure; guarded by mutex_ while writing
   bool stop_ = false;         // guarded by mutex_
   size_t used_ = 0;
   uint64_t flushed_ = 0;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -151,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingSource", {"VD", "NOSUCHFILE", "DST"}, {}, "nicht gefunden"},
         BadCase{"TruncatedVaf", {"VD", "SRC", "DST"}, Truncated(), "VAF"},
         BadCase{"EmptyVaf", {"VE", "SRC", "DST"}, {}, "VAF"},
-        BadCase{"TargetInMissingDirectory", {"VD", "SRC", "NODIR"}, Truncated(), "VAF"},
+        BadCase{"TargetInMissingDirectory", {"VD", "SRC", "NODIR"}, Truncated(), "Zielverzeichnis"},
         BadCase{"MalformedDxf",
                 {"DV", "SRC", "DST"},
                 Text("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n"),
@@ -187,6 +190,76 @@ TEST(ConvertCommand, TargetInAMissingDirectory) {
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("Zielverzeichnis"), std::string::npos) << o.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// Targets that are not plain files: devices and FIFOs are written into and
+// stay what they are, other kinds are refused with their cause.
+TEST(ConvertCommand, TargetsThatAreNotPlainFiles) {
+  TempDir dir;
+  SampleVaf(dir);
+  std::filesystem::create_symlink("/dev/null", dir / "null.dxf");
+  std::filesystem::create_symlink("/dev/full", dir / "full.dxf");
+  std::filesystem::create_directory(dir / "dir.dxf");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::mknod((dir / "nullclone.dxf").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod((dir / "fullclone.dxf").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  }
+  struct Case {
+    const char* target;
+    bool ok;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"null.dxf", true, ""},
+      {"full.dxf", false, "kein Platz"},
+      {"dir.dxf", false, "ist ein Verzeichnis"},
+      {"nullclone.dxf", true, ""},
+      {"fullclone.dxf", false, "kein Platz"},
+  };
+  for (const Case& c : cases) {
+    if (!root && std::string(c.target).find("clone") != std::string::npos) continue;
+    SCOPED_TRACE(c.target);
+    Outcome o = Convert({"VD", (dir / "sample.vaf").string(), (dir / c.target).string()}, dir);
+    EXPECT_EQ(o.status == 0, c.ok) << o.err;
+    EXPECT_NE(o.err.find(c.cause), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("disk full"), std::string::npos) << o.err;
+  }
+  if (root) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "nullclone.dxf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device node is never replaced by a file";
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "null.dxf"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "dir.dxf"));
+
+  // A FIFO gets the whole drawing, as a pipe would.
+  ASSERT_EQ(::mkfifo((dir / "fifo.dxf").c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = ReadText(dir / "fifo.dxf"); });
+  Outcome o = Convert({"VD", (dir / "sample.vaf").string(), (dir / "fifo.dxf").string()}, dir);
+  int release = ::open((dir / "fifo.dxf").c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  reader.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(piped.find("ENTITIES"), std::string::npos);
+  EXPECT_TRUE(Strays(dir, {"sample.vaf", "stderr.txt", "null.dxf", "full.dxf", "dir.dxf",
+                           "nullclone.dxf", "fullclone.dxf", "fifo.dxf"})
+                  .empty());
+}
+
+// Replacing a file keeps its mode: a private drawing stays private.
+TEST(ConvertCommand, AReplacedTargetKeepsItsMode) {
+  TempDir dir;
+  SampleVaf(dir);
+  WriteBytes(dir / "private.dxf", {'o', 'l', 'd'});
+  ::chmod((dir / "private.dxf").c_str(), 0600);
+  Outcome o = Convert({"VD", (dir / "sample.vaf").string(), (dir / "private.dxf").string()}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "private.dxf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_GT(st.st_size, 3);
 }
 
 // A VAF record of a type the writer never makes is skipped by its length.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/safe_file.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
 
@@ -50,27 +51,15 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-// Writes a file beside `path` and renames it over it, with the old
-// permissions; the old file stays when anything fails.
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  struct stat info {};
-  const mode_t mode = stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+// Replaces the file as a whole, keeping its mode; the old file stays when
+// anything fails.
+bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& message) {
+  platform::ReplacementFile out;
+  std::FILE* f = out.Open(path) ? out.File() : nullptr;
+  if (f) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (f && out.Commit()) return true;
+  message = out.message();
+  return false;
 }
 
 }  // namespace
@@ -106,8 +95,9 @@ bool FilterDatFile(int op, const std::string& path, std::string& message) {
     return false;
   }
   if (!FilterDatBytes(op, *file, path, message)) return false;
-  if (!ReplaceFile(path, *file)) {
-    message = "Kann Datei " + path + " nicht schreiben";
+  std::string reason;
+  if (!ReplaceFile(path, *file, reason)) {
+    message = "Kann Datei " + path + " nicht schreiben (" + reason + ")";
     return false;
   }
   return true;

@@ -15,7 +15,7 @@ struct ProgramStart {
   std::vector<std::string> args;    // after the program name
   std::filesystem::path directory;  // working directory of the program; empty: ours
   // Where the program's standard output and error go; empty: ours. The file
-  // is created or truncated.
+  // is created or truncated, never through a symbolic link.
   std::filesystem::path outputFile;
   // Standard input from /dev/null instead of ours, so a program never eats
   // the keys meant for the caller.

@@ -73,6 +73,9 @@ std::FILE* OpenWorkFile(const std::filesystem::path& path, const char* mode, std
 // an existing non-file, else the system's text for `err`.
 std::string WriteFailureReason(const std::filesystem::path& path, int err);
 
+// The system's reason for `err` as a short German phrase.
+std::string SystemErrorPhrase(int err);
+
 // Copies a finished file to `to` through a ReplacementFile (for results that
 // cannot be renamed across file systems). False with `message`.
 bool CopyIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/program_start.h"
+#include "platform/safe_file.h"
 #include "pxtbatch/batch_screen.h"
 
 namespace pixtra::pxtbatch {
@@ -228,11 +229,13 @@ class Batch {
     if (!sel.chosen) return kExitCancelled;
     s_.outputFormat = sel.index;
     const std::string text = FormatBatchOptions(s_);
-    std::FILE* f = std::fopen(kOptions, "w");
+    std::string reason;
+    std::FILE* f = platform::OpenWorkFile(kOptions, "w", reason);
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f) ok = std::fclose(f) == 0 && ok;
     if (!ok) {
       con_.Print("\n Fehler: Trace Opt File kann nicht erzeugt werden !");
+      if (!reason.empty()) con_.Print("\n    " + reason);
       return kExitCancelled;
     }
     const OutputFormat& format = kOutputFormats[s_.outputFormat];
@@ -254,13 +257,17 @@ class Batch {
     return names;
   }
 
+  // The work files have fixed names in a directory others may share, and
+  // the results derived names: neither is written through a link.
   Stop CopyFile(const fs::path& from, const fs::path& to) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
+    std::string reason;
+    std::FILE* out = in ? platform::OpenWorkFile(to, "wb", reason) : nullptr;
     if (!in || !out) {
       if (in) std::fclose(in);
       con_.Print(
           Format("\n !! Error:  Kann File %s nicht nach %s kopieren!", from.c_str(), to.c_str()));
+      if (!reason.empty()) con_.Print("\n    " + reason);
       return kExitCancelled;
     }
     std::vector<char> block(kCopyBlock);

@@ -1,7 +1,6 @@
 #include "dat_work_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,20 +36,12 @@ bool ReadFully(int fd, uint64_t offset, void* dest, std::size_t n) {
   return TransferFully(pread, fd, offset, static_cast<uint8_t*>(dest), n);
 }
 
-DatWorkFile::~DatWorkFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!path_.empty()) std::remove(path_.c_str());
-}
-
 bool DatWorkFile::Create(int originalFd, const std::string& originalPath) {
-  struct stat info {};
-  if (fstat(originalFd, &info) != 0) return false;
-  std::string pattern = originalPath + ".XXXXXX";
-  fd_ = mkstemp(pattern.data());
-  if (fd_ < 0) return false;
-  path_ = pattern;
-  target_ = originalPath;
-  if (fchmod(fd_, info.st_mode & 07777) != 0) return false;
+  std::FILE* f = output_.Open(originalPath, platform::ReplacementFile::Access::kRandomAccess)
+                     ? output_.File()
+                     : nullptr;
+  if (!f) return false;
+  fd_ = fileno(f);
   std::vector<uint8_t> block(1 << 16);
   uint64_t offset = 0;
   for (;;) {
@@ -74,12 +65,10 @@ bool DatWorkFile::WriteAt(uint64_t offset, const void* src, std::size_t n) const
 
 bool DatWorkFile::Commit() {
   if (fd_ < 0) return false;
+  // Written by pwrite only: the stream holds nothing, the sync makes it durable.
   const bool flushed = fsync(fd_) == 0;
-  const bool closed = close(fd_) == 0;
   fd_ = -1;
-  if (!flushed || !closed || std::rename(path_.c_str(), target_.c_str()) != 0) return false;
-  path_.clear();
-  return true;
+  return output_.Commit() && flushed;
 }
 
 }  // namespace pixtra::skelett

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/safe_file.h"
+
 namespace pixtra::skelett {
 
 class DatWorkFile {
@@ -15,21 +17,22 @@ class DatWorkFile {
   DatWorkFile() = default;
   DatWorkFile(const DatWorkFile&) = delete;
   DatWorkFile& operator=(const DatWorkFile&) = delete;
-  ~DatWorkFile();
+  // Removes the working copy unless Commit succeeded.
+  ~DatWorkFile() = default;
 
   // Copies the open file `originalFd` (the file `originalPath`) to a new
-  // file beside it with the same permissions. False when that fails.
+  // file beside it with the same mode. False with message() when that fails.
   bool Create(int originalFd, const std::string& originalPath);
   // Reads or writes exactly n bytes at offset; false otherwise.
   bool ReadAt(uint64_t offset, void* dest, std::size_t n) const;
   bool WriteAt(uint64_t offset, const void* src, std::size_t n) const;
   // Flushes, closes and renames over the original.
   bool Commit();
+  const std::string& message() const { return output_.message(); }
 
  private:
+  platform::ReplacementFile output_;
   int fd_ = -1;
-  std::string path_;
-  std::string target_;
 };
 
 // Reads exactly n bytes at offset from fd.

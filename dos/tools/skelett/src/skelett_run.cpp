@@ -11,6 +11,7 @@
 #include <new>
 
 #include "dat_work_file.h"
+#include "platform/safe_file.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
 #include "raster/raster_wait.h"
@@ -57,7 +58,9 @@ void PrintBanner(std::FILE* out, const std::string& programPath) {
 // copy goes on, but the copy then counts as failed.
 bool CopyWorkFile(const char* from, const char* to, std::FILE* out) {
   std::FILE* source = std::fopen(from, "rb");
-  std::FILE* target = source ? std::fopen(to, "wb") : nullptr;
+  // A fixed name in the current directory: never written through a link.
+  std::string reason;
+  std::FILE* target = source ? platform::OpenWorkFile(to, "wb", reason) : nullptr;
   if (!source || !target) {
     if (source) std::fclose(source);
     std::fprintf(out, "\n !! Error:  Kann File %s nicht nach %s kopieren!", from, to);
@@ -264,7 +267,7 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   }
   DatWorkFile work;
   if (!work.Create(fd, file)) {
-    std::fprintf(out, "\n Can't write image file %s\n", file.c_str());
+    std::fprintf(out, "\n Can't write image file %s (%s)\n", file.c_str(), work.message().c_str());
     return kExitFailure;
   }
   int cycles = 0;
@@ -275,7 +278,7 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   if (result == ModeResult::kShortRead) return Fail(out, "\n\r Can't read enough byte from file");
   const uint64_t end = raster::MonotonicMilliseconds();
   if (!work.Commit()) {
-    std::fprintf(out, "\n Can't write image file %s\n", file.c_str());
+    std::fprintf(out, "\n Can't write image file %s (%s)\n", file.c_str(), work.message().c_str());
     return kExitFailure;
   }
 

@@ -15,6 +15,7 @@
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
 #include "test_files.h"
+#include "testsupport/file_size_limit.h"
 
 namespace pixtra::skelett {
 namespace {
@@ -253,11 +254,24 @@ TEST_F(SkelettTest, WithoutMoveDatTheCopyFails) {
             "\n !! Error:  Kann File move.dat nicht nach move.skl kopieren!");
 }
 
-TEST_F(SkelettTest, IncompleteCopyIsNotThinned) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// The copy to move.skl never goes through a link planted under its name.
+TEST_F(SkelettTest, APlantedLinkIsNotWrittenThrough) {
   WriteBytes(dir_ / "move.dat", MakeDat(80, 40, 3));
-  fs::create_symlink("/dev/full", dir_ / "move.skl");
+  WriteBytes(dir_ / "victim", {'v'});
+  fs::create_symlink("victim", dir_ / "move.skl");
   const platform::ProgramResult result = StartSkelett(dir_, {});
+  ASSERT_TRUE(result.started) << result.message;
+  EXPECT_EQ(result.exitCode, kExitCopyFailed);
+  EXPECT_EQ(ReadBytes(dir_ / "victim"), std::vector<uint8_t>{'v'});
+}
+
+TEST_F(SkelettTest, IncompleteCopyIsNotThinned) {
+  WriteBytes(dir_ / "move.dat", MakeDat(800, 400, 3));
+  platform::ProgramResult result;
+  {
+    testsupport::FileSizeLimit full(16 * 1024);
+    result = StartSkelett(dir_, {});
+  }
   ASSERT_TRUE(result.started) << result.message;
   EXPECT_EQ(result.exitCode, kExitCopyFailed);
   const std::vector<uint8_t> report = ReadBytes(dir_ / "report.txt");
