@@ -27,6 +27,7 @@
 #include "app/vectorise_start.h"
 #include "app/vectorize_presets.h"
 #include "app/vectorize_settings.h"
+#include "batch_inputs.h"
 #include "cli_values.h"
 #include "command.h"
 #include "convert/cad_cleanup.h"
@@ -126,6 +127,10 @@ struct Options {
   std::string format = "dxf";
   int jobs = 1;
   bool quiet = false;
+  std::optional<std::string> filesFrom;
+  std::optional<pixtra::cli::Shard> shard;
+  std::optional<std::string> base;
+  bool skipExisting = false;
 };
 
 struct Job {
@@ -153,8 +158,7 @@ void AddOptions(CLI::App& app, Options& o) {
             "Standardausgabe (mit --format)."))
       ->type_name("OUT");
   app.add_option("IN... OUT", o.files,
-                 Tr("die Rasterdateien, dann die Ausgabedatei oder das Verzeichnis"))
-      ->required();
+                 Tr("die Rasterdateien, dann die Ausgabedatei oder das Verzeichnis"));
   AddChoice(app, "--mode", o.choice.mode,
             {{"cad", VectoriseMode::Cad}, {"dtp", VectoriseMode::Dtp}},
             Tr("cad (Vorgabe) verfolgt Mittellinien: Linien, Bögen und Bezierkurven entlang der "
@@ -231,6 +235,32 @@ void AddOptions(CLI::App& app, Options& o) {
              Tr("bis zu N Eingaben gleichzeitig vektorisieren (Vorgabe 1)."))
       ->type_name("N");
   app.add_flag("-q,--quiet", o.quiet, Tr("kein Fortschritt, nur Fehler und die Ergebniszeilen."));
+  app.add_option_function<std::string>(
+         "--files-from", [&o](const std::string& list) { o.filesFrom = list; },
+         Tr("die Eingaben aus dieser Liste, ein Pfad pro Zeile (- ist die Standardeingabe), nach "
+            "denen der Befehlszeile; OUT ist dann ein Verzeichnis."))
+      ->type_name("LIST");
+  app.add_option_function<std::string>(
+         "--shard", [&o](const std::string& text) { o.shard = pixtra::cli::ParseShard(text); },
+         Tr("nur jede N-te Eingabe ab der K-ten (K von 1 bis N): N Arbeiter mit derselben Liste "
+            "teilen sie ohne Lücke und ohne Doppel."))
+      ->type_name("K/N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return pixtra::cli::ParseShard(text)
+                       ? ""
+                       : Format(Tr("K/N mit 1 <= K <= N, nicht '%s'"), text.c_str());
+          },
+          "", ""));
+  app.add_option_function<std::string>(
+         "--base", [&o](const std::string& dir) { o.base = dir; },
+         Tr("die Ergebnisse liegen unter OUT wie die Eingaben unter DIR (gespiegelter "
+            "Verzeichnisbaum); Eingaben außerhalb von DIR werden abgelehnt."))
+      ->type_name("DIR");
+  app.add_flag(
+      "--skip-existing", o.skipExisting,
+      Tr("Eingaben überspringen, deren Ergebnis schon da ist (ein Ergebnis erscheint erst, "
+         "wenn es vollständig ist), um einen unterbrochenen Stapel fortzusetzen."));
 }
 
 // Checks what the options mean together and makes the jobs; nothing (after
@@ -271,11 +301,27 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   fs::path out;
   if (o.output) {
     out = *o.output;
-  } else if (inputs.size() >= 2) {
+  } else if (inputs.size() >= 2 || (o.filesFrom && !inputs.empty())) {
     out = inputs.back();
     inputs.pop_back();
   }
-  if (inputs.empty() || out.empty()) {
+  if (o.filesFrom) {
+    std::string message;
+    const auto listed = pixtra::cli::ReadFileList(*o.filesFrom, message);
+    if (!listed) {
+      Fail(message);
+      return std::nullopt;
+    }
+    if (*o.filesFrom == "-" && std::count(inputs.begin(), inputs.end(), "-") > 0) {
+      Fail(Tr("- (die Standardeingabe) kann nur einmal Eingabe sein"));
+      return std::nullopt;
+    }
+    inputs.insert(inputs.end(), listed->begin(), listed->end());
+  }
+  // A batch, even one whose share is a single file, writes into a directory.
+  const bool batch = inputs.size() > 1 || o.filesFrom || o.shard;
+  if (o.shard) inputs = pixtra::cli::TakeShard(inputs, *o.shard);
+  if ((inputs.empty() && !batch) || out.empty()) {
     Fail(Tr("nach den Eingaben fehlt OUT, die Ausgabedatei oder das Verzeichnis"));
     std::fprintf(stderr, "%s\n", Tr("usage: pixtra vectorise IN... OUT [options]"));
     return std::nullopt;
@@ -309,7 +355,7 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   std::error_code ec;
   bool outIsDirectory = !toStdout && fs::is_directory(out, ec);
   bool makeDirectory = false;
-  if (inputs.size() > 1 && !outIsDirectory) {
+  if (batch && !outIsDirectory && !toStdout) {
     if (fs::exists(out, ec)) {
       Fail(Format(Tr("bei mehreren Eingaben muss OUT ein vorhandenes Verzeichnis sein: %s"),
                   out.c_str()));
@@ -328,7 +374,16 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     } else if (outIsDirectory) {
       job.target = FindTarget(o.format);
       const std::string stem = in == "-" ? "stdin" : job.input.stem().string();
-      job.output = out / (stem + "." + Lower(o.format));
+      fs::path below;
+      if (o.base && in != "-") {
+        const std::optional<fs::path> rel = pixtra::cli::PathBelow(in, *o.base);
+        if (!rel) {
+          Fail(Format(Tr("%s liegt nicht unter --base %s"), in.c_str(), o.base->c_str()));
+          return std::nullopt;
+        }
+        below = rel->parent_path();
+      }
+      job.output = out / below / (stem + "." + Lower(o.format));
     } else {
       job.target = FindTarget(out.extension().string());
       job.output = out;
@@ -352,6 +407,17 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     jobs.push_back(job);
   }
   if (!OutputsSpareTheInputs(jobs)) return std::nullopt;
+  if (o.skipExisting) {
+    // Results are renamed into place whole, so one that exists is complete.
+    std::erase_if(jobs, [&](const Job& job) {
+      const bool done = job.output != "-" && fs::is_regular_file(job.output, ec);
+      if (done) {
+        std::printf("%s\n",
+                    Format(Tr("%s: schon vorhanden, übersprungen"), job.output.c_str()).c_str());
+      }
+      return done;
+    });
+  }
   if (makeDirectory && !fs::create_directories(out, ec) && ec) {
     Fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"), out.c_str(),
                 ec.message().c_str()));
@@ -699,6 +765,10 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   if (gInterrupted) return fail(Tr("abgebrochen"));
   if (job.output == "-") {
     if (!CopyToStandardOutput(result)) return fail(Tr("die Standardausgabe nimmt nichts mehr an"));
+  } else if (std::error_code ec; !job.output.parent_path().empty() &&
+                                 !fs::create_directories(job.output.parent_path(), ec) && ec) {
+    return fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"),
+                       job.output.parent_path().c_str(), ec.message().c_str()));
   } else if (!PlaceResult(result, job.output, message)) {
     return fail(message);
   }

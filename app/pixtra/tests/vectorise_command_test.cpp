@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 
 #include "app/sample_drawings.h"
@@ -301,6 +303,92 @@ TEST_F(Vectorise, AnOutputThatIsAnInputIsRefusedBeforeAnyWork) {
     EXPECT_EQ(ReadText(dir_ / "scan.bmp"), scan);
   }
   EXPECT_FALSE(fs::exists(dir_ / "drawing.bmp"));  // refused as a whole
+}
+
+TEST_F(Vectorise, ShardsOfOneListCoverEveryInputOnceInAMirroredTree) {
+  std::ofstream list(dir_ / "list");
+  std::vector<std::string> expected;
+  for (const char* name : {"a/1", "a/b/2", "c/3", "4", "a/5", "c/d/6", "7"}) {
+    const fs::path in = dir_ / "scans" / (std::string(name) + ".pbm");
+    fs::create_directories(in.parent_path());
+    fs::copy_file(drawing_, in);
+    list << in.string() << "\n";
+    expected.push_back((dir_ / "out" / (std::string(name) + ".svg")).string());
+  }
+  list.close();
+  std::vector<std::string> written;
+  for (const char* shard : {"1/3", "2/3", "3/3"}) {
+    ASSERT_EQ(Vec({"-q", "--files-from", (dir_ / "list").string(), "--shard", shard, "--base",
+                   (dir_ / "scans").string(), "--format", "svg", "-o", (dir_ / "out").string()}),
+              0)
+        << output_;
+    const std::regex arrow(" -> (.*)\n");
+    for (auto it = std::sregex_iterator(output_.begin(), output_.end(), arrow);
+         it != std::sregex_iterator(); ++it) {
+      written.push_back((*it)[1]);
+    }
+  }
+  std::sort(written.begin(), written.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(written, expected);
+  for (const std::string& out : expected) EXPECT_TRUE(fs::exists(out)) << out;
+
+  // Outside --base, a bad shard, an unreadable list.
+  EXPECT_EQ(Vec({"--base", (dir_ / "scans" / "a").string(), "--files-from",
+                 (dir_ / "list").string(), (dir_ / "o2").string()}),
+            2);
+  EXPECT_NE(output_.find("liegt nicht unter --base"), std::string::npos) << output_;
+  EXPECT_EQ(Vec({"--shard", "4/3", drawing_.string(), (dir_ / "o2").string()}), 2);
+  EXPECT_EQ(Vec({"--files-from", (dir_ / "nolist").string(), (dir_ / "o2").string()}), 2);
+  EXPECT_FALSE(fs::exists(dir_ / "o2"));
+}
+
+TEST_F(Vectorise, SkipExistingResumesABatchKilledHalfWay) {
+  fs::create_directories(dir_ / "in");
+  std::ofstream list(dir_ / "list");
+  constexpr int kInputs = 60;
+  for (int i = 0; i < kInputs; ++i) {
+    const fs::path in = dir_ / "in" / ("p" + std::to_string(i) + ".pbm");
+    fs::copy_file(drawing_, in);
+    list << in.string() << "\n";
+  }
+  list.close();
+  const std::string run = "LANG=C TMPDIR=" + (dir_ / "tmp").string() + " " +
+                          (kBin / "pixtra").string() + " vectorise -q --files-from list out";
+  fs::create_directories(dir_ / "tmp");
+  std::string out;
+  // Killed outright once the first results are there.
+  ASSERT_EQ(Shell(dir_,
+                  run + " >/dev/null 2>&1 & pid=$!; "
+                        "while [ \"$(ls out 2>/dev/null | wc -l)\" -lt 3 ]; do sleep 0.005; done; "
+                        "kill -9 $pid; wait $pid; exit 0",
+                  out),
+            0)
+      << out;
+  std::map<std::string, fs::file_time_type> before;
+  for (const auto& e : fs::directory_iterator(dir_ / "out")) {
+    before[e.path().filename().string()] = fs::last_write_time(e.path());
+  }
+  ASSERT_GE(before.size(), 3u);
+  ASSERT_EQ(Shell(dir_, run + " --skip-existing", out), 0) << out;
+  int fresh = 0;
+  for (int i = 0; i < kInputs; ++i) {
+    const fs::path result = dir_ / "out" / ("p" + std::to_string(i) + ".dxf");
+    ASSERT_TRUE(fs::exists(result)) << result;
+    const std::string dxf = ReadText(result);
+    EXPECT_EQ(dxf.substr(dxf.size() - 4), "EOF\n") << result;
+    const auto it = before.find(result.filename().string());
+    if (it == before.end()) {
+      ++fresh;
+    } else {
+      EXPECT_EQ(fs::last_write_time(result), it->second) << result << " was done again";
+    }
+  }
+  EXPECT_EQ(fresh, kInputs - static_cast<int>(before.size()));
+  const std::regex skipped("schon vorhanden, übersprungen");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(out.begin(), out.end(), skipped), std::sregex_iterator()),
+      static_cast<long>(before.size()));
 }
 
 TEST_F(Vectorise, TextsFollowTheLocale) {
