@@ -66,8 +66,12 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
       break;
     case RasterOp::kSkeleton: {
       block.thinning = BuildThinningTables();
+      // The per-pixel loop stays the plain reference: every pass over every row.
       PassHistory history;
-      PassHistory* const h = history.Allocate(rows.height, rows.bytesPerRow) ? &history : nullptr;
+      PassHistory* const h =
+          window.loop() == RowLoop::kFast && history.Allocate(rows.height, rows.bytesPerRow)
+              ? &history
+              : nullptr;
       RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
         return RunPass(window, table, rows, state, h);
       });
@@ -110,10 +114,13 @@ std::string RasterOpName(int op) {
 }
 
 ThinningTables BuildThinningTables() {
-  return {CompilePassTable(BuildThinningTable(ThinningStep::kZ1)),
-          CompilePassTable(BuildThinningTable(ThinningStep::kZ2)),
-          CompilePassTable(BuildThinningTable(ThinningStep::kG1)),
-          CompilePassTable(BuildThinningTable(ThinningStep::kG2))};
+  auto compile = [](ThinningStep step) {
+    PassTable table = CompilePassTable(BuildThinningTable(step));
+    table.wordRule = ThinningWordRule(step);
+    return table;
+  };
+  return {compile(ThinningStep::kZ1), compile(ThinningStep::kZ2), compile(ThinningStep::kG1),
+          compile(ThinningStep::kG2)};
 }
 
 bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state,
@@ -122,6 +129,20 @@ bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, Ra
   ++run.passCounter;
   const std::size_t h = rows.height;
   if (history) history->BeginPass(&table);
+  if (history && history->Sparse()) {
+    run.currentRow = 0;  // a sparse pass shows as one row
+    const auto keepGoing = [&] {
+      PumpPendingMessages(state);
+      return !state.rasterCancelRequested;
+    };
+    const int result = history->RunSparse(rows.bits, rows.bytesPerRow, table, keepGoing);
+    if (result != -2) {
+      run.processedPixels += rows.width * h;
+      run.currentRow = h > 0 ? h - 1 : 0;
+      history->EndPass(result >= 0);
+      return result == 1;
+    }
+  }
   window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);
   bool changed = false;
   std::size_t y = 0;
@@ -129,8 +150,9 @@ bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, Ra
     run.processedPixels += rows.width;
     run.currentRow = y;
     PumpPendingMessages(state);
-    const ByteMasks masks = history ? history->RowMasks(y) : ByteMasks{};
+    const ByteMasks masks{history ? history->RowFlags() : nullptr};
     changed = window.Step(rows.Row(y), y + 2 < h ? rows.Row(y + 2) : nullptr, masks) || changed;
+    if (history) history->RecordRow(y);
   }
   if (history) history->EndPass(y == h);
   return changed;

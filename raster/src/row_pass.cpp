@@ -87,65 +87,6 @@ PassTable CompilePassTable(const NeighbourhoodTable& table) {
   return compiled;
 }
 
-bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
-  height_ = height;
-  words_ = ByteMaskWords(rowBytes);
-  const std::size_t map = height_ * words_;
-  storage_.reset(new (std::nothrow) uint64_t[3 * map + words_ + 1]());
-  if (!storage_) return false;
-  flips_[0] = storage_.get();
-  flips_[1] = flips_[0] + map;
-  flips_[2] = flips_[1] + map;
-  process_ = flips_[2] + map;
-  return true;
-}
-
-void PassHistory::BeginPass(const PassTable* table) {
-  skipping_ = storage_ && completePasses_ >= 2 && tables_[1] == table;
-  tables_[1] = tables_[0];
-  tables_[0] = table;
-}
-
-ByteMasks PassHistory::RowMasks(std::size_t y) {
-  if (!storage_) return {};
-  ByteMasks masks;
-  masks.flipped = flips_[0] + y * words_;
-  if (!skipping_) return masks;
-  // A byte is processed when a change one or two passes back lies in it or
-  // next to it (rows y - 1 to y + 1, bytes k - 1 to k + 1).
-  const std::size_t top = y > 0 ? y - 1 : 0;
-  const std::size_t bottom = y + 1 < height_ ? y + 1 : y;
-  for (std::size_t w = 0; w < words_; ++w) {
-    uint64_t any = 0;
-    for (std::size_t r = top; r <= bottom; ++r) {
-      any |= flips_[1][r * words_ + w] | flips_[2][r * words_ + w];
-    }
-    process_[w] = any;
-  }
-  uint64_t fromLeft = 0;
-  for (std::size_t w = 0; w < words_; ++w) {
-    const uint64_t here = process_[w];
-    const uint64_t fromRight = w + 1 < words_ ? process_[w + 1] << 63 : 0;
-    process_[w] = here | (here << 1) | fromLeft | (here >> 1) | fromRight;
-    fromLeft = here >> 63;
-  }
-  masks.process = process_;
-  return masks;
-}
-
-void PassHistory::EndPass(bool complete) {
-  if (!storage_) return;
-  if (!complete) {
-    completePasses_ = 0;
-    return;
-  }
-  ++completePasses_;
-  uint64_t* const oldest = flips_[2];
-  flips_[2] = flips_[1];
-  flips_[1] = flips_[0];
-  flips_[0] = oldest;
-}
-
 RowPass::RowPass(std::size_t rowBytes, std::size_t width, RowLoop loop)
     : rowBytes_(rowBytes), width_(width < rowBytes * 8 ? width : rowBytes * 8), loop_(loop) {}
 
@@ -200,8 +141,7 @@ bool RowPass::Step(uint8_t* out, const uint8_t* next, const ByteMasks& masks) {
   } else {
     // Flips are recorded before the bits beyond the width are whitened,
     // which can only mark a byte too many.
-    changed = masks.process ? ProcessSelected(out, masks.process, masks.flipped)
-                            : ProcessLookup(out, masks.flipped);
+    changed = ProcessLookup(out, masks.flipped);
     WhitenBeyondWidth(out);
   }
   uint8_t* const spare = above_;
@@ -311,29 +251,6 @@ bool RowPass::ProcessLookup(uint8_t* out, uint64_t* flipped) const {
       }
     }
     flags |= ProcessBytes(out, k0, k1, flipped);
-  }
-  return (flags & 4u) != 0;
-}
-
-// Only the bytes marked in `process`, run by run.
-bool RowPass::ProcessSelected(uint8_t* out, const uint64_t* process, uint64_t* flipped) const {
-  const std::size_t words = ByteMaskWords(rowBytes_);
-  if (flipped) {
-    for (std::size_t w = 0; w < words; ++w) flipped[w] = 0;
-  }
-  unsigned flags = 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    uint64_t m = process[w];
-    while (m) {
-      const int start = __builtin_ctzll(m);
-      const uint64_t rest = ~(m >> start);
-      const int length = rest ? __builtin_ctzll(rest) : 64 - start;
-      const std::size_t k0 = w * 64 + static_cast<std::size_t>(start);
-      const std::size_t k1 = std::min(k0 + static_cast<std::size_t>(length), rowBytes_);
-      if (k0 >= k1) break;
-      flags |= ProcessBytes(out, k0, k1, flipped);
-      m = length + start >= 64 ? 0 : m & (~uint64_t{0} << (start + length));
-    }
   }
   return (flags & 4u) != 0;
 }

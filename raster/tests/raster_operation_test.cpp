@@ -275,6 +275,64 @@ TEST(RasterOperationTest, ThickShapesNeedSeveralThinningCycles) {
   EXPECT_EQ(run.passes, passes);
 }
 
+// The word form of the first-stage thinning tables, for all 512 windows at
+// once: window code c sits in bit c % 64 of word c / 64.
+TEST(RasterOperationTest, ThinningWordRulesAgreeWithTheirTables) {
+  for (ThinningStep step : {ThinningStep::kZ1, ThinningStep::kZ2}) {
+    const WordRule rule = ThinningWordRule(step);
+    ASSERT_NE(rule, nullptr);
+    const NeighbourhoodTable table = BuildThinningTable(step);
+    for (unsigned word = 0; word < 8; ++word) {
+      uint64_t in[9] = {};  // black as 1 bits, in the order of the code's bits NW .. SE
+      const unsigned order[9] = {kBitNW, kBitN, kBitNE, kBitW, kBitP, kBitE, kBitSW, kBitS, kBitSE};
+      for (unsigned bit = 0; bit < 64; ++bit) {
+        const unsigned code = word * 64 + bit;
+        for (int i = 0; i < 9; ++i) {
+          if (((code >> order[i]) & 1u) == 0) in[i] |= uint64_t{1} << bit;
+        }
+      }
+      const uint64_t deleted = rule(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8]);
+      for (unsigned bit = 0; bit < 64; ++bit) {
+        const unsigned code = word * 64 + bit;
+        EXPECT_EQ((deleted >> bit) & 1u, table[code] == kDeleted ? 1u : 0u)
+            << "step " << int(step) << " " << DecodeNeighbourhood(code);
+      }
+    }
+  }
+  EXPECT_EQ(ThinningWordRule(ThinningStep::kG1), nullptr);
+  EXPECT_EQ(ThinningWordRule(ThinningStep::kG2), nullptr);
+}
+
+// Thick shapes across word and row ends take many cycles whose passes only
+// visit what the last ones changed; the per-pixel loop visits everything.
+TEST(RasterOperationTest, SparseThinningPassesMatchThePerPixelLoop) {
+  std::mt19937 rng(2112);
+  for (const auto& size :
+       {std::array<int, 2>{130, 140}, std::array<int, 2>{257, 61}, std::array<int, 2>{64, 200}}) {
+    InkImage in(size[0], size[1]);
+    for (int blob = 0; blob < 12; ++blob) {
+      const int cx = int(rng() % unsigned(size[0])), cy = int(rng() % unsigned(size[1]));
+      const int r = 5 + int(rng() % 30);
+      for (int y = cy - r; y <= cy + r; ++y) {
+        for (int x = cx - r; x <= cx + r; ++x) {
+          if (x >= 0 && y >= 0 && x < size[0] && y < size[1] &&
+              (blob % 3 == 0 || (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)) {
+            in.Set(x, y, true);
+          }
+        }
+      }
+    }
+    for (int speck = 0; speck < 40; ++speck) {
+      in.Set(int(rng() % unsigned(size[0])), int(rng() % unsigned(size[1])), false);
+    }
+    const EngineRun fast = RunEngine(8, in, EvenStride(in.width) + 8);
+    const EngineRun reference = RunEngine(8, in, ByteStride(in.width), RowLoop::kPerPixel);
+    EXPECT_GT(reference.passes, 20);
+    EXPECT_EQ(fast.image, reference.image) << "input:\n" << in;
+    EXPECT_EQ(fast.passes, reference.passes);
+  }
+}
+
 struct KnownCase {
   const char* name;
   int op;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "raster/neighbourhood_table.h"
+#include "raster/pass_history.h"
 #include "raster/raster_image.h"
 #include "raster/raster_state.h"
 #include "raster/row_pass.h"

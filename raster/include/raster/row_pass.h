@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "raster/neighbourhood_table.h"
+#include "raster/pass_history.h"
 
 namespace pixtra::raster {
 
@@ -30,6 +31,8 @@ struct PassTable {
   // Bits 1 and 0: results of the left and right pixel; bit 2: an entry was 2.
   std::array<uint8_t, 4096> pairs{};
   Kind kind = Kind::kLookup;
+  // The same table 64 pixels at a time, where there is one (sparse passes).
+  WordRule wordRule = nullptr;
 };
 PassTable CompilePassTable(const NeighbourhoodTable& table);
 
@@ -45,42 +48,11 @@ inline constexpr std::size_t kChunkBytes = 8;
 // word k / 64.
 inline constexpr std::size_t ByteMaskWords(std::size_t rowBytes) { return (rowBytes + 63) / 64; }
 
-// Per-byte control of one Step, bit sets of ByteMaskWords(rowBytes) words.
+// Per-byte record of one Step: receives a 1 bit for each byte whose result
+// may differ from the row's values (never 0 where it differs), in a bit set of
+// ByteMaskWords(rowBytes) words. nullptr: not recorded.
 struct ByteMasks {
-  // Bytes whose bit is 0 are neither computed nor written; only for rows
-  // processed in place, where the output already holds the row's values.
-  // nullptr: every byte.
-  const uint64_t* process = nullptr;
-  // Receives a 1 bit for each byte whose result may differ from the row's
-  // values (never 0 where it differs). nullptr: not recorded.
   uint64_t* flipped = nullptr;
-};
-
-// Which bytes of a pass over an image in memory can change. A byte that saw
-// no change in itself or beside it during the last two passes, and whose
-// pass two back used the same table, comes out as it is: its window holds
-// what that pass saw and its pixels are what that pass made of them. This is
-// what lets the later thinning cycles touch only where strokes still shrink.
-class PassHistory {
- public:
-  // False when memory is short; the history then skips nothing.
-  bool Allocate(std::size_t height, std::size_t rowBytes);
-
-  // Starts a pass with `table` (compared by address).
-  void BeginPass(const PassTable* table);
-  // The masks for row y of the pass begun.
-  ByteMasks RowMasks(std::size_t y);
-  // The pass has run over all rows (a cancelled pass ends the history).
-  void EndPass(bool complete);
-
- private:
-  std::size_t height_ = 0, words_ = 0;
-  std::unique_ptr<uint64_t[]> storage_;
-  uint64_t* flips_[3] = {};          // recorded now, one pass back, two passes back
-  uint64_t* process_ = nullptr;      // one row
-  const PassTable* tables_[2] = {};  // one and two passes back
-  int completePasses_ = 0;
-  bool skipping_ = false;
 };
 
 class RowPass {
@@ -101,12 +73,12 @@ class RowPass {
   bool Step(uint8_t* out, const uint8_t* next, const ByteMasks& masks = {});
 
   std::size_t RowBytes() const { return rowBytes_; }
+  RowLoop loop() const { return loop_; }
 
  private:
   void Load(uint8_t* slot, const uint8_t* source) const;
   void WhitenBeyondWidth(uint8_t* row) const;
   bool ProcessLookup(uint8_t* out, uint64_t* flipped) const;
-  bool ProcessSelected(uint8_t* out, const uint64_t* process, uint64_t* flipped) const;
   unsigned ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1, uint64_t* flipped) const;
   void ProcessBitwise(uint8_t* out) const;
   bool ProcessPerPixel(uint8_t* out) const;

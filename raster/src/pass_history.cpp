@@ -1,0 +1,267 @@
+#include "raster/pass_history.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "raster/row_pass.h"
+
+namespace pixtra::raster {
+
+namespace {
+
+// Bit-sliced count of up to 15 one-bit inputs per pixel: count = c3 c2 c1 c0.
+struct Counter {
+  uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+  void Add(uint64_t x) {
+    const uint64_t t0 = c0 & x;
+    c0 ^= x;
+    const uint64_t t1 = c1 & t0;
+    c1 ^= t0;
+    const uint64_t t2 = c2 & t1;
+    c2 ^= t1;
+    c3 |= t2;
+  }
+};
+
+// The conditions Z1 and Z2 share: 3 to 6 black neighbours and exactly one
+// white-to-black step around N, NE, E, SE, S, SW, W, NW.
+uint64_t ZhangSuenCandidates(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t e,
+                             uint64_t sw, uint64_t s, uint64_t se) {
+  const uint64_t ring[9] = {n, ne, e, se, s, sw, w, nw, n};
+  Counter black;
+  uint64_t once = 0, twice = 0;
+  for (int i = 0; i < 8; ++i) {
+    black.Add(ring[i]);
+    const uint64_t step = ~ring[i] & ring[i + 1];
+    twice |= once & step;
+    once |= step;
+  }
+  // 3 = 0011, 4 = 0100, 5 = 0101, 6 = 0110
+  const uint64_t threeToSix =
+      ~black.c3 & ((black.c2 & ~(black.c1 & black.c0)) | (~black.c2 & black.c1 & black.c0));
+  return threeToSix & once & ~twice;
+}
+
+uint64_t ThinZ1(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
+                uint64_t sw, uint64_t s, uint64_t se) {
+  return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(n & e & s) & ~(e & s & w);
+}
+
+uint64_t ThinZ2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
+                uint64_t sw, uint64_t s, uint64_t se) {
+  return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(n & e & w) & ~(n & s & w);
+}
+
+constexpr std::size_t kWordBytes = 8;
+// keepGoing is asked after every so many candidate words.
+constexpr std::size_t kCandidatesPerCheck = 4096;
+constexpr uint32_t kLeftChanged = 2, kRightChanged = 1;
+static_assert(std::endian::native == std::endian::little);
+
+// n / d for 32-bit n by one multiplication with ceil(2^64 / d), exact for
+// every 32-bit n and d > 1 (Lemire, Kaser and Kurz, "Faster remainder by
+// direct computation", 2019); d = 1 would need 2^64.
+struct Divider {
+  explicit Divider(uint32_t d) : one(d == 1), magic(d > 1 ? ~uint64_t{0} / d + 1 : 0) {}
+  uint32_t Quotient(uint32_t n) const {
+    if (one) return n;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * n) >> 64);
+  }
+  bool one;
+  uint64_t magic;
+};
+
+// Three neighbouring pixel rows of one word, black as 1 bits; rows outside
+// the image and bytes beyond the row are white.
+struct WordWindow {
+  const uint8_t* bits;
+  std::size_t bytesPerRow, height;
+
+  // The word and the pixels just left and right of it, of row y.
+  void Row(std::size_t y, std::size_t word, uint64_t& west, uint64_t& here, uint64_t& east) const {
+    if (y >= height) {
+      west = here = east = 0;
+      return;
+    }
+    const uint8_t* const row = bits + y * bytesPerRow;
+    const std::size_t k = word * kWordBytes;
+    uint64_t white;
+    if (k + kWordBytes <= bytesPerRow) {
+      std::memcpy(&white, row + k, kWordBytes);
+      white = __builtin_bswap64(white);  // leftmost pixel into the top bit
+    } else {
+      white = 0;
+      for (std::size_t j = 0; j < kWordBytes; ++j) {
+        white = (white << 8) | (k + j < bytesPerRow ? row[k + j] : 0xFFu);
+      }
+    }
+    const uint64_t leftPixel = k > 0 ? ~row[k - 1] & 1u : 0;
+    const uint64_t rightPixel = k + kWordBytes < bytesPerRow ? (~row[k + kWordBytes] >> 7) & 1u : 0;
+    here = ~white;
+    west = (here >> 1) | (leftPixel << 63);
+    east = (here << 1) | rightPixel;
+  }
+};
+
+}  // namespace
+
+WordRule ThinningWordRule(ThinningStep step) {
+  switch (step) {
+    case ThinningStep::kZ1:
+      return ThinZ1;
+    case ThinningStep::kZ2:
+      return ThinZ2;
+    default:
+      return nullptr;
+  }
+}
+
+bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
+  height_ = height;
+  rowBytes_ = rowBytes;
+  words_ = (rowBytes + kWordBytes - 1) / kWordBytes;
+  usable_ = false;
+  completePasses_ = 0;
+  const std::size_t total = height_ * words_;
+  // Change records keep the word index in 30 bits.
+  if (words_ == 0 || height_ == 0 || total >= (std::size_t{1} << 30)) return false;
+  try {
+    rowFlags_.assign(ByteMaskWords(rowBytes), 0);
+    marks_.assign((total + 63) / 64, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  usable_ = true;
+  return true;
+}
+
+void PassHistory::BeginPass(const PassTable* table) {
+  sparse_ = usable_ && completePasses_ >= 2 && tables_[1] == table && table->wordRule != nullptr;
+  tables_[1] = tables_[0];
+  tables_[0] = table;
+  changes_[0].clear();
+}
+
+bool PassHistory::Record(std::size_t row, std::size_t word, uint64_t changed) {
+  const auto index = static_cast<uint32_t>(row * words_ + word);
+  const uint32_t edges = (changed >> 63 ? kLeftChanged : 0) | (changed & 1u ? kRightChanged : 0);
+  try {
+    changes_[0].push_back(index << 2 | edges);
+  } catch (const std::bad_alloc&) {
+    usable_ = false;
+    return false;
+  }
+  return true;
+}
+
+void PassHistory::RecordRow(std::size_t y) {
+  if (!usable_) return;
+  std::size_t word = SIZE_MAX;
+  uint64_t pending = 0;  // the pixels of `word` that may have changed
+  for (std::size_t m = 0; m < rowFlags_.size(); ++m) {
+    for (uint64_t bits = rowFlags_[m]; bits != 0; bits &= bits - 1) {
+      const std::size_t k = m * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (k >= rowBytes_) break;
+      if (k / kWordBytes != word) {
+        if (pending != 0 && !Record(y, word, pending)) return;
+        word = k / kWordBytes;
+        pending = 0;
+      }
+      pending |= uint64_t{0xFF} << (8 * (kWordBytes - 1 - k % kWordBytes));
+    }
+  }
+  if (pending != 0) Record(y, word, pending);
+}
+
+void PassHistory::Mark(std::size_t index) {
+  uint64_t& m = marks_[index / 64];
+  const uint64_t bit = uint64_t{1} << (index % 64);
+  if (m & bit) return;
+  m |= bit;
+  candidates_.push_back(static_cast<uint32_t>(index));
+}
+
+int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
+                           const std::function<bool()>& keepGoing) {
+  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return -2;
+  if (!keepGoing()) return -1;
+  const std::size_t total = height_ * words_;
+  // The words in or beside a change of the last two passes; on a row's first
+  // or last word a change reaches the next word only through its edge pixel.
+  candidates_.clear();
+  const Divider by(static_cast<uint32_t>(words_));
+  try {
+    for (int back = 1; back <= 2; ++back) {
+      for (const Change change : changes_[back]) {
+        const std::size_t index = change >> 2;
+        const std::size_t column =
+            (change & 3u) != 0 ? index - by.Quotient(uint32_t(index)) * words_ : 0;
+        for (std::size_t at : {index - words_, index, index + words_}) {
+          if (at >= total) continue;  // above the first row or below the last (wraps)
+          Mark(at);
+          if ((change & kLeftChanged) && column > 0) Mark(at - 1);
+          if ((change & kRightChanged) && column + 1 < words_) Mark(at + 1);
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    for (const uint32_t index : candidates_) marks_[index / 64] = 0;
+    usable_ = false;
+    return -2;
+  }
+
+  // All words are decided on the image as the pass found it, then written.
+  const WordWindow window{bits, bytesPerRow, height_};
+  const WordRule rule = table.wordRule;
+  results_.clear();
+  bool stopped = false;
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    const uint32_t index = candidates_[i];
+    marks_[index / 64] &= ~(uint64_t{1} << (index % 64));
+    if (stopped) continue;
+    if (i % kCandidatesPerCheck == kCandidatesPerCheck - 1 && !keepGoing()) stopped = true;
+    const std::size_t y = by.Quotient(index), word = index - y * words_;
+    uint64_t nw, n, ne, w, p, e, sw, s, se;
+    window.Row(y - 1, word, nw, n, ne);  // y - 1 wraps to a row past the image for y = 0
+    window.Row(y, word, w, p, e);
+    window.Row(y + 1, word, sw, s, se);
+    const uint64_t deleted = rule(nw, n, ne, w, p, e, sw, s, se);
+    if (deleted == 0) continue;
+    try {
+      results_.emplace_back(index, deleted);
+    } catch (const std::bad_alloc&) {
+      stopped = true;
+      usable_ = false;
+    }
+  }
+  if (stopped) return -1;
+  try {
+    changes_[0].reserve(results_.size());
+  } catch (const std::bad_alloc&) {
+    usable_ = false;
+  }
+  for (const auto& [index, deleted] : results_) {
+    const std::size_t y = by.Quotient(index), word = index - y * words_;
+    uint8_t* const row = bits + y * bytesPerRow + word * kWordBytes;
+    for (std::size_t j = 0; j < kWordBytes && word * kWordBytes + j < bytesPerRow; ++j) {
+      row[j] |= static_cast<uint8_t>(deleted >> (8 * (kWordBytes - 1 - j)));
+    }
+    if (usable_) Record(y, word, deleted);
+  }
+  return results_.empty() ? 0 : 1;
+}
+
+void PassHistory::EndPass(bool complete) {
+  if (!complete || !usable_) {
+    completePasses_ = 0;
+    return;
+  }
+  ++completePasses_;
+  std::swap(changes_[2], changes_[1]);
+  std::swap(changes_[1], changes_[0]);
+  changes_[0].clear();
+}
+
+}  // namespace pixtra::raster
