@@ -57,7 +57,8 @@ ProfileFile ProfileFile::Parse(std::string_view text) {
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every trailing CR goes: a line keeps the text it is written back with.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (auto name = SectionName(line)) {
       profile.sections_.push_back(Section{std::string(*name), {}});
       lines = &profile.sections_.back().lines;

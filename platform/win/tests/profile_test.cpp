@@ -36,6 +36,14 @@ TEST(Profile, FindsKeysWithoutLetterCaseAndKeepsWhatItDoesNotKnow) {
             "odd line without equals\nLastdir=/home/u/scans\n[Fresh]\nKey=v\n");
 }
 
+// A line ending in several CRs came back one CR shorter each time it was written.
+TEST(Profile, WrittenTextReadsBackTheSame) {
+  for (std::string text : {"; note \r\r\n[a]\r\nk = v\r\r\r\n", "k=v\r\n\r\n[b]\r"}) {
+    const std::string once = ProfileFile::Parse(text).Text();
+    EXPECT_EQ(ProfileFile::Parse(once).Text(), once) << text;
+  }
+}
+
 TEST(Profile, IntegersReadAsGetPrivateProfileIntDoes) {
   struct Case {
     const char* value;
