@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "front_ends.h"
+#include "image_input.h"
 #include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/raster_sniff.h"
@@ -16,11 +17,12 @@ using pixtra::cli::Tr;
 
 using namespace pixtra::raster;
 
-int Run(const std::string& file) {
+int Run(const std::string& file, const ImportOptions& options) {
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFileByContent(state, image, file)) return 1;
+  ImportReport report;
+  if (!pixtra::cli::LoadInputImage(state, image, file, options, file, false, &report)) return 1;
   if (state.rasterCancelRequested) return 130;
   const ImageInfo& info = *image.info;
   std::printf(Tr("Datei: %s\n"), file.c_str());
@@ -34,13 +36,22 @@ int Run(const std::string& file) {
   std::printf(Tr("Bilddaten (Bytes): %u\n"), static_cast<unsigned>(info.biSizeImage));
   std::printf(Tr("Größe: %d kByte\n"), ImageKByte(image));
   std::printf(Tr("Größe der Zwischendateien (Bytes): %d\n"), IntermediateFileSize(image));
+  if (report.format != ImageFormat::kUnknown) {
+    std::printf(Tr("Format: %s\n"), ImageFormatName(report.format));
+  }
+  if (report.pages > 1) std::printf(Tr("Seiten: %d\n"), report.pages);
   return 0;
 }
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
-  auto file = std::make_shared<std::string>();
-  app.add_option("FILE", *file, Tr("eine Rasterdatei"))->required();
-  return [file] { return Run(*file); };
+  struct Arguments {
+    std::string file;
+    ImportOptions options;
+  };
+  auto a = std::make_shared<Arguments>();
+  app.add_option("FILE", a->file, Tr("eine Raster- oder Bilddatei"))->required();
+  pixtra::cli::AddImportOptions(app, a->options);
+  return [a] { return Run(a->file, a->options); };
 }
 
 const pixtra::cli::Registration reg{

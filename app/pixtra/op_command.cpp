@@ -9,6 +9,7 @@
 
 #include "command.h"
 #include "front_ends.h"
+#include "image_input.h"
 #include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
@@ -60,7 +61,8 @@ int Cancelled(const std::string& out) {
   return 130;
 }
 
-int Run(const std::string& name, const std::string& in, const std::string& out) {
+int Run(const std::string& name, const std::string& in, const std::string& out,
+        const ImportOptions& options, SaveFormat format) {
   const std::optional<int> op = ParseOp(name);
   if (!op) {
     std::fprintf(stderr, Tr("pixtra op: unbekannte Rasteroperation '%s'\n  NAME:%s\n"),
@@ -70,12 +72,12 @@ int Run(const std::string& name, const std::string& in, const std::string& out) 
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFileByContent(state, image, in)) return 1;
+  if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
   if (state.rasterCancelRequested) return Cancelled(out);
   if (!RunRasterOperationWithWait(*op, image, state)) return 1;
   // Ctrl-C keeps the rows done so far in memory; a half-done result is not saved.
   if (state.rasterCancelRequested) return Cancelled(out);
-  if (!SaveImageFile(state, image, out)) {
+  if (!SaveExportImage(state, image, out, format)) {
     return state.rasterCancelRequested ? Cancelled(out) : 1;
   }
   std::fprintf(stderr, Tr("%s: %d Durchläufe\n"), Tr(state.rasterOp.operationName).c_str(),
@@ -85,6 +87,8 @@ int Run(const std::string& name, const std::string& in, const std::string& out) 
 
 struct Arguments {
   std::string name, in, out;
+  ImportOptions options;
+  SaveFormat format = SaveFormat::kByExtension;
 };
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
@@ -93,7 +97,9 @@ pixtra::cli::RunFn Setup(CLI::App& app) {
   app.add_option("IN", a->in, Tr("eine Rasterdatei"))->required();
   app.add_option("OUT", a->out, Tr("die Datei, die geschrieben wird, ihr Format nach der Endung"))
       ->required();
-  return [a] { return Run(a->name, a->in, a->out); };
+  pixtra::cli::AddImportOptions(app, a->options);
+  pixtra::cli::AddSaveOptions(app, a->format);
+  return [a] { return Run(a->name, a->in, a->out, a->options, a->format); };
 }
 
 const pixtra::cli::Registration reg{

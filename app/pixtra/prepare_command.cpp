@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "front_ends.h"
+#include "image_input.h"
 #include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/raster_sniff.h"
@@ -19,11 +20,11 @@ using pixtra::cli::Tr;
 
 using namespace pixtra::raster;
 
-int Run(const std::string& in, const std::string& out) {
+int Run(const std::string& in, const std::string& out, const ImportOptions& options) {
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFileByContent(state, image, in)) return 1;
+  if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
   if (!state.rasterCancelRequested && WriteVectoriserBitmap(state, image, out)) return 0;
   if (state.rasterCancelRequested) {
     std::fprintf(stderr, Tr("pixtra prepare: abgebrochen, %s nicht geschrieben\n"), out.c_str());
@@ -33,10 +34,15 @@ int Run(const std::string& in, const std::string& out) {
 }
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
-  auto files = std::make_shared<std::pair<std::string, std::string>>();
-  app.add_option("IN", files->first, Tr("eine Rasterdatei"))->required();
-  app.add_option("OUT", files->second, Tr("die Datei, die geschrieben wird"))->required();
-  return [files] { return Run(files->first, files->second); };
+  struct Arguments {
+    std::string in, out;
+    ImportOptions options;
+  };
+  auto a = std::make_shared<Arguments>();
+  app.add_option("IN", a->in, Tr("eine Raster- oder Bilddatei"))->required();
+  app.add_option("OUT", a->out, Tr("die Datei, die geschrieben wird"))->required();
+  pixtra::cli::AddImportOptions(app, a->options);
+  return [a] { return Run(a->in, a->out, a->options); };
 }
 
 const pixtra::cli::Registration reg{

@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "front_ends.h"
+#include "image_input.h"
 #include "messages.h"
 #include "raster/raster_file.h"
 #include "raster/raster_sniff.h"
@@ -18,16 +19,17 @@ using pixtra::cli::Tr;
 
 using namespace pixtra::raster;
 
-int Run(const std::string& in, const std::string& out) {
+int Run(const std::string& in, const std::string& out, const ImportOptions& options,
+        SaveFormat format) {
   RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
-  if (!LoadImageFileByContent(state, image, in)) return 1;
+  if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
   if (state.rasterCancelRequested) {
     std::fprintf(stderr, Tr("pixtra raster: abgebrochen, %s nicht geschrieben\n"), out.c_str());
     return 130;
   }
-  if (!SaveImageFile(state, image, out)) {
+  if (!SaveExportImage(state, image, out, format)) {
     if (state.rasterCancelRequested) {
       std::fprintf(stderr, Tr("pixtra raster: abgebrochen, %s nicht geschrieben\n"), out.c_str());
       return 130;
@@ -38,10 +40,21 @@ int Run(const std::string& in, const std::string& out) {
 }
 
 pixtra::cli::RunFn Setup(CLI::App& app) {
-  auto files = std::make_shared<std::pair<std::string, std::string>>();
-  app.add_option("IN", files->first, Tr("eine Rasterdatei"))->required();
-  app.add_option("OUT", files->second, Tr("die Datei, die geschrieben wird"))->required();
-  return [files] { return Run(files->first, files->second); };
+  struct Arguments {
+    std::string in, out;
+    ImportOptions options;
+    SaveFormat format = SaveFormat::kByExtension;
+  };
+  auto a = std::make_shared<Arguments>();
+  app.add_option("IN", a->in,
+                 Tr("eine Raster- oder Bilddatei (TIFF, PNG, JPEG, PDF und die Formate der Suite)"))
+      ->required();
+  app.add_option("OUT", a->out,
+                 Tr("die Datei, die geschrieben wird, ihr Format nach der Endung (auch PNG)"))
+      ->required();
+  pixtra::cli::AddImportOptions(app, a->options);
+  pixtra::cli::AddSaveOptions(app, a->format);
+  return [a] { return Run(a->in, a->out, a->options, a->format); };
 }
 
 const pixtra::cli::Registration reg{

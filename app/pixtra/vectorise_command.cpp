@@ -33,6 +33,7 @@
 #include "convert/cad_cleanup.h"
 #include "convert/convert.h"
 #include "front_ends.h"
+#include "image_input.h"
 #include "messages.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
@@ -69,7 +70,8 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnVectoriseInterrupt(int) { gInterrupted = 1; }
 
 const char* const kDescription =
-    N_("Vektorisiert Rasterdateien (BMP, TIFF, PCX, GEM IMG, PBM, Sun-Raster, DAT/SKL)\n"
+    N_("Vektorisiert Scans und Rasterdateien (TIFF jeder Art, PNG, JPEG, PDF-Seiten, BMP,\n"
+       "PCX, GEM IMG, PBM, Sun-Raster, DAT/SKL; Graustufen und Farbe werden schwarzweiß)\n"
        "zu Vektordateien. Das Ausgabeformat folgt der Endung von OUT:\n"
        "  .vaf  die eigene Vektordatei der Suite  .dxf  DXF (AutoCAD)\n"
        "  .eps  Encapsulated PostScript           .plt  HPGL-Plotdatei (auch .hp, .hpgl)\n"
@@ -124,6 +126,7 @@ struct Options {
   double snapAngle = 0;  // degrees; 0: lines keep their angle
   std::optional<std::string> optionsFile;
   std::optional<double> dpi;
+  pixtra::raster::ImportOptions import;
   std::string format = "dxf";
   int jobs = 1;
   bool quiet = false;
@@ -222,6 +225,7 @@ void AddOptions(CLI::App& app, Options& o) {
       Tr("Auflösung der Eingabe in Punkten pro Zoll statt der in der Datei gespeicherten (sie "
          "bestimmt den Maßstab der Vektorausgabe)."))
       ->type_name("N");
+  pixtra::cli::AddImportOptions(app, o.import, false);
   app.add_option("-f,--format", o.format,
                  Tr("Ausgabeformat, wenn OUT ein Verzeichnis ist (Vorgabe dxf)."))
       ->type_name("EXT")
@@ -700,7 +704,9 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   RasterFrontEnd rasterFront(raster, live);
   pixtra::raster::RasterImage image;
   if (!o.quiet) std::fprintf(stderr, "%s: %s\n", label.c_str(), Tr("Bilddaten laden"));
-  if (!pixtra::raster::LoadImageFileByContent(raster, image, job.source.string()) ||
+  pixtra::raster::ImportOptions import = o.import;
+  import.dpi = o.dpi;
+  if (!pixtra::cli::LoadInputImage(raster, image, job.source.string(), import, label, o.quiet) ||
       !image.HasImage()) {
     return fail(TrMessage(raster.lastRasterMessage.empty() ? "Bild kann nicht geladen werden"
                                                            : raster.lastRasterMessage));

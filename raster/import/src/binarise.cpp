@@ -31,7 +31,8 @@ void PackRow(uint8_t* out, int width, White white) {
   }
   if (x < width) {
     uint8_t b = 0;
-    for (int k = 0; k < 8; ++k) b = static_cast<uint8_t>((b << 1) | (x + k >= width || white(x + k)));
+    for (int k = 0; k < 8; ++k)
+      b = static_cast<uint8_t>((b << 1) | (x + k >= width || white(x + k)));
     *out = b;
   }
 }
@@ -71,7 +72,9 @@ int OtsuThreshold(const GreyHistogram& histogram) {
   }
   if (total == 0) return 128;
   double below = 0, sumBelow = 0, best = -1;
-  int bestLevel = 0;
+  // Levels no pixel has leave the variance flat between the classes: the
+  // threshold goes into the middle of the gap, not onto its dark edge.
+  int bestLevel = 0, bestLast = 0;
   for (int t = 0; t < 255; ++t) {
     below += static_cast<double>(histogram[t]);
     sumBelow += static_cast<double>(t) * static_cast<double>(histogram[t]);
@@ -80,13 +83,15 @@ int OtsuThreshold(const GreyHistogram& histogram) {
     const double meanBelow = sumBelow / below;
     const double meanAbove = (sum - sumBelow) / above;
     const double between = below * above * (meanBelow - meanAbove) * (meanBelow - meanAbove);
-    if (between > best) {
+    if (between > best * (1 + 1e-12)) {
       best = between;
-      bestLevel = t;
+      bestLevel = bestLast = t;
+    } else if (between >= best * (1 - 1e-12)) {
+      bestLast = t;
     }
   }
-  // Levels 0..bestLevel form the dark class.
-  return best < 0 ? 128 : bestLevel + 1;
+  // Levels 0..t form the dark class.
+  return best < 0 ? 128 : (bestLevel + bestLast) / 2 + 1;
 }
 
 int TwoLevelThreshold(const GreyHistogram& histogram) {
@@ -162,6 +167,7 @@ bool ThresholdAdaptive(const GreyImage& grey, int radius, RasterDesc& desc) {
 double FindSkewDegrees(const RasterDesc& desc, double maxDegrees) {
   // A sample of the ink: at most this many pixels take part in each trial.
   constexpr size_t kMaxSamples = 250000;
+  if (desc.bits.size() < desc.imageSize) return 0.0;
   size_t ink = 0;
   for (int y = 0; y < desc.height; ++y) {
     for (int x = 0; x < desc.width; ++x) ink += BlackAt(desc, x, y);
@@ -214,6 +220,7 @@ double FindSkewDegrees(const RasterDesc& desc, double maxDegrees) {
 }
 
 bool RotateImage(RasterDesc& desc, double degrees) {
+  if (desc.bits.size() < desc.imageSize) return false;
   RasterDesc out;
   if (!AllocateDesc(out, desc.width, desc.height, 0xFF)) return false;
   out.xResolution = desc.xResolution;

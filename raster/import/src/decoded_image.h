@@ -43,9 +43,14 @@ class DecodeRun {
     return state_.rasterCancelRequested;
   }
 
-  // The first failure message wins; later ones are usually its echoes.
+  // The first failure message wins; later ones are usually its echoes. The
+  // library's own words, when it gave any, follow in brackets.
   void Fail(const std::string& message) {
-    if (message_.empty()) message_ = message;
+    if (message_.empty()) message_ = detail_.empty() ? message : message + " (" + detail_ + ")";
+  }
+  // What the library said when it gave up; the first text is kept.
+  void LibraryError(const std::string& text) {
+    if (detail_.empty()) detail_ = text;
   }
   const std::string& message() const { return message_; }
 
@@ -62,6 +67,7 @@ class DecodeRun {
   RasterState& state_;
   const ImportOptions& options_;
   std::string message_;
+  std::string detail_;
   std::vector<std::string> warnings_;
 };
 

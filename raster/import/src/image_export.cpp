@@ -2,8 +2,8 @@
 // and the save dispatcher that adds them to the suite's.
 
 #include <png.h>
-#include <tiffio.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>

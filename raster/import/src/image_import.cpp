@@ -218,7 +218,8 @@ bool ImportBytes(RasterState& state, RasterImage& image, ImageFormat format,
     ok = Decode(format, data, run, decoded);
     report.warnings = run.warnings();
     report.pages = decoded.pages;
-    if (!ok) state.lastRasterMessage = run.message().empty() ? "Fehler beim Einlesen" : run.message();
+    if (!ok)
+      state.lastRasterMessage = run.message().empty() ? "Fehler beim Einlesen" : run.message();
   } else {
     RasterReadFn read = SuiteReader(format);
     if (!read) {
@@ -240,8 +241,7 @@ bool ImportBytes(RasterState& state, RasterImage& image, ImageFormat format,
 }
 
 // Runs a reader under the INOUTWAIT dialog; a failure goes to the message box.
-bool Run(RasterState& state, ImportReport* report,
-         const std::function<bool(ImportReport&)>& body) {
+bool Run(RasterState& state, ImportReport* report, const std::function<bool(ImportReport&)>& body) {
   state.rasterCancelRequested = false;
   state.lastRasterMessage.clear();
   state.operationText = "Bilddaten laden";

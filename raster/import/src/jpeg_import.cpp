@@ -36,7 +36,7 @@ std::string MessageOf(j_common_ptr cinfo) {
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  err->run->Fail(std::string(kBadData) + " (" + MessageOf(cinfo) + ")");
+  err->run->LibraryError(MessageOf(cinfo));
   std::longjmp(err->jump, 1);
 }
 
@@ -118,9 +118,12 @@ bool DecodeJpeg(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
   } cleanup{cinfo};
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   Header h;
-  const long maxMemory = static_cast<long>(std::min<uint64_t>(run.options().maxGreyBytes * 4,
-                                                              uint64_t{INT32_MAX}));
-  if (!ReadHeader(cinfo, err, h, out, maxMemory)) return false;
+  const long maxMemory =
+      static_cast<long>(std::min<uint64_t>(run.options().maxGreyBytes * 4, uint64_t{INT32_MAX}));
+  if (!ReadHeader(cinfo, err, h, out, maxMemory)) {
+    run.Fail(kBadData);
+    return false;
+  }
   if (!run.CheckSize(h.width, h.height, true, "JPEG")) return false;
   if (!AllocateGrey(out, static_cast<int>(h.width), static_cast<int>(h.height))) {
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
@@ -128,7 +131,7 @@ bool DecodeJpeg(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
   }
   std::vector<uint8_t> line(h.cmyk ? static_cast<size_t>(h.width) * 4 : 0);
   if (!ReadRows(cinfo, err, h, line.data(), run, out)) {
-    if (err.truncated) run.Fail("JPEG-File unvollständig: die Bilddaten enden zu früh");
+    run.Fail(err.truncated ? "JPEG-File unvollständig: die Bilddaten enden zu früh" : kBadData);
     return false;
   }
   return true;

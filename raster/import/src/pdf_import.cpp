@@ -33,8 +33,8 @@ struct ImageSize {
 };
 
 // The number after `key` within [from, to), unless it is a reference.
-std::optional<long> NumberAfter(std::string_view text, size_t from, size_t to,
-                                std::string_view key, size_t near) {
+std::optional<long> NumberAfter(std::string_view text, size_t from, size_t to, std::string_view key,
+                                size_t near) {
   std::optional<long> best;
   size_t bestDistance = std::numeric_limits<size_t>::max();
   for (size_t at = text.find(key, from); at != std::string_view::npos && at < to;
@@ -142,10 +142,14 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   }
   const poppler::rectf box = p->page_rect(poppler::crop_box);
   double dpi = kDefaultDpi;
+  bool imageDpi = false;
   if (run.options().dpi) {
     dpi = *run.options().dpi;
   } else if (auto image = LargestImage(data)) {
-    if (auto d = ImageDpi(*image, box.width(), box.height())) dpi = *d;
+    if (auto d = ImageDpi(*image, box.width(), box.height())) {
+      dpi = *d;
+      imageDpi = true;
+    }
   }
   const double w = std::ceil(box.width() / 72.0 * dpi), h = std::ceil(box.height() / 72.0 * dpi);
   // Rotated pages swap the sides; the product is what matters.
@@ -162,7 +166,11 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
   renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
   run.RowStart(0, 1);
-  poppler::image img = renderer.render_page(p.get(), dpi, dpi);
+  // At exactly the image's resolution poppler takes the image as enlarged by
+  // a rounding's worth and interpolates it: blurred by half a pixel. A hair
+  // below, it copies the pixels one to one.
+  const double renderDpi = imageDpi ? dpi * (1.0 - 1e-5) : dpi;
+  poppler::image img = renderer.render_page(p.get(), renderDpi, renderDpi);
   if (!img.is_valid() || img.width() <= 0 || img.height() <= 0) {
     run.Fail("Fehler im PDF-File: Seite nicht darstellbar");
     return false;

@@ -35,7 +35,7 @@ void ReadData(png_structp png, png_bytep out, size_t length) {
 
 void OnError(png_structp png, png_const_charp message) {
   auto* run = static_cast<DecodeRun*>(png_get_error_ptr(png));
-  run->Fail(std::string(kBadData) + " (" + message + ")");
+  run->LibraryError(message);
   png_longjmp(png, 1);
 }
 
@@ -107,7 +107,6 @@ void SetUpTransforms(png_structp png, png_infop info, Header& h) {
 // Reads the header; true when it was read.
 bool ReadHeader(png_structp png, png_infop info, Header& h, DecodedImage& out) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   InspectHeader(png, info, h);
   png_uint_32 x = 0, y = 0;
@@ -170,7 +169,10 @@ bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   PngSource source{data, 0, &run};
   png_set_read_fn(png, &source, ReadData);
   Header h;
-  if (!ReadHeader(png, info, h, out)) return false;
+  if (!ReadHeader(png, info, h, out)) {
+    run.Fail(kBadData);
+    return false;
+  }
   if (!run.CheckSize(h.width, h.height, !h.bilevel, "PNG")) return false;
   const int w = static_cast<int>(h.width), height = static_cast<int>(h.height);
   if (!(h.bilevel ? AllocateBilevel(out, w, height) : AllocateGrey(out, w, height))) {
@@ -180,7 +182,9 @@ bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   const size_t rowBytes = png_get_rowbytes(png, info);
   if (h.interlace == PNG_INTERLACE_NONE) {
     std::vector<uint8_t> line(rowBytes);
-    return ReadRows(png, h, line.data(), run, out);
+    if (ReadRows(png, h, line.data(), run, out)) return true;
+    run.Fail(kBadData);
+    return false;
   }
   // The expanded picture is up to four times the grey one.
   if (static_cast<uint64_t>(rowBytes) * h.height > 4 * run.options().maxGreyBytes) {
@@ -196,7 +200,10 @@ bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
     return false;
   }
   for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = whole.data() + y * rowBytes;
-  if (!ReadInterlaced(png, rows.data())) return false;
+  if (!ReadInterlaced(png, rows.data())) {
+    run.Fail(kBadData);
+    return false;
+  }
   for (png_uint_32 y = 0; y < h.height; ++y) {
     GreyRow(rows[y], h.channels, h.width, out.grey.Row(static_cast<int>(y)));
   }

@@ -24,8 +24,8 @@ bool LooksLikeGemImg(std::span<const uint8_t> h) {
   if (h.size() < 16) return false;
   const uint16_t version = Be16(h, 0), words = Be16(h, 2), planes = Be16(h, 4),
                  pattern = Be16(h, 6), width = Be16(h, 12), height = Be16(h, 14);
-  return version <= 3 && words >= 8 && words <= 64 && planes >= 1 && planes <= 8 &&
-         pattern >= 1 && pattern <= 8 && width > 0 && height > 0;
+  return version <= 3 && words >= 8 && words <= 64 && planes >= 1 && planes <= 8 && pattern >= 1 &&
+         pattern <= 8 && width > 0 && height > 0;
 }
 
 }  // namespace

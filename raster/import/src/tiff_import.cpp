@@ -50,8 +50,9 @@ toff_t SizeProc(thandle_t h) { return static_cast<MemoryTiff*>(h)->data.size(); 
 
 int OnError(TIFF*, void* user, const char* module, const char* format, va_list args) {
   auto* run = static_cast<DecodeRun*>(user);
-  run->Fail(std::string(kBadData) + " (" + FormatV(format, args) + ")");
-  (void)module;
+  std::string text = FormatV(format, args);
+  if (module && *module) text = std::string(module) + ": " + text;
+  run->LibraryError(text);
   return 1;
 }
 
@@ -157,12 +158,14 @@ bool ReadTiles(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
 bool ReadRgba(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
   char message[1024] = "";
   if (!TIFFRGBAImageOK(tif, message)) {
-    run.Fail(std::string("Diese TIFF-Art wird nicht unterstützt (") + message + ")");
+    run.LibraryError(message);
+    run.Fail("Diese TIFF-Art wird nicht unterstützt");
     return false;
   }
   TIFFRGBAImage img;
   if (!TIFFRGBAImageBegin(&img, tif, 0, message)) {
-    run.Fail(std::string(kBadData) + " (" + message + ")");
+    run.LibraryError(message);
+    run.Fail(kBadData);
     return false;
   }
   img.req_orientation = ORIENTATION_TOPLEFT;
@@ -184,9 +187,9 @@ bool ReadRgba(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
         const uint32_t v = src[x];
         const unsigned a = TIFFGetA(v);
         // Premultiplied: the paper shows through by 255 - alpha.
-        row[x] = Luminance(std::min(255u, TIFFGetR(v) + 255 - a),
-                           std::min(255u, TIFFGetG(v) + 255 - a),
-                           std::min(255u, TIFFGetB(v) + 255 - a));
+        row[x] =
+            Luminance(std::min(255u, TIFFGetR(v) + 255 - a), std::min(255u, TIFFGetG(v) + 255 - a),
+                      std::min(255u, TIFFGetB(v) + 255 - a));
       }
     }
   }
@@ -204,8 +207,8 @@ bool DecodeTiff(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
   TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &run);
   // "m": no memory mapping, reads go through ReadProc.
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("TIFF", "rm", &memory, ReadProc,
-                                                          WriteProc, SeekProc, CloseProc,
-                                                          SizeProc, nullptr, nullptr, opts));
+                                                          WriteProc, SeekProc, CloseProc, SizeProc,
+                                                          nullptr, nullptr, opts));
   TIFFOpenOptionsFree(opts);
   if (!tif) {
     run.Fail("Anfang des TIFF - Files fehlerhaft");
@@ -240,17 +243,15 @@ bool DecodeTiff(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
   p.tiled = TIFFIsTiled(t);
   ReadResolution(t, out);
 
-  const bool plain = p.samples == 1 && p.planar == PLANARCONFIG_CONTIG &&
-                     p.orientation == ORIENTATION_TOPLEFT &&
-                     (p.photometric == PHOTOMETRIC_MINISWHITE ||
-                      p.photometric == PHOTOMETRIC_MINISBLACK);
+  const bool plain =
+      p.samples == 1 && p.planar == PLANARCONFIG_CONTIG && p.orientation == ORIENTATION_TOPLEFT &&
+      (p.photometric == PHOTOMETRIC_MINISWHITE || p.photometric == PHOTOMETRIC_MINISBLACK);
   const bool bilevel = plain && p.bitsPerSample == 1;
   const bool grey8 = plain && p.bitsPerSample == 8;
   if (!run.CheckSize(p.width, p.height, !bilevel, "TIFF")) return false;
-  const bool allocated = bilevel ? AllocateBilevel(out, static_cast<int>(p.width),
-                                                   static_cast<int>(p.height))
-                                 : AllocateGrey(out, static_cast<int>(p.width),
-                                                static_cast<int>(p.height));
+  const bool allocated =
+      bilevel ? AllocateBilevel(out, static_cast<int>(p.width), static_cast<int>(p.height))
+              : AllocateGrey(out, static_cast<int>(p.width), static_cast<int>(p.height));
   if (!allocated) {
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
     return false;

@@ -73,10 +73,10 @@ struct ImportOptions {
 // What the import did, for the command's report.
 struct ImportReport {
   ImageFormat format = ImageFormat::kUnknown;
-  int pages = 1;              // pages of the file
-  bool thresholded = false;   // the picture was grey or colour
-  bool twoColour = false;     // ... of only two grey levels, kept exactly
-  int threshold = -1;         // global threshold used (grey below it is black)
+  int pages = 1;             // pages of the file
+  bool thresholded = false;  // the picture was grey or colour
+  bool twoColour = false;    // ... of only two grey levels, kept exactly
+  int threshold = -1;        // global threshold used (grey below it is black)
   bool resolutionFromFile = false;
   std::optional<double> skewDegrees;  // --deskew: clockwise rotation found
   // Warnings of the libraries, each text once.
