@@ -1,5 +1,7 @@
 // Windows BMP, monochrome: 54-byte headers, two colour entries (ignored when
 // reading: bit value 0 is always black), rows bottom-up padded to 4 bytes.
+// The reader also takes the larger info headers of current programs (52, 56,
+// 108 and 124 bytes) and rows stored top-down (a negative height).
 
 #include <vector>
 
@@ -18,6 +20,11 @@ constexpr size_t kColourTableSize = 8;
 
 uint32_t BmpFileRowBytes(int64_t width) { return static_cast<uint32_t>((width + 31) / 32) * 4; }
 
+// BITMAPINFOHEADER and its later extensions, which only add fields after it.
+bool IsWindowsInfoHeader(uint32_t size) {
+  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
 }  // namespace
 
 bool ReadBmpFile(RasterState& state, const std::string& path, RasterDesc& desc) {
@@ -31,7 +38,7 @@ bool ReadBmpFile(RasterState& state, const std::string& path, RasterDesc& desc) 
     state.lastRasterMessage = "Scheinbar kein BMP-File";
     return false;
   }
-  if (LoadLe32(&h[14]) != 40) {
+  if (!IsWindowsInfoHeader(LoadLe32(&h[14]))) {
     state.lastRasterMessage = "Kein  Windows 3.0 Standard BMP-File";
     return false;
   }
@@ -44,11 +51,9 @@ bool ReadBmpFile(RasterState& state, const std::string& path, RasterDesc& desc) 
     return false;
   }
   const int64_t width = static_cast<int32_t>(LoadLe32(&h[18]));
-  const int64_t height = static_cast<int32_t>(LoadLe32(&h[22]));
-  if (height < 0 && width >= 0) {
-    state.lastRasterMessage = "Nur BMP-Files mit Zeilen von unten nach oben unterstützt";
-    return false;
-  }
+  int64_t height = static_cast<int32_t>(LoadLe32(&h[22]));
+  const RowOrder order = height < 0 ? RowOrder::kTopDown : RowOrder::kBottomUp;
+  if (height < 0 && width >= 0) height = -height;
   if (!CheckImageSize(state, width, height, "BMP")) return false;
   const uint32_t fileRow = BmpFileRowBytes(width);
   if (!file.Seek(LoadLe32(&h[10])) || !FileCanHold(file.Remaining(), height, fileRow)) {
@@ -70,7 +75,7 @@ bool ReadBmpFile(RasterState& state, const std::string& path, RasterDesc& desc) 
       [&](uint8_t* row) {
         return file.ReadExactly(row, desc.bytesPerRow) && file.ReadExactly(skip, padding);
       },
-      RowOrder::kBottomUp);
+      order);
 }
 
 bool WriteBmpFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,

@@ -1,5 +1,7 @@
-// Binary portable bitmap: "P4", the size line, rows of ceil(width / 8) bytes
-// with bit value 1 black. No resolution: images read get 300 dpi.
+// Portable bitmap: "P4", the size line, rows of ceil(width / 8) bytes with
+// bit value 1 black; "P1" files hold the pixels as the digits 0 and 1 (1
+// black) between white space and comments instead. No resolution: images
+// read get 300 dpi.
 
 #include <cctype>
 #include <cstdio>
@@ -48,6 +50,26 @@ std::optional<int64_t> ParseNumber(const std::string& s, size_t& i) {
   return negative ? -v : v;
 }
 
+// One row of a plain ("P1") file: `width` digits, white space and comments
+// between them skipped.
+bool ReadPlainRow(ByteStream& in, uint8_t* row, int width) {
+  for (int x = 0; x < width;) {
+    const int c = in.GetByte();
+    if (c == '0' || c == '1') {
+      if (c == '0') row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      ++x;
+    } else if (c == '#') {
+      int d;
+      do {
+        d = in.GetByte();
+      } while (d >= 0 && d != '\n' && d != '\r');
+    } else if (c < 0 || !std::isspace(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadPbmFile(RasterState& state, const std::string& path, RasterDesc& desc) {
@@ -76,7 +98,10 @@ bool ReadPbmFile(RasterState& state, const std::string& path, RasterDesc& desc) 
     return false;
   }
   if (!CheckImageSize(state, *width, *height, "PBM")) return false;
-  const size_t fileRow = PackedBytesFor(static_cast<int>(*width));
+  const bool plain = magic.size() >= 2 && magic[1] == '1';
+  // A plain row takes at least one digit per pixel.
+  const size_t fileRow =
+      plain ? static_cast<size_t>(*width) : PackedBytesFor(static_cast<int>(*width));
   auto size = file.Size();
   std::optional<uint64_t> remaining;
   if (size) remaining = *size > consumed ? *size - consumed : 0;
@@ -91,6 +116,7 @@ bool ReadPbmFile(RasterState& state, const std::string& path, RasterDesc& desc) 
     return false;
   }
   return ReadRows(state, desc, "Fehler beim Einlesen der PBM-Bilddaten", [&](uint8_t* row) {
+    if (plain) return ReadPlainRow(in, row, desc.width);
     if (in.GetBytes(row, fileRow) != fileRow) return false;
     InvertBytes(row, fileRow);
     return true;

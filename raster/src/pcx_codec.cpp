@@ -1,5 +1,10 @@
 // PCX, one plane of one bit: a 128-byte header and run-length coded rows.
-// Bit value 0 is black, as in memory.
+// The colours of the two pixel values are the first two entries of the
+// header's palette. The writer stores bit value 1 as black with the palette
+// white, black: that is how every reader sees such a file, also those that
+// ignore the palette of a 1-bit file and take 1 as black. The reader follows
+// the palette when its first colour is the lighter one; otherwise (the
+// suite's older files, palettes left empty) bit value 0 is black.
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +65,8 @@ bool EncodePcxRow(ByteStream& out, const std::vector<uint8_t>& row) {
   return true;
 }
 
+int PaletteLuminance(const uint8_t* rgb) { return rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29; }
+
 uint16_t PpmToDpiWord(int32_t ppm) {
   return static_cast<uint16_t>(std::clamp(PpmToDpi(ppm), 0, 65535));
 }
@@ -102,8 +109,12 @@ bool ReadPcxFile(RasterState& state, const std::string& path, RasterDesc& desc) 
   ByteStream in;
   in.Begin(file.Get());
   const size_t rowBytes = static_cast<size_t>(desc.bytesPerRow);
-  return ReadRows(state, desc, kBadRows,
-                  [&](uint8_t* row) { return DecodePcxRow(in, row, rowBytes, decodedLength); });
+  const bool invert = PaletteLuminance(&h[16]) > PaletteLuminance(&h[19]);
+  return ReadRows(state, desc, kBadRows, [&](uint8_t* row) {
+    if (!DecodePcxRow(in, row, rowBytes, decodedLength)) return false;
+    if (invert) InvertBytes(row, rowBytes);
+    return true;
+  });
 }
 
 bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
@@ -123,7 +134,7 @@ bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   StoreLe16(&h[10], static_cast<uint32_t>(desc.height - 1));
   StoreLe16(&h[12], PpmToDpiWord(desc.xResolution));
   StoreLe16(&h[14], PpmToDpiWord(desc.yResolution));
-  h[19] = h[20] = h[21] = 255;  // colour 0 black, colour 1 white
+  h[16] = h[17] = h[18] = 255;  // colour 0 white, colour 1 black
   h[65] = 1;
   StoreLe16(&h[66], static_cast<uint32_t>(length));
   if (!file.WriteAll(h, sizeof h)) {
@@ -133,7 +144,10 @@ bool WritePcxFile(RasterState& state, std::span<const uint8_t> bits, const Raste
   ByteStream out;
   out.Begin(file.Get());
   return WriteRows(state, bits, desc, length, file, &out, kBadWrite,
-                   [&](const std::vector<uint8_t>& row) { return EncodePcxRow(out, row); });
+                   [&](std::vector<uint8_t>& row) {
+                     InvertBytes(row.data(), row.size());
+                     return EncodePcxRow(out, row);
+                   });
 }
 
 }  // namespace pixtra::raster

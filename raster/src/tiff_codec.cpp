@@ -1,6 +1,8 @@
-// TIFF, Intel byte order, bilevel, uncompressed or PackBits. Both resolution
-// values are taken and written as pixels per centimetre whatever
-// ResolutionUnit says, so our own files read back as written.
+// TIFF, Intel byte order, bilevel, uncompressed or PackBits. The resolution
+// follows ResolutionUnit (inch or centimetre); a file without the tag is one
+// of the suite's older files, whose values are pixels per centimetre. The
+// writer says so with ResolutionUnit 3, so other programs read our files at
+// their size.
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "file_io.h"
 #include "raster/byte_stream.h"
 #include "raster/raster_codecs.h"
+#include "raster/resolution.h"
 
 namespace pixtra::raster {
 
@@ -19,7 +22,8 @@ namespace {
 
 constexpr const char* kBadHeader = "Anfang des TIFF - Files fehlerhaft";
 constexpr const char* kBadRows = "Fehler beim Einlesen der TIFF-Bilddaten";
-constexpr size_t kWriterHeaderSize = 162;
+constexpr size_t kWriterHeaderSize = 174;
+constexpr int kWriterEntries = 12;
 // A directory chain longer than this is taken as a loop.
 constexpr int kMaxDirectories = 256;
 
@@ -34,6 +38,7 @@ struct TiffValues {
   std::optional<uint32_t> stripType, stripCount, stripField;
   double xResolution = 118.0;
   double yResolution = 118.0;
+  std::optional<uint32_t> resolutionUnit;
 };
 
 uint32_t EntryValue(uint16_t type, const uint8_t* field) {
@@ -90,6 +95,9 @@ void ApplyEntry(InputFile& file, const uint8_t* e, TiffValues& v) {
       break;
     case 262:
       v.photometric = value;
+      break;
+    case 296:
+      v.resolutionUnit = value;
       break;
     case 273:
       v.stripType = type;
@@ -149,10 +157,20 @@ bool SeekFirstStrip(InputFile& file, const TiffValues& v) {
   return file.Seek(first);
 }
 
-int32_t PerCentimetreToPpm(double perCm) {
-  const double ppm = std::trunc(perCm * 100.0);
-  if (!(ppm > -2147483648.0)) return ppm < 0 ? INT32_MIN : 0;  // also NaN
-  return ppm >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(ppm);
+int32_t ClampPpm(long double ppm) {
+  if (!(ppm > -2147483648.0L)) return ppm < 0 ? INT32_MIN : 0;  // also NaN
+  return ppm >= 2147483647.0L ? INT32_MAX : static_cast<int32_t>(ppm);
+}
+
+// Pixels per metre of a resolution value in the file's unit: 2 inch (with
+// the suite's factor 39.37, as dots per inch convert everywhere), 3 or no tag
+// centimetre, 1 no absolute unit (the default resolution).
+int32_t ResolutionToPpm(double value, std::optional<uint32_t> unit) {
+  if (unit == 1u) return kDefaultPixelsPerMetre;
+  if (unit == 2u) {
+    return ClampPpm(std::trunc(static_cast<long double>(value) * static_cast<long double>(39.37)));
+  }
+  return ClampPpm(std::trunc(value * 100.0));
 }
 
 // One PackBits-coded row; runs past the end of the row are dropped.
@@ -217,8 +235,8 @@ bool ReadTiffFile(RasterState& state, const std::string& path, RasterDesc& desc)
     state.lastRasterMessage = kBadRows;
     return false;
   }
-  desc.xResolution = PerCentimetreToPpm(v.xResolution);
-  desc.yResolution = PerCentimetreToPpm(v.yResolution);
+  desc.xResolution = ResolutionToPpm(v.xResolution, v.resolutionUnit);
+  desc.yResolution = ResolutionToPpm(v.yResolution, v.resolutionUnit);
   if (!AllocateBits(desc)) {
     state.lastRasterMessage = kNoMemoryToLoad;
     return false;
@@ -245,12 +263,14 @@ bool WriteTiffFile(RasterState& state, std::span<const uint8_t> bits, const Rast
   h[0] = h[1] = 'I';
   StoreLe16(&h[2], 42);
   StoreLe32(&h[4], 8);
-  StoreLe16(&h[8], 11);
+  StoreLe16(&h[8], kWriterEntries);
   struct Entry {
     uint16_t tag, type;
     uint32_t value;
   };
-  const Entry entries[11] = {
+  constexpr uint32_t kXRational = 10 + 12 * kWriterEntries + 4;
+  constexpr uint32_t kYRational = kXRational + 8;
+  const Entry entries[kWriterEntries] = {
       {253, kShort, 1},
       {254, kLong, 0},
       {256, kLong, static_cast<uint32_t>(desc.width)},
@@ -260,10 +280,11 @@ bool WriteTiffFile(RasterState& state, std::span<const uint8_t> bits, const Rast
       {262, kShort, 1},
       {273, kLong, kWriterHeaderSize},
       {274, kShort, 1},
-      {282, kRational, 146},
-      {283, kRational, 154},
+      {282, kRational, kXRational},
+      {283, kRational, kYRational},
+      {296, kShort, 3},  // centimetre
   };
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < kWriterEntries; ++i) {
     uint8_t* e = &h[10 + 12 * i];
     StoreLe16(&e[0], entries[i].tag);
     StoreLe16(&e[2], entries[i].type);
@@ -276,10 +297,10 @@ bool WriteTiffFile(RasterState& state, std::span<const uint8_t> bits, const Rast
   }
   // Pixels per metre over 100: pixels per centimetre. The whole 32-bit value,
   // since its low 16 bits alone would lose every resolution above 832 dpi.
-  StoreLe32(&h[146], static_cast<uint32_t>(desc.xResolution));
-  StoreLe32(&h[150], 100);
-  StoreLe32(&h[154], static_cast<uint32_t>(desc.yResolution));
-  StoreLe32(&h[158], 100);
+  StoreLe32(&h[kXRational], static_cast<uint32_t>(desc.xResolution));
+  StoreLe32(&h[kXRational + 4], 100);
+  StoreLe32(&h[kYRational], static_cast<uint32_t>(desc.yResolution));
+  StoreLe32(&h[kYRational + 4], 100);
   if (!file.WriteAll(h, sizeof h)) {
     state.lastRasterMessage = "Kann TIF-Header nicht schreiben";
     return false;

@@ -91,6 +91,39 @@ TEST(BmpCodecTest, ColourTableIsIgnored) {
   EXPECT_EQ(ToAscii(desc), "*-\n");
 }
 
+// The info headers of current programs (ImageMagick writes 108 or 124
+// bytes) and top-down rows give the same pixels as the suite's own file.
+TEST(BmpCodecTest, ReadsLargerHeadersAndTopDownRows) {
+  const std::vector<uint8_t> own = BmpOf("*-\n-*\n**\n");
+  const size_t rowBytes = 4, rows = 3;
+  const std::vector<uint8_t> pixels(own.end() - rowBytes * rows, own.end());
+  for (uint32_t infoSize : {52u, 56u, 108u, 124u}) {
+    for (bool topDown : {false, true}) {
+      std::vector<uint8_t> b(own.begin(), own.begin() + 54);
+      b.resize(14 + infoSize, 0);
+      b.insert(b.end(), own.begin() + 54, own.begin() + 62);  // colour table
+      PutLe32(b, 10, static_cast<uint32_t>(b.size()));
+      PutLe32(b, 14, infoSize);
+      if (topDown) {
+        PutLe32(b, 22, static_cast<uint32_t>(-3));
+        for (size_t r = rows; r-- > 0;) {
+          b.insert(b.end(), pixels.begin() + r * rowBytes, pixels.begin() + (r + 1) * rowBytes);
+        }
+      } else {
+        b.insert(b.end(), pixels.begin(), pixels.end());
+      }
+      PutLe32(b, 2, static_cast<uint32_t>(b.size()));
+      TempDir dir;
+      WriteBytes(dir.File("new.bmp"), b);
+      RasterState state;
+      RasterDesc desc;
+      ASSERT_TRUE(ReadBmpFile(state, dir.File("new.bmp"), desc))
+          << infoSize << ": " << state.lastRasterMessage;
+      EXPECT_EQ(ToAscii(desc), "*-\n-*\n**\n") << infoSize << (topDown ? " top-down" : "");
+    }
+  }
+}
+
 TEST(BmpCodecTest, RefusedHeadersInTheirOrder) {
   const std::vector<uint8_t> good = BmpOf("*-\n**\n");
   struct Case {
@@ -106,8 +139,6 @@ TEST(BmpCodecTest, RefusedHeadersInTheirOrder) {
       {"2 planes", [](auto& b) { PutLe16(b, 26, 2); }, "Nur monochrome BMP-Files unterstützt"},
       {"compressed", [](auto& b) { PutLe32(b, 30, 1); },
        "Keine komprimierten BMP-Files unterstützt"},
-      {"top-down", [](auto& b) { PutLe32(b, 22, static_cast<uint32_t>(-2)); },
-       "Nur BMP-Files mit Zeilen von unten nach oben unterstützt"},
       {"width 65535",
        [](auto& b) {
          PutLe32(b, 18, 65535);

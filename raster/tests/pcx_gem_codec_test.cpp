@@ -64,6 +64,13 @@ TEST(PcxCodecTest, ReadsRunsAndLiterals) {
            Cat(PcxHeader(0, 15, 0, 1, 2), {0xC5, 0x00, 0xC1, 0xFF, 0x7F}),
            "****************\n--------*-------\n"},
           {"empty run 0xC0", Cat(PcxHeader(0, 7, 0, 0, 1), {0xC0, 0x12, 0x0F}), "****----\n"},
+          {"palette white, black: bit value 1 is black",
+           [] {
+             Bytes h = PcxHeader(0, 7, 0, 0, 1);
+             h[16] = h[17] = h[18] = 255;
+             return Cat(h, {0x0F});
+           }(),
+           "----****\n"},
           {"short header", Bytes(127, 0), nullptr, "Anfang des PCX-Files fehlerhaft"},
           {"8 bits", Cat(PcxHeader(0, 7, 0, 0, 1, 300, 8), {0}), nullptr,
            "Nur monochrome PCX-Files unterstützt"},
@@ -93,14 +100,15 @@ TEST(PcxCodecTest, WriterHeaderAndRunCoding) {
   ASSERT_EQ(b.size(), 128u + 5);
   Bytes expected = PcxHeader(0, 39, 0, 0, 5, 299);
   expected[1] = 2;
-  expected[19] = expected[20] = expected[21] = 255;
+  expected[16] = expected[17] = expected[18] = 255;  // colour 0 white, 1 black
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 128), expected);
-  EXPECT_EQ(Bytes(b.begin() + 128, b.end()), (Bytes{0xC3, 0x00, 0xC1, 0xC5, 0x17}));
+  // Stored inverted: FF FF FF 3A E8.
+  EXPECT_EQ(Bytes(b.begin() + 128, b.end()), (Bytes{0xC3, 0xFF, 0x3A, 0xC1, 0xE8}));
 
   // Runs stop at 63 bytes; odd row lengths are kept.
   const Bytes wide = Write(WritePcxFile, std::string(9 * 64, '*').append("\n").c_str());
   EXPECT_EQ(wide[66], 72);
-  EXPECT_EQ(Bytes(wide.begin() + 128, wide.end()), (Bytes{0xFF, 0x00, 0xC9, 0x00}));
+  EXPECT_EQ(Bytes(wide.begin() + 128, wide.end()), (Bytes{0xFF, 0xFF, 0xC9, 0xFF}));
 }
 
 Bytes GemHeader(uint16_t headerWords, uint16_t planes, uint16_t patternLength, uint16_t microns,

@@ -155,13 +155,12 @@ TEST_F(PeerTest, PbmtogemScanLineRepeatsLoad) {
 
 TEST_F(PeerTest, ResolutionsWherePeersStoreThem) {
   int32_t x = 0, y = 0;
-  // pnmtotiff states pixels per inch; our reader takes every TIFF resolution
-  // as pixels per centimetre, so 300 reads as 30000 pixels per metre.
+  // pnmtotiff states pixels per inch with ResolutionUnit 2: 300 and 200 dpi.
   ASSERT_TRUE(RunShell("pnmtotiff -xresolution 300 -yresolution 200 < '" + Path("ref.pbm") +
                        "' > '" + Path("res.tif") + "'"));
   Load("res.tif", &x, &y);
-  EXPECT_EQ(x, 30000);
-  EXPECT_EQ(y, 20000);
+  EXPECT_EQ(x, 11810);
+  EXPECT_EQ(y, 7873);
   // pbmtogem writes a pixel size of 372 micrometres.
   ASSERT_TRUE(RunShell("pbmtogem < '" + Path("ref.pbm") + "' > '" + Path("res.img") + "'"));
   Load("res.img", &x, &y);

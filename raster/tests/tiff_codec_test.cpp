@@ -79,16 +79,19 @@ TEST(TiffCodecTest, OwnFilesReadBackBitIdenticalWithTheirResolution) {
   RasterState state;
   ASSERT_TRUE(WriteTiffFile(state, desc.bits, desc, dir.File("o.tif")));
   const Bytes b = ReadBytes(dir.File("o.tif"));
-  ASSERT_EQ(b.size(), 162u + 2 * 3);
-  EXPECT_EQ(Bytes(b.begin(), b.begin() + 10), (Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 11, 0}));
-  // Entry 8: StripOffsets LONG 1 = 162; numerators in pixels per metre over 100.
+  ASSERT_EQ(b.size(), 174u + 2 * 3);
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 10), (Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 12, 0}));
+  // Entry 8: StripOffsets LONG 1 = 174; entry 12: ResolutionUnit SHORT 1 = 3
+  // (centimetre); numerators in pixels per metre over 100.
   EXPECT_EQ(Bytes(b.begin() + 10 + 7 * 12, b.begin() + 10 + 8 * 12),
-            (Bytes{0x11, 1, 4, 0, 1, 0, 0, 0, 162, 0, 0, 0}));
-  EXPECT_EQ(Bytes(b.begin() + 146, b.begin() + 162),
+            (Bytes{0x11, 1, 4, 0, 1, 0, 0, 0, 174, 0, 0, 0}));
+  EXPECT_EQ(Bytes(b.begin() + 10 + 11 * 12, b.begin() + 10 + 12 * 12),
+            (Bytes{0x28, 1, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(Bytes(b.begin() + 158, b.begin() + 174),
             (Bytes{0x8C, 0xB8, 0, 0, 100, 0, 0, 0, 0x22, 0x2E, 0, 0, 100, 0, 0, 0}));
-  EXPECT_EQ(Bytes(b.begin() + 162, b.begin() + 165),
+  EXPECT_EQ(Bytes(b.begin() + 174, b.begin() + 177),
             Bytes(desc.bits.begin(), desc.bits.begin() + 3));
-  EXPECT_EQ(Bytes(b.begin() + 165, b.end()), Bytes(desc.bits.begin() + 4, desc.bits.begin() + 7));
+  EXPECT_EQ(Bytes(b.begin() + 177, b.end()), Bytes(desc.bits.begin() + 4, desc.bits.begin() + 7));
   RasterDesc back;
   ASSERT_TRUE(ReadTiffFile(state, dir.File("o.tif"), back)) << state.lastRasterMessage;
   EXPECT_EQ(ToAscii(back), ToAscii(desc));
@@ -114,6 +117,11 @@ TEST(TiffCodecTest, ReadsTheVariantsOfTheFormat) {
   std::vector<Entry> withRes = Basic(16, 1, 1, 1, kTail + 8);
   withRes.push_back({282, kRational, 1, kTail});
   withRes.push_back({283, kShort, 1, 5});  // wrong type: 0.0
+  // The same 300 as dots per inch (other programs' files) and with no unit.
+  std::vector<Entry> inInches = withRes;
+  inInches.push_back({296, kShort, 1, 2});
+  std::vector<Entry> noUnit = withRes;
+  noUnit.push_back({296, kShort, 1, 1});
   const Bytes twoDirs = BuildTiff({reduced, full}, Bytes{0, 0, 0x7F, 0xFE});
   const std::vector<Case> cases = {
       {"plain", BuildTiff({Basic(16, 1)}, rows), "*--------------*\n"},
@@ -128,6 +136,10 @@ TEST(TiffCodecTest, ReadsTheVariantsOfTheFormat) {
       {"rows per strip and byte counts", BuildTiff({withRps}, rows), "*--------------*\n"},
       {"x resolution from the rational, y of wrong type",
        BuildTiff({withRes}, {0x2C, 1, 0, 0, 0, 0, 0, 0, 0x7F, 0xFE}), "*--------------*\n", 30000},
+      {"resolution unit inch", BuildTiff({inInches}, {0x2C, 1, 0, 0, 1, 0, 0, 0, 0x7F, 0xFE}),
+       "*--------------*\n", 11810},
+      {"resolution unit none", BuildTiff({noUnit}, {0x2C, 1, 0, 0, 1, 0, 0, 0, 0x7F, 0xFE}),
+       "*--------------*\n", 11810},
   };
   for (const Case& c : cases) {
     RasterState state;

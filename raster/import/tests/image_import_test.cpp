@@ -34,7 +34,7 @@ std::string ImageMagick() { return HaveProgram("convert-im6.q16") ? "convert-im6
 class PeerFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* p : {"tiffcp", "img2pdf", ImageMagick().c_str()}) {
+    for (const std::string& p : {std::string("tiffcp"), std::string("img2pdf"), ImageMagick()}) {
       if (!HaveProgram(p)) GTEST_SKIP() << p << " missing (libtiff-tools, img2pdf, imagemagick)";
     }
     RasterState state;
@@ -43,7 +43,8 @@ class PeerFileTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_.File(name); }
   // Runs a shell command in the scratch directory.
   void Shell(const std::string& command) {
-    ASSERT_EQ(std::system(("cd '" + dir_.Path().string() + "' && " + command + " 2>&1").c_str()), 0)
+    ASSERT_EQ(std::system(("cd '" + dir_.Path().string() + "' && (" + command + ") 2>&1").c_str()),
+              0)
         << command;
   }
   RasterImage Import(const std::string& name, const ImportOptions& options = {},
@@ -96,6 +97,9 @@ const PeerCase kPeerCases[] = {
      300, true},
     {"rgb.tif", "IM ref.pbm -type TrueColor -depth 8 -compress LZW rgb.tif", 11810, 0, true},
     {"msb.tif", "IM ref.pbm -endian MSB -compress none msb.tif", 11810, 0, false},
+    {"magick.bmp", "IM ref.pbm -density 300 -units PixelsPerInch -type Bilevel magick.bmp", 11811,
+     0, false},
+    {"plain.pbm", "IM ref.pbm -compress none plain.pbm", 11810, 0, false},
     {"scan.pdf", "IM ref.pbm -density 300 -units PixelsPerInch s.png && img2pdf s.png -o scan.pdf",
      11810, 0, true},
 };
@@ -189,6 +193,23 @@ TEST_F(PeerFileTest, OurPngAndG4TiffOpenInThePeers) {
     EXPECT_EQ(DifferentPixels(back, drawing_), 0) << name;
     EXPECT_EQ(back.info->biXPelsPerMeter, image.info->biXPelsPerMeter) << name;
   }
+}
+
+// The suite's own PCX and TIFF files as ImageMagick sees them: the pixels
+// right way round and the TIFF at its size.
+TEST_F(PeerFileTest, SuitePcxAndTiffShowRightInImageMagick) {
+  RasterState state;
+  ASSERT_TRUE(SaveRasterFile(state, drawing_, Path("suite.pcx")));
+  ASSERT_TRUE(SaveRasterFile(state, drawing_, Path("suite.tif")));
+  Shell(ImageMagick() + " suite.pcx pcx.pbm && " + ImageMagick() + " suite.tif tif.pbm && " +
+        ImageMagick() + " suite.tif -units PixelsPerInch -format '%x' info: > tif-dpi.txt");
+  for (const char* name : {"pcx.pbm", "tif.pbm"}) {
+    RasterImage back;
+    ASSERT_TRUE(LoadRasterFile(state, back, Path(name))) << state.lastRasterMessage;
+    EXPECT_EQ(DifferentPixels(back, drawing_), 0) << name;
+  }
+  const std::vector<uint8_t> dpi = ReadBytes(Path("tif-dpi.txt"));
+  EXPECT_NEAR(std::stod(std::string(dpi.begin(), dpi.end())), 300, 0.1);
 }
 
 // Suite formats found by their content, whatever the name says.
