@@ -109,12 +109,16 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
       done += static_cast<size_t>(n);
     }
   }
-  // The temporary file is made private; the result gets the usual mode.
+  ok = ::close(fd) == 0 && ok;
+  return CommitTemporaryFile(temp, path, ok);
+}
+
+bool CommitTemporaryFile(const std::string& temp, const std::string& path, bool complete) {
+  // mkstemp makes the file private; the result gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  const bool ok = complete && ::chmod(temp.c_str(), 0666 & ~mask) == 0 &&
+                  std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
 }

@@ -188,13 +188,8 @@ bool WriteG4TiffFile(RasterState& state, std::span<const uint8_t> bits, const Ra
   } else {
     ::close(fd);
   }
-  if (ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ::chmod(temp.c_str(), 0666 & ~mask) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
-  }
+  ok = import::CommitTemporaryFile(temp, path, ok);
   if (!ok) {
-    std::remove(temp.c_str());
     if (!cancelled) {
       state.lastRasterMessage = "Fehler beim Schreiben der TIF-Bilddaten";
       if (!message.empty()) state.lastRasterMessage += " (" + message + ")";
