@@ -16,6 +16,7 @@
 
 #include "decoded_image.h"
 #include "raster/raster_file.h"
+#include "raster/raster_sniff.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
@@ -262,12 +263,13 @@ bool ImportImageFile(RasterState& state, RasterImage& image, const std::string& 
                      const ImportOptions& options, ImportReport* report) {
   const ImageFormat format = SniffImageFile(path);
   if (format == ImageFormat::kUnknown) {
-    // DAT files and whatever the extension says.
+    // DAT files and whatever else the suite's own table of signatures or the
+    // extension tells.
     ImportReport local;
     ImportReport& r = report ? *report : local;
     r = ImportReport{};
     RasterImage loaded;
-    if (!LoadImageFile(state, loaded, path)) return false;
+    if (!LoadImageFileByContent(state, loaded, path)) return false;
     RasterDesc desc = DescFromImage(loaded);
     desc.bits = std::move(loaded.bitmap);
     DecodedImage decoded = FromRasterDesc(std::move(desc));
