@@ -49,6 +49,7 @@ struct PxtwinConfig {
   bool hostMode = false;
   bool skipAbout = false;
   bool hostBitmapPending = false;
+  std::string hostBitmapFile;  // the raster file the host handed over
 };
 
 // The program directory: the program path cut at its last separator (the

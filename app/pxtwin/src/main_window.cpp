@@ -1,0 +1,412 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPainter>
+
+#include "app/pxtwin_commands.h"
+#include "artwork.h"
+#include "platform/win/file_dialog.h"
+#include "platform/win/menu.h"
+#include "raster/raster_file.h"
+#include "raster/raster_operation.h"
+
+namespace pixtra::pxtwin {
+namespace {
+
+constexpr int kStatusHeight = 17;
+
+// The hourglass while a command works; the arrow again when it is done.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString Qs(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string Artwork(const win::ModuleResources& resources, const char* type,
+                    const std::string& name) {
+  const win::PictureResource* p = resources.Script().Picture(type, name);
+  return p ? p->artwork : std::string();
+}
+
+}  // namespace
+
+BitmapButton::BitmapButton(QWidget* parent, int command, QPixmap bitmap)
+    : QAbstractButton(parent), command_(command), bitmap_(std::move(bitmap)) {
+  setFocusPolicy(Qt::TabFocus);
+  resize(bitmap_.deviceIndependentSize().toSize());
+}
+
+void BitmapButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (isDown() && command_ != -1) {
+    QImage inverted = bitmap_.toImage();
+    inverted.invertPixels(QImage::InvertRgb);
+    p.drawImage(0, 0, inverted);
+  } else {
+    p.drawPixmap(0, 0, bitmap_);
+  }
+  if (hasFocus() && command_ != -1) {
+    QPen dots(Qt::black, 1, Qt::DotLine);
+    p.setPen(dots);
+    p.drawRect(rect().adjusted(2, 2, -3, -3));
+  }
+}
+
+Toolbar::Toolbar(QWidget* parent, QObject* commandTarget, const win::ModuleResources& resources,
+                 bool hostMode, int& toolbarHeight)
+    : QWidget(parent) {
+  setObjectName("DlgBitLeiste");
+  setGeometry(0, 0, 512, toolbarHeight);
+  win::BaseUnits units = win::DialogBaseUnits();
+  auto dialog = resources.LoadDialog(hostMode ? "CT_LEISTE" : "NORMAL_LEISTE");
+  if (!dialog) return;
+  toolbarHeight = static_cast<int>(static_cast<unsigned>(dialog->cy) * units.vertical / 8);
+  resize(width(), toolbarHeight);
+  qreal ratio = qApp->devicePixelRatio();
+  for (const win::DialogItem& item : dialog->items) {
+    QRect box = win::DialogUnitsToPixels(units, item.x, item.y, item.cx, item.cy);
+    std::string art = Artwork(resources, "BITMAP", std::to_string(item.id + 1000));
+    QPixmap bitmap = art.empty() ? QPixmap() : DrawArtwork(art, box.size(), ratio);
+    if (bitmap.isNull()) continue;  // a button without picture is left out
+    int command = shell::ToolbarCommand(item.id);
+    auto* button = new BitmapButton(this, command, bitmap);
+    button->setObjectName(QString::number(item.id));
+    button->move(box.topLeft());
+    connect(button, &QAbstractButton::clicked, this,
+            [commandTarget, command] { win::PostCommand(commandTarget, command); });
+    buttons_.push_back(button);
+  }
+}
+
+BitmapButton* Toolbar::Button(int command) const {
+  for (BitmapButton* b : buttons_) {
+    if (b->Command() == command) return b;
+  }
+  return nullptr;
+}
+
+void Toolbar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(192, 192, 192));
+}
+
+StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
+  setObjectName("status");
+  setGeometry(0, 100, 100, 15);
+}
+
+void StatusLine::SetText(const std::string& text) {
+  text_ = text;
+  update();
+}
+
+void StatusLine::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QFont font = QApplication::font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::DemiBold);
+  p.setFont(font);
+  QRect r = rect();
+  p.fillRect(r, QColor(192, 192, 192));
+  p.setPen(Qt::black);
+  QFontMetrics fm(font);
+  QString shown = fm.elidedText(Qs(text_), Qt::ElideMiddle, std::max(0, r.width() - 16));
+  p.drawText(QRect(8, 2, r.width() - 8, r.height() - 2), Qt::AlignLeft | Qt::AlignTop, shown);
+  int right = r.width() - 1, bottom = r.height() - 1;
+  p.drawLine(0, 0, right, 0);
+  p.drawLine(0, bottom, right, bottom);
+  p.drawLine(right, bottom, right, 1);
+  p.setPen(Qt::white);
+  p.drawLine(0, 1, right - 1, 1);
+  p.drawLine(0, 1, 0, bottom - 1);
+}
+
+ChoiceDialog::ChoiceDialog(const std::string& name, const win::DialogTemplate& dialog,
+                           QWidget* parent, int initialChoice, const win::BitmapLoader& bitmaps)
+    : win::ResourceDialog(name, dialog, parent, bitmaps) {
+  for (const win::DialogItem& item : dialog.items) {
+    if (item.className == "BorRadio" && item.id <= 1000 && item.id == initialChoice)
+      SetChecked(item.id, true);
+  }
+}
+
+void ChoiceDialog::OnCommand(int id, int notifyCode) {
+  if (notifyCode == 0) done(id);
+}
+
+MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources)
+    : state_(state), resources_(resources) {
+  setWindowTitle(Qs(std::string(shell::kAppName)));
+  setWindowIcon(ProgramIcon());
+  resize(640, 380);
+  cross_ = MakeCursor(Artwork(resources, "CURSOR", "Kreuz"));
+  pen_ = MakeCursor(Artwork(resources, "CURSOR", "Stift"));
+  for (const char* name : {"TIME1", "TIME2", "TIME3", "TIME4"})
+    busy_.push_back(MakeCursor(Artwork(resources, "CURSOR", name)));
+
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  client_->setAutoFillBackground(true);
+  QPalette grey = client_->palette();
+  grey.setColor(QPalette::Window, QColor(128, 128, 128));
+  client_->setPalette(grey);
+  client_->installEventFilter(this);
+  setCentralWidget(client_);
+
+  state_.config.toolbarHeight = 96;
+  toolbar_ =
+      new Toolbar(client_, this, resources, state_.config.hostMode, state_.config.toolbarHeight);
+  status_ = new StatusLine(client_);
+  status_->SetText(shell::StartStatusText());
+  if (const win::MenuResource* menu = resources.Script().Menu("MENU_1")) {
+    win::BuildMenuBar(*menuBar(), *menu, [this](int id) { win::PostCommand(this, id); });
+  }
+  zoomCode_ = shell::kZoomFill;
+
+  using namespace shell;
+  commands_.On(kCmdLoadRaster, [this] { LoadRaster(); });
+  commands_.On(kCmdSaveRaster, [this] { SaveRaster(); });
+  commands_.On(kCmdSaveVectors, [this] {
+    if (VectorDataCheck()) NotYetAvailable();
+  });
+  commands_.On(kCmdVectorInfo, [this] { NotYetAvailable(); });
+  commands_.On(kCmdAbout, [this] { About(); });
+  commands_.On(kCmdEnd, [this] { End(); });
+  for (int id : {kCmdCopy, kCmdCut, kCmdCrop, kCmdInvert, kCmdPixelEditor, kCmdRasterInfo,
+                 kCmdDisplayOptions, kCmdVectorise}) {
+    commands_.On(id, [this] {
+      if (RasterDataCheck()) NotYetAvailable();
+    });
+  }
+  commands_.On(kCmdPaste, [this] { NotYetAvailable(); });
+  commands_.On(kCmdExportFormats, [this] {
+    if (VectorDataCheck()) NotYetAvailable();
+  });
+  commands_.On(kCmdZoom, [this] { Zoom(); });
+  for (int id : {kCmdDilate, kCmdErode, kCmdContour, kCmdSkeleton}) {
+    int op = RasterOpOfCommand(id);
+    commands_.On(id, [this, op] { RasterOperation(op); });
+  }
+  commands_.On(kCmdFilter, [this] { FilterChoice(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ShowAtStart() {
+  // The frame is known once the window is shown; sizes here are outer sizes.
+  shell::WindowGeometry g = state_.config.geometry;
+  show();
+  QSize frameExtra = frameGeometry().size() - geometry().size();
+  if (g.zoomed) g = shell::WindowGeometry{0, 0, 640, 380, false, false};
+  move(g.x, g.y);
+  resize(std::max(g.w - frameExtra.width(), 1), std::max(g.h - frameExtra.height(), 1));
+}
+
+QPixmap MainWindow::LoadBitmap(int id, QSize size) const {
+  std::string art = Artwork(resources_, "BITMAP", std::to_string(id));
+  return art.empty() ? QPixmap() : DrawArtwork(art, size, devicePixelRatioF());
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == win::CommandEvent::EventType()) {
+    commands_.Dispatch(static_cast<win::CommandEvent*>(event)->id);
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // WM_SIZE of the client area: toolbar, status line and view follow it.
+  if (watched == client_ && event->type() == QEvent::Resize) Layout();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::Command(int id) { win::SendCommand(this, id); }
+
+void MainWindow::TakeGeometry() {
+  shell::WindowGeometry& g = state_.config.geometry;
+  g.zoomed = isMaximized();
+  g.iconic = isMinimized();
+  if (g.iconic) return;
+  QRect f = frameGeometry();
+  g.x = f.x();
+  g.y = f.y();
+  g.w = f.width();
+  g.h = f.height();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  TakeGeometry();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // A move alone is kept too, so the window reopens where it was left.
+  TakeGeometry();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) TakeGeometry();
+}
+
+void MainWindow::Layout() {
+  QRect c = client_->rect();
+  toolbar_->setGeometry(toolbar_->x(), toolbar_->y(), c.width(), toolbar_->height());
+  status_->setGeometry(c.left(), c.bottom() + 1 - kStatusHeight, c.width(), kStatusHeight);
+  if (view_) RebuildView(true);
+}
+
+void MainWindow::RebuildView(bool keepScroll) {
+  QRect c = client_->rect();
+  QPoint scroll;
+  if (view_) {
+    if (keepScroll) scroll = view_->ScrollPosition();
+    delete view_;
+    view_ = nullptr;
+  }
+  int height = std::max(c.height() - state_.config.toolbarHeight - kStatusHeight, 0);
+  view_ = new RasterView(client_, state_.image,
+                         QRect(0, state_.config.toolbarHeight, c.width(), height), zoomCode_,
+                         state_.display);
+  if (keepScroll && state_.display.displayMode == 1) state_.display.displayMode = 0;
+  view_->show();
+  if (keepScroll) view_->ScrollTo(scroll);
+}
+
+void MainWindow::SetStatusText(const std::string& text) { status_->SetText(text); }
+
+bool MainWindow::RasterDataCheck() {
+  if (view_) return true;
+  win::MessageBox(nullptr, "Keine Rasterdaten vorhanden", "Hinweis",
+                  win::MB_OK | win::MB_TASKMODAL);
+  return false;
+}
+
+bool MainWindow::VectorDataCheck() {
+  if (state_.image.vectorFile) return true;
+  win::MessageBox(this, "Keine Vektordaten vorhanden", "Hinweis", win::MB_OK);
+  return false;
+}
+
+void MainWindow::NotYetAvailable() {
+  win::MessageBox(this, "Diese Funktion ist in dieser Version noch nicht verfügbar.", "Hinweis",
+                  win::MB_OK);
+}
+
+void MainWindow::ImageReplaced(const std::string& name) {
+  state_.display.rasterShown = true;
+  RebuildView(false);
+  setWindowTitle(Qs(shell::ImageTitle(name)));
+  SetStatusText(shell::BitmapStatusText(name, state_.image.Width(), state_.image.Height()));
+}
+
+void MainWindow::LoadRaster() {
+  win::OpenFileName ofn;
+  ofn.owner = this;
+  ofn.filter = win::FilterWithZeros(shell::kLoadFilter);
+  ofn.filterIndex = 1;
+  ofn.initialDir = state_.config.lastDir;
+  ofn.title = "Rasterdatenfile öffnen";
+  ofn.flags = win::OFN_PATHMUSTEXIST | win::OFN_FILEMUSTEXIST;
+  auto path = win::GetOpenFileName(ofn);
+  if (!path) return;
+  if (!shell::PathFits(*path)) {
+    win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
+    return;
+  }
+  bool loaded;
+  {
+    BusyCursor busy;
+    loaded = raster::LoadRasterFile(state_.raster, state_.image, *path);
+  }
+  state_.config.lastDir = shell::DirectoryOf(*path);
+  state_.config.currentFileName = *path;
+  if (!loaded) return;
+  ImageReplaced(*path);
+}
+
+void MainWindow::SaveRaster() {
+  // Saving needs an image; without one the command says so as the others do.
+  if (!state_.image.HasImage() && !RasterDataCheck()) return;
+  win::OpenFileName ofn;
+  ofn.owner = this;
+  ofn.filter = win::FilterWithZeros(shell::kSaveFilter);
+  ofn.filterIndex = 1;
+  ofn.initialDir = state_.config.lastDir;
+  ofn.title = "Rasterdaten speichern als";
+  ofn.flags = win::OFN_OVERWRITEPROMPT;
+  auto path = win::GetSaveFileName(ofn);
+  if (!path) return;
+  if (!shell::PathFits(*path)) {
+    win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
+    return;
+  }
+  state_.config.lastDir = shell::DirectoryOf(*path);
+  BusyCursor busy;
+  raster::SaveRasterFile(state_.raster, state_.image, *path);
+}
+
+void MainWindow::RasterOperation(int op) {
+  if (!RasterDataCheck()) return;
+  raster::RunRasterOperationWithWait(op, state_.image, state_.raster);
+  if (view_) view_->InvalidateAll();
+}
+
+void MainWindow::FilterChoice() {
+  if (!RasterDataCheck()) return;
+  auto dialog = resources_.LoadDialog("FILTERALGOS");
+  if (!dialog) return;
+  ChoiceDialog choice("FILTERALGOS", *dialog, this, -1);
+  int result = choice.Execute();
+  if (result < 100 || result > 103) return;
+  RasterOperation(result - 99);
+}
+
+void MainWindow::Zoom() {
+  if (!RasterDataCheck()) return;
+  auto dialog = resources_.LoadDialog("ZOOM");
+  if (!dialog) return;
+  ChoiceDialog choice("ZOOM", *dialog, this, zoomCode_ + shell::kZoomDialogOffset);
+  zoomCode_ = static_cast<int16_t>(choice.Execute() - shell::kZoomDialogOffset);
+  RebuildView(true);
+}
+
+void MainWindow::About() {
+  if (!state_.config.skipAbout) {
+    if (auto dialog = resources_.LoadDialog("ABOUT")) {
+      win::ResourceDialog about("ABOUT", *dialog, this,
+                                [this](int id, QSize size) { return LoadBitmap(id, size); });
+      about.Execute();
+    }
+  }
+  state_.config.skipAbout = false;
+  if (state_.config.hostBitmapPending) {
+    state_.config.hostBitmapPending = false;
+    // The host's bitmap arrives as a file on this system.
+    BusyCursor busy;
+    if (raster::LoadRasterFile(state_.raster, state_.image, state_.config.hostBitmapFile)) {
+      state_.config.currentFileName = "Cutora-Bitmap";
+      ImageReplaced("Cutora-Bitmap");
+    }
+  }
+}
+
+void MainWindow::End() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  delete view_;
+  view_ = nullptr;
+  raster::ClearImage(state_.image);
+  event->accept();
+}
+
+}  // namespace pixtra::pxtwin

@@ -1,0 +1,133 @@
+#pragma once
+// The main window (TMainWindow) with its toolbar (TToolBar of TBitmapButton),
+// status line (TStatusLine) and raster view, and the command table of the
+// menu MENU_1 and the toolbar.
+
+#include <QAbstractButton>
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+#include "app/pxtwin.h"
+#include "platform/win/dialog.h"
+#include "platform/win/messages.h"
+#include "platform/win/resources.h"
+#include "raster_view.h"
+
+namespace pixtra::pxtwin {
+
+class BitmapButton : public QAbstractButton {
+ public:
+  // Control identifier = the command number (−1 for none).
+  BitmapButton(QWidget* parent, int command, QPixmap bitmap);
+  int Command() const { return command_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int command_;
+  QPixmap bitmap_;
+};
+
+class Toolbar : public QWidget {
+ public:
+  // Reads the template (CT_LEISTE in host mode, else NORMAL_LEISTE) and makes
+  // one button per item that has a bitmap; fixes the toolbar height.
+  Toolbar(QWidget* parent, QObject* commandTarget, const win::ModuleResources& resources,
+          bool hostMode, int& toolbarHeight);
+  const std::vector<BitmapButton*>& Buttons() const { return buttons_; }
+  BitmapButton* Button(int command) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<BitmapButton*> buttons_;
+};
+
+class StatusLine : public QWidget {
+ public:
+  explicit StatusLine(QWidget* parent);
+  // At most 150 bytes... of a host path: the whole text, elided only when drawn.
+  void SetText(const std::string& text);
+  const std::string& Text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::string text_;
+};
+
+// A modal dialog with an initial choice that ends with the identifier of
+// the first control clicked; its cancel ends it with 2.
+class ChoiceDialog : public win::ResourceDialog {
+ public:
+  ChoiceDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
+               int initialChoice, const win::BitmapLoader& bitmaps = {});
+  void OnCommand(int id, int notifyCode) override;
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow(PxtwinState& state, const win::ModuleResources& resources);
+  ~MainWindow() override;
+
+  Toolbar& ToolBar() { return *toolbar_; }
+  StatusLine& Status() { return *status_; }
+  // Null until an image exists.
+  RasterView* View() { return view_; }
+  int16_t ZoomCode() const { return zoomCode_; }
+  QWidget* Client() { return client_; }
+  const QCursor& CrossCursor() const { return cross_; }
+
+  // Runs one command as the menu or the toolbar would.
+  void Command(int id);
+  // Shows the window at the stored geometry, or at its creation attributes
+  // (0,0 and 640 × 380) when it was stored maximised.
+  void ShowAtStart();
+  // The bitmap resource `id` drawn at `size`.
+  QPixmap LoadBitmap(int id, QSize size) const;
+
+  // Destroys the view and makes a new one in the band between toolbar and
+  // status line, keeping the scroll position when asked.
+  void RebuildView(bool keepScroll);
+  void SetStatusText(const std::string& text);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Layout();
+  void TakeGeometry();
+  bool RasterDataCheck();
+  bool VectorDataCheck();
+  void NotYetAvailable();
+  void LoadRaster();
+  void SaveRaster();
+  void RasterOperation(int op);
+  void FilterChoice();
+  void Zoom();
+  void About();
+  void End();
+  void ImageReplaced(const std::string& name);
+
+  PxtwinState& state_;
+  const win::ModuleResources& resources_;
+  win::CommandTable commands_;
+  QWidget* client_;
+  Toolbar* toolbar_;
+  StatusLine* status_;
+  RasterView* view_ = nullptr;
+  int16_t zoomCode_ = shell::kZoomFill;
+  QCursor cross_, pen_;
+  std::vector<QCursor> busy_;
+};
+
+}  // namespace pixtra::pxtwin
