@@ -216,8 +216,8 @@ const std::map<std::string, std::pair<Glyph, const char*>>& Glyphs() {
 
 // Half-height buttons: a short word only.
 const std::map<std::string, const char*>& Labels() {
-  static const std::map<std::string, const char*> labels = {{"raster-info", "Raster-Info"},
-                                                            {"vector-info", "Vektor-Info"},
+  static const std::map<std::string, const char*> labels = {{"raster-info", "Rasterinfo"},
+                                                            {"vector-info", "Vektorinfo"},
                                                             {"display", "Anzeige"},
                                                             {"zoom", "Zoom"}};
   return labels;
@@ -234,20 +234,25 @@ void ButtonFace(QPainter& p, QRectF r) {
 
 void Caption(QPainter& p, QRectF r, const QString& text, double pixelHeight, bool bold = false) {
   QFont f = QGuiApplication::font();
-  f.setPixelSize(std::max(7, static_cast<int>(pixelHeight)));
   f.setBold(bold);
+  // The largest size up to pixelHeight at which the word fits; elided only below 7 pixels.
+  int size = std::max(7, static_cast<int>(pixelHeight));
+  for (; size > 7; --size) {
+    f.setPixelSize(size);
+    if (QFontMetricsF(f).horizontalAdvance(text) <= r.width() - 2) break;
+  }
+  f.setPixelSize(size);
   p.setFont(f);
   p.setPen(kInk);
-  QFontMetricsF fm(f);
-  QString shown = fm.elidedText(text, Qt::ElideRight, r.width() - 2);
+  QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, r.width() - 2);
   p.drawText(r, Qt::AlignCenter, shown);
 }
 
 void Logo(QPainter& p, QRectF r, bool withText) {
   p.fillRect(r, kPaper);
   // A scanned stroke on the left turns into a clean curve on the right.
-  double s = std::min(r.width() / 64, r.height() / (withText ? 40 : 24));
-  QPointF o = r.center() - QPointF(32 * s, (withText ? 16 : 12) * s);
+  double s = std::min(r.width() / 64, r.height() / (withText ? 46 : 24));
+  QPointF o = r.center() - QPointF(32 * s, (withText ? 23 : 12) * s);
   auto at = [&](double x, double y) { return o + QPointF(x * s, y * s); };
   p.setPen(Qt::NoPen);
   p.setBrush(kInk);
@@ -265,8 +270,8 @@ void Logo(QPainter& p, QRectF r, bool withText) {
   for (QPointF q : {at(32, 7), at(58, 10)})
     p.drawRect(QRectF(q - QPointF(1.4 * s, 1.4 * s), QSizeF(2.8 * s, 2.8 * s)));
   if (withText) {
-    Caption(p, QRectF(at(0, 24), QSizeF(64 * s, 10 * s)), "Pixtra", 8 * s, true);
-    Caption(p, QRectF(at(0, 33), QSizeF(64 * s, 6 * s)), "für Windows, Version 4.0", 4 * s);
+    Caption(p, QRectF(at(0, 25), QSizeF(64 * s, 11 * s)), "Pixtra", 9 * s, true);
+    Caption(p, QRectF(at(0, 37), QSizeF(64 * s, 7 * s)), "für Windows, Version 4.0", 4.5 * s);
   }
 }
 
