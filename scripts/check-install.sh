@@ -30,4 +30,10 @@ for link in "$prefix"/bin/*; do
 done
 "$prefix/bin/pixtra" --help >/dev/null 2>&1 || fail "bin/pixtra does not run"
 "$prefix/lib/pixtra/trace" --help >/dev/null || fail "lib/pixtra/trace does not run"
+if [ -e "$prefix/lib/pixtra/pxtwin" ]; then
+  [ -f "$prefix/lib/pixtra/libbwcc.so" ] || fail "libbwcc.so is not next to pxtwin"
+  [ -f "$prefix/share/applications/pxtwin.desktop" ] || fail "pxtwin has no desktop entry"
+  [ -f "$prefix/share/icons/hicolor/scalable/apps/pxtwin.svg" ] || fail "pxtwin has no icon"
+  "$prefix/bin/pxtwin" --help >/dev/null 2>&1 || fail "bin/pxtwin does not run"
+fi
 echo "install layout ok" >&2

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -153,6 +154,22 @@ void Pxtwin::Finish() {
 
 namespace {
 
+// Ends the message loop once the status line, the last part of the window
+// to be drawn, has been painted.
+void QuitAfterFirstPaint(MainWindow& window) {
+  class Watch : public QObject {
+   public:
+    using QObject::QObject;
+
+   protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) QTimer::singleShot(0, [] { QApplication::quit(); });
+      return QObject::eventFilter(o, e);
+    }
+  };
+  window.Status().installEventFilter(new Watch(&window.Status()));
+}
+
 void Usage(std::ostream& out) {
   out << "usage: pxtwin [--host] [--skip-about] [--host-bitmap FILE]\n"
          "       pxtwin --screenshot DIR [--image FILE]\n"
@@ -161,7 +178,8 @@ void Usage(std::ostream& out) {
          "  --host-bitmap FILE take FILE as the host's bitmap at start\n"
          "  --screenshot DIR   render the main window at two zoom levels, the dialogs and\n"
          "                     RASTERWAIT into PNG files in DIR (offscreen), then end\n"
-         "  --image FILE       the raster file for --screenshot (default: a sample drawing)\n";
+         "  --image FILE       the raster file for --screenshot (default: a sample drawing)\n"
+         "  --quit-after-first-paint  end as soon as the window is painted (start-up timing)\n";
 }
 
 }  // namespace
@@ -169,7 +187,7 @@ void Usage(std::ostream& out) {
 int PxtwinMain(int argc, char** argv) {
   PxtwinStart start;
   std::string screenshotDir, image;
-  bool screenshot = false;
+  bool screenshot = false, quitAfterPaint = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -185,6 +203,8 @@ int PxtwinMain(int argc, char** argv) {
     } else if (a == "--screenshot" && value(screenshotDir)) {
       screenshot = true;
     } else if (a == "--image" && value(image)) {
+    } else if (a == "--quit-after-first-paint") {
+      quitAfterPaint = true;
     } else if (a == "--help" || a == "-h") {
       Usage(std::cout);
       return 0;
@@ -203,6 +223,7 @@ int PxtwinMain(int argc, char** argv) {
   int exitCode = 1;
   auto app = Pxtwin::Start(start, &failure, &exitCode);
   if (!app) return exitCode;  // the message box has said why
+  if (quitAfterPaint) QuitAfterFirstPaint(app->Window());
   return app->Run();
 }
 

@@ -1,0 +1,116 @@
+// pxtwin's speed: start to the first painted window, one paint of the raster
+// view at 1:1 and in fill mode, and a scroll from the top to the bottom of an
+// A4 page at 600 dpi (4960 x 7016), all on the offscreen platform.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/sample_drawings.h"
+#include "platform/program_start.h"
+#include "raster_view.h"
+
+namespace {
+
+using namespace pixtra;
+
+// The A4 page of filled shapes at 300 dpi, every pixel doubled: 4960 x 7016.
+const raster::RasterImage& Page600() {
+  static const raster::RasterImage page = [] {
+    sample::SampleCanvas canvas = sample::A4Shapes();
+    raster::RasterImage image;
+    raster::CreateBlankImage(image, canvas.width * 2, canvas.height * 2);
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x)
+        if (canvas.At(x / 2, y / 2)) image.SetPixel(x, y, true);
+    return image;
+  }();
+  return page;
+}
+
+void StartToFirstPaint(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("pxtwin-bench-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);  // the program's INI goes here, not to the user's
+  platform::ProgramStart start;
+  start.program = std::string(PIXTRA_BIN_DIR) + "/pxtwin";
+  start.args = {"--skip-about", "--quit-after-first-paint"};
+  start.noInput = true;
+  start.outputFile = home / "output.txt";
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    platform::ProgramResult r = platform::RunProgram(start);
+    auto t1 = std::chrono::steady_clock::now();
+    if (!r.Succeeded()) {
+      state.SkipWithError(("pxtwin failed: " + r.message).c_str());
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  fs::remove_all(home);
+}
+BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A view of the page in a window of 1280 x 900.
+struct ViewFixture {
+  raster::RasterImage image = Page600();
+  QWidget parent;
+  pxtwin::RasterView view;
+  explicit ViewFixture(int16_t zoom)
+      : view(&parent, image, QRect(0, 0, 1280, 900), zoom, DisplaySettings{}) {
+    parent.resize(1280, 900);
+    parent.show();
+    QCoreApplication::processEvents();
+  }
+  void Paint() {
+    view.InvalidateAll();
+    view.viewport()->repaint();
+  }
+};
+
+void PaintView(benchmark::State& state, int16_t zoom) {
+  ViewFixture f(zoom);
+  for (auto _ : state) f.Paint();
+  state.counters["pixels"] = f.view.viewport()->width() * f.view.viewport()->height();
+}
+BENCHMARK_CAPTURE(PaintView, one_to_one, int16_t{0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintView, fill, int16_t{128})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintView, quarter, int16_t{-4})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintView, doubled, int16_t{2})->Unit(benchmark::kMillisecond);
+
+// Top to bottom at 1:1 in steps of 48 lines (a mouse wheel's three notches
+// of a fast scroll), each step painted.
+void FullScroll(benchmark::State& state) {
+  ViewFixture f(0);
+  QScrollBar* bar = f.view.verticalScrollBar();
+  int steps = 0;
+  for (auto _ : state) {
+    steps = 0;
+    for (int y = 0; y <= bar->maximum(); y += 48, ++steps) {
+      bar->setValue(y);
+      f.view.viewport()->repaint();
+    }
+  }
+  state.counters["steps"] = steps;
+  // Seconds per step (the inverse of steps per second).
+  state.counters["per_step"] = benchmark::Counter(
+      steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(FullScroll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
