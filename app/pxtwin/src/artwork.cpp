@@ -31,6 +31,20 @@ void Page(QPainter& p, QRectF r) {
   p.drawRect(r);
 }
 
+// A small dot growing into a large one, or (mirrored) shrinking.
+void SmallToLarge(QPainter& p, bool mirrored) {
+  if (mirrored) {
+    p.translate(33, 0);
+    p.scale(-1, 1);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kInk);
+  p.drawEllipse(QPointF(9, 12), 2, 2);
+  p.drawEllipse(QPointF(22, 12), 5.5, 5.5);
+  p.setPen(Pen(kAccent, 1.4));
+  p.drawLine(QPointF(13, 12), QPointF(16, 12));
+}
+
 const std::map<std::string, std::pair<Glyph, const char*>>& Glyphs() {
   static const std::map<std::string, std::pair<Glyph, const char*>> glyphs = {
       {"open",
@@ -92,30 +106,8 @@ const std::map<std::string, std::pair<Glyph, const char*>>& Glyphs() {
           Page(p, {15, 10, 10, 11});
         },
         "Einfügen"}},
-      {"dilate",
-       {[](QPainter& p) {
-          p.setPen(Qt::NoPen);
-          p.setBrush(kInk);
-          p.drawEllipse(QPointF(9, 12), 2, 2);
-          p.setPen(Pen(kAccent, 1.4));
-          p.drawLine(QPointF(13, 12), QPointF(16, 12));
-          p.setPen(Qt::NoPen);
-          p.setBrush(kInk);
-          p.drawEllipse(QPointF(22, 12), 5.5, 5.5);
-        },
-        "Verdicken"}},
-      {"erode",
-       {[](QPainter& p) {
-          p.setPen(Qt::NoPen);
-          p.setBrush(kInk);
-          p.drawEllipse(QPointF(10, 12), 5.5, 5.5);
-          p.setPen(Pen(kAccent, 1.4));
-          p.drawLine(QPointF(17, 12), QPointF(20, 12));
-          p.setPen(Qt::NoPen);
-          p.setBrush(kInk);
-          p.drawEllipse(QPointF(24, 12), 2, 2);
-        },
-        "Ausdünnen"}},
+      {"dilate", {[](QPainter& p) { SmallToLarge(p, false); }, "Verdicken"}},
+      {"erode", {[](QPainter& p) { SmallToLarge(p, true); }, "Ausdünnen"}},
       {"pixel",
        {[](QPainter& p) {
           p.setPen(QPen(QColor(180, 185, 195), 0.6));

@@ -309,20 +309,25 @@ void MainWindow::ImageReplaced(const std::string& name) {
   SetStatusText(shell::BitmapStatusText(name, state_.image.Width(), state_.image.Height()));
 }
 
-void MainWindow::LoadRaster() {
+std::optional<std::string> MainWindow::RasterFileDialog(bool save) {
   win::OpenFileName ofn;
   ofn.owner = this;
-  ofn.filter = win::FilterWithZeros(shell::kLoadFilter);
+  ofn.filter = win::FilterWithZeros(save ? shell::kSaveFilter : shell::kLoadFilter);
   ofn.filterIndex = 1;
   ofn.initialDir = state_.config.lastDir;
-  ofn.title = "Rasterdatenfile öffnen";
-  ofn.flags = win::OFN_PATHMUSTEXIST | win::OFN_FILEMUSTEXIST;
-  auto path = win::GetOpenFileName(ofn);
-  if (!path) return;
-  if (!shell::PathFits(*path)) {
+  ofn.title = save ? "Rasterdaten speichern als" : "Rasterdatenfile öffnen";
+  ofn.flags = save ? win::OFN_OVERWRITEPROMPT : win::OFN_PATHMUSTEXIST | win::OFN_FILEMUSTEXIST;
+  auto path = save ? win::GetSaveFileName(ofn) : win::GetOpenFileName(ofn);
+  if (path && !shell::PathFits(*path)) {
     win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
-    return;
+    return std::nullopt;
   }
+  return path;
+}
+
+void MainWindow::LoadRaster() {
+  auto path = RasterFileDialog(false);
+  if (!path) return;
   bool loaded;
   {
     BusyCursor busy;
@@ -337,19 +342,8 @@ void MainWindow::LoadRaster() {
 void MainWindow::SaveRaster() {
   // Saving needs an image; without one the command says so as the others do.
   if (!state_.image.HasImage() && !RasterDataCheck()) return;
-  win::OpenFileName ofn;
-  ofn.owner = this;
-  ofn.filter = win::FilterWithZeros(shell::kSaveFilter);
-  ofn.filterIndex = 1;
-  ofn.initialDir = state_.config.lastDir;
-  ofn.title = "Rasterdaten speichern als";
-  ofn.flags = win::OFN_OVERWRITEPROMPT;
-  auto path = win::GetSaveFileName(ofn);
+  auto path = RasterFileDialog(true);
   if (!path) return;
-  if (!shell::PathFits(*path)) {
-    win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
-    return;
-  }
   state_.config.lastDir = shell::DirectoryOf(*path);
   BusyCursor busy;
   raster::SaveRasterFile(state_.raster, state_.image, *path);

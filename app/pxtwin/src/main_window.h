@@ -109,6 +109,8 @@ class MainWindow : public QMainWindow {
   bool RasterDataCheck();
   bool VectorDataCheck();
   void NotYetAvailable();
+  // The open or save dialog of raster files; a path too long is refused here.
+  std::optional<std::string> RasterFileDialog(bool save);
   void LoadRaster();
   void SaveRaster();
   void RasterOperation(int op);
