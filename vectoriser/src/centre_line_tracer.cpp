@@ -167,7 +167,7 @@ void ScanCentreLines(TraceRun& run) {
   for (int row = 0; row <= image.lastRow(); ++row) {
     run.BeginRow(row);
     for (int column = 0; column <= image.lastColumn(); ++column) {
-      if (run.vafWriteFailed()) break;
+      if (run.StopNow()) break;
       if (column % 4 == 0) {
         const int skip = image.CountRun(row, column, kBackgroundByte);
         if (skip >= 1) {
@@ -179,7 +179,7 @@ void ScanCentreLines(TraceRun& run) {
       CentreLineTrace trace = TraceCentreLine(run, column, row, table);
       run.RefreshCounts();
       ProcessPath(run, table);
-      for (int64_t piece = 0; trace.cut && piece < maxPieces; ++piece) {
+      for (int64_t piece = 0; trace.cut && piece < maxPieces && !run.StopNow(); ++piece) {
         trace = TraceCentreLine(run, trace.continuation.x, trace.continuation.y, table);
         run.RefreshCounts();
         ProcessPath(run, table);

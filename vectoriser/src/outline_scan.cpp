@@ -63,7 +63,7 @@ void ScanOutlines(TraceRun& run) {
     run.BeginRow(row);
     ScanState state = ScanState::kOutside;
     for (int column = 0; column <= lastColumn; ++column) {
-      if (run.vafWriteFailed()) break;
+      if (run.StopNow()) break;
       if ((column & 3) == 0 && state != ScanState::kOnOutline) {
         // Outside, background is skipped four pixels at a time. Inside, whole
         // bytes of untraced ink change nothing either, so they are skipped too.

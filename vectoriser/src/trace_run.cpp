@@ -1,5 +1,6 @@
 #include "vectoriser/trace_run.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "vectoriser/floating_point_guard.h"
@@ -16,7 +17,22 @@ TraceRun::TraceRun(EngineState& engine, RasterRowSource& image, RunFrontEnd& fro
       options(engine.options),
       shell(shell),
       engine_(engine),
-      frontEnd_(frontEnd) {}
+      frontEnd_(frontEnd),
+      outputLimit_(engine.outputLimit.value_or(DefaultOutputLimit(image.width(), image.height()))) {
+}
+
+uint64_t DefaultOutputLimit(int width, int height) {
+  uint64_t limit = 0;
+  if (ParseByteCount(std::getenv("PIXTRA_OUTPUT_LIMIT"), limit)) return limit;
+  const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
+  return pixels / 32 + 100000;
+}
+
+bool TraceRun::OverOutputLimit() const {
+  if (outputLimit_ == 0) return false;
+  const RunCounters& c = vaf.counters();
+  return uint64_t(c.lineCount) + uint64_t(c.arcCount) + uint64_t(c.bezierCount) > outputLimit_;
+}
 
 void TraceRun::SetText(ProgressField field, long value) {
   engine_.progress.texts[field] = std::to_string(value);

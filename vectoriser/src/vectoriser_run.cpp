@@ -1,5 +1,6 @@
 #include "vectoriser/vectoriser_run.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "vectoriser/floating_point_guard.h"
@@ -71,11 +72,22 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   if (!engine.vaf.Open(paths.vectorFile)) return run.FatalRunError(kVafErrorMessage);
   engine.progress.cancelRequested = false;
 
+  uint64_t limit = 0;
   {
     FloatingPointGuard floatingPoint(frontEnd);
     TraceRun trace(engine, run.image, frontEnd, shell);
     ScanImage(trace);
     FloatingPointGuard::ReportCaughtSignals();
+    if (trace.OverOutputLimit()) limit = trace.outputLimit();
+  }
+  // A picture that is no line drawing: what was traced is no result.
+  if (limit != 0 && !engine.vaf.vafWriteFailed()) {
+    char message[200];
+    std::snprintf(message, sizeof message, kOutputLimitMessage,
+                  static_cast<unsigned long long>(limit));
+    RunOutcome outcome = run.FatalRunError(message);
+    outcome.limitReached = true;
+    return outcome;
   }
 
   RunOutcome outcome;

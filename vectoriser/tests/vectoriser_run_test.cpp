@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "run_test_doubles.h"
 #include "testsupport/file_bytes.h"
@@ -110,6 +112,72 @@ TEST_F(VectoriserRunTest, FatalErrorsLeaveTheOldVafFileAndLogTheMessage) {
     EXPECT_EQ(ReadText(paths_.log), log) << c.what;
     EXPECT_EQ(ReadText(paths_.vectorFile), "previous") << c.what;
     EXPECT_EQ(ui.windowsOpened, ui.windowsClosed) << c.what;
+  }
+}
+
+// A one-pixel checkerboard is no line drawing: in centre-line mode nearly every pixel
+// becomes a line. The output limit stops it with its message; the old file stays.
+TEST_F(VectoriserRunTest, OutputLimitStopsAPictureThatIsNoDrawing) {
+  std::string art;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) art += (x + y) % 2 == 0 ? '*' : '-';
+    art += '\n';
+  }
+  WriteTraceBitmap(paths_.image, art);
+  struct Case {
+    const char* what;
+    bool outlines;
+    std::optional<uint64_t> limit;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"centre lines, limit 50", false, 50, true},
+      {"outlines, limit 50", true, 50, true},
+      {"centre lines, no limit", false, 0, false},
+      {"centre lines, default limit", false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    WriteOptions(c.outlines ? "OPT_DTP_VEK YES\n" : "OPT_DTP_VEK NO\n");
+    std::ofstream(paths_.vectorFile) << "previous";
+    engine_.outputLimit = c.limit;
+    RecordingFrontEnd ui;
+    const RunOutcome r = Run(ui);
+    EXPECT_EQ(r.fatal, c.stopped) << c.what;
+    EXPECT_EQ(r.limitReached, c.stopped) << c.what;
+    const RunCounters& n = engine_.vaf.counters();
+    const long long written = n.lineCount + n.arcCount + n.bezierCount;
+    if (c.stopped) {
+      EXPECT_EQ(r.message,
+                "LIMIT:  Mehr als 50 Linien, Boegen und Beziers: Lauf abgebrochen "
+                "(PIXTRA_OUTPUT_LIMIT setzt die Grenze, 0 keine).")
+          << c.what;
+      EXPECT_EQ(ReadText(paths_.vectorFile), "previous") << c.what;
+      EXPECT_LT(written, 50 + 200) << c.what << ": stops soon after the limit";
+    } else {
+      EXPECT_GT(written, 50) << c.what;
+      EXPECT_TRUE(ReadVafFile(paths_.vectorFile).ok) << c.what;
+    }
+    EXPECT_EQ(ui.windowsOpened, ui.windowsClosed) << c.what;
+  }
+}
+
+TEST(OutputLimit, DefaultGrowsWithThePixelsAndTheEnvironmentSetsIt) {
+  const char* saved = std::getenv("PIXTRA_OUTPUT_LIMIT");
+  const std::string keep = saved ? saved : "";
+  unsetenv("PIXTRA_OUTPUT_LIMIT");
+  EXPECT_EQ(DefaultOutputLimit(0, 0), 100000u);
+  EXPECT_EQ(DefaultOutputLimit(3200, 1000), 200000u);
+  EXPECT_EQ(DefaultOutputLimit(-5, 7), 100000u);
+  const std::pair<const char*, uint64_t> settings[] = {
+      {"0", 0}, {"1234", 1234}, {"2M", 2u << 20}, {"x", 200000}, {"", 200000}, {"-1", 200000}};
+  for (const auto& [text, limit] : settings) {
+    setenv("PIXTRA_OUTPUT_LIMIT", text, 1);
+    EXPECT_EQ(DefaultOutputLimit(3200, 1000), limit) << text;
+  }
+  if (saved) {
+    setenv("PIXTRA_OUTPUT_LIMIT", keep.c_str(), 1);
+  } else {
+    unsetenv("PIXTRA_OUTPUT_LIMIT");
   }
 }
 

@@ -32,8 +32,16 @@ class TraceRun {
   // then PumpPendingMessages.
   void RefreshCounts();
   void PumpPendingMessages();
-  // The scan ends after the current row: cancelled, or a record failed to write.
-  bool StopAfterRow() const { return engine_.progress.cancelRequested || vaf.vafWriteFailed(); }
+  // The scan ends after the current row: cancelled, a record failed to write, or the
+  // output limit is reached.
+  bool StopAfterRow() const {
+    return engine_.progress.cancelRequested || vaf.vafWriteFailed() || OverOutputLimit();
+  }
+  // Stop scanning columns at once: a record failed to write or the output limit is reached.
+  bool StopNow() const { return vaf.vafWriteFailed() || OverOutputLimit(); }
+  // More lines, arcs and Beziers written than the run's limit allows (0: no limit).
+  bool OverOutputLimit() const;
+  uint64_t outputLimit() const { return outputLimit_; }
   // A record failed to write: stop scanning columns at once.
   bool vafWriteFailed() const { return vaf.vafWriteFailed(); }
   // Refreshes the texts with the last row begun, then patches counts and box into the file.
@@ -48,6 +56,7 @@ class TraceRun {
   EngineState& engine_;
   RunFrontEnd& frontEnd_;
   int currentRow_ = 0;
+  uint64_t outputLimit_ = 0;
 };
 
 }  // namespace pixtra::vectoriser

@@ -13,6 +13,10 @@ namespace pixtra::vectoriser {
 
 inline constexpr const char* kBitmapErrorMessage = "BITERR:  Error occured while opening BMP file.";
 inline constexpr const char* kVafErrorMessage = "VAFERROR:  Error occured while opening VAF file.";
+// %llu: the limit.
+inline constexpr const char* kOutputLimitMessage =
+    "LIMIT:  Mehr als %llu Linien, Boegen und Beziers: Lauf abgebrochen "
+    "(PIXTRA_OUTPUT_LIMIT setzt die Grenze, 0 keine).";
 inline constexpr const char* kRunErrorCaption = "Vektorisierungsfehler";
 inline constexpr const char* kCentreLineWriteFailedText =
     "\n\n VAF File write occured !! (Disk full?) ";
@@ -36,6 +40,7 @@ struct RunOutcome {
   std::string message;
   bool cancelled = false;       // "Abbrechen": an ordinary end, the file is complete
   bool vafWriteFailed = false;  // records were lost; the previous VAF file was kept
+  bool limitReached = false;    // fatal: the output limit stopped the scan
 };
 
 // Runs one vectorisation. The counters of engine.vaf hold what it wrote. The VAF file is
