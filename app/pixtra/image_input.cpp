@@ -12,16 +12,11 @@ void AddImportOptions(CLI::App& app, raster::ImportOptions& options, bool withDp
   AddInteger(app, "--page", options.page, 1, 100000,
              Tr("Seite einer TIFF- oder PDF-Datei mit mehreren Seiten (Vorgabe 1)."))
       ->type_name("N");
-  app.add_option_function<int>(
-         "--threshold",
-         [&options](int value) {
-           options.threshold = value;
-           options.mode = raster::ThresholdMode::kFixed;
-         },
-         Tr("Graustufen- und Farbbilder: Grauwerte 0..255 unter N werden schwarz, statt der "
-            "Schwelle, die zwischen Tinte und Papier gefunden wird (Otsu)."))
+  AddInteger(app, "--threshold", options.threshold, 0, 256,
+             Tr("Graustufen- und Farbbilder: Grauwerte 0..255 unter N werden schwarz, statt der "
+                "Schwelle, die zwischen Tinte und Papier gefunden wird (Otsu)."))
       ->type_name("N")
-      ->check(CLI::Range(0, 256));
+      ->each([&options](const std::string&) { options.mode = raster::ThresholdMode::kFixed; });
   app.add_flag_callback(
          "--adaptive", [&options] { options.mode = raster::ThresholdMode::kAdaptive; },
          Tr("Graustufen- und Farbbilder: eine Schwelle für jedes Pixel aus seiner Umgebung "
