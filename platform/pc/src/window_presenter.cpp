@@ -1,0 +1,173 @@
+#include "pc/window_presenter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+
+#include "pc/font.h"
+#include "pc/pc.h"
+#include "pc/screen_image.h"
+
+namespace pixtra::pc {
+
+namespace {
+
+class ScreenWidget : public QWidget {
+ public:
+  ScreenWidget(Pc& pc, int scale) : pc_(pc), scale_(scale) {
+    setMouseTracking(true);
+    setCursor(Qt::BlankCursor);  // the mouse driver draws the emulated one
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle("PXT");
+    Render();
+  }
+
+  // Converts the shown page; resizes the window when the mode changed.
+  void Render() {
+    const DisplayFrame f = pc_.video.Frame();
+    const int w = f.kind == DisplayFrame::Kind::Text ? f.width * 8 : f.width;
+    const int h = f.kind == DisplayFrame::Kind::Text ? f.height * 8 : f.height;
+    factors_ = ScaleFor(f, scale_);
+    const QSize size(std::max(w, 640) * factors_.x, std::max(h, 200) * factors_.y);
+    if (image_.size() != size) {
+      image_ = QImage(size, QImage::Format_RGB32);
+      setFixedSize(size);
+    }
+    if (f.kind == DisplayFrame::Kind::Blank) {
+      image_.fill(Qt::black);
+    } else {
+      ConvertScaled(pc_.memory, f, factors_, reinterpret_cast<uint32_t*>(image_.bits()),
+                    static_cast<int>(image_.bytesPerLine() / 4));
+    }
+    update();
+  }
+
+  bool closeRequested = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { Move(e); }
+  void mousePressEvent(QMouseEvent* e) override {
+    Move(e);
+    pc_.mouse.HostButtons(Buttons(e->buttons()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    Move(e);
+    pc_.mouse.HostButtons(Buttons(e->buttons()));
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const int k = e->key();
+    KeyStroke s;
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) s = {13, scan::kEnter};
+    else if (k == Qt::Key_Escape) s = {27, scan::kEscape};
+    else if (k == Qt::Key_Backspace) s = {8, scan::kBackspace};
+    else if (k >= Qt::Key_F1 && k <= Qt::Key_F10) s = {0, static_cast<uint8_t>(scan::kF1 + k - Qt::Key_F1)};
+    else if (k == Qt::Key_Up) s = {0, scan::kUp};
+    else if (k == Qt::Key_Down) s = {0, scan::kDown};
+    else if (k == Qt::Key_Left) s = {0, scan::kLeft};
+    else if (k == Qt::Key_Right) s = {0, scan::kRight};
+    else if (!e->text().isEmpty()) {
+      const std::string cp = ToCodePage437(e->text().toStdString());
+      if (cp.empty()) return;
+      s = {static_cast<uint8_t>(cp[0]), 0};
+    } else {
+      return;
+    }
+    pc_.keyboard.HostKey(s);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    closeRequested = true;
+    e->ignore();  // the PC is switched off from the program's side
+  }
+
+ private:
+  void Move(QMouseEvent* e) {
+    const QPointF p = e->position();
+    pc_.mouse.HostMove(static_cast<int>(p.x()) / factors_.x, static_cast<int>(p.y()) / factors_.y);
+  }
+  static uint16_t Buttons(Qt::MouseButtons b) {
+    return static_cast<uint16_t>(((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0));
+  }
+
+  Pc& pc_;
+  int scale_;
+  ScaleFactors factors_;
+  QImage image_;
+};
+
+int gArgc = 1;
+char gName[] = "pxt";
+char* gArgv[] = {gName, nullptr};
+
+}  // namespace
+
+struct WindowPresenter::Impl {
+  Pc& pc;
+  std::unique_ptr<QApplication> app;
+  std::unique_ptr<ScreenWidget> widget;
+  QElapsedTimer sinceFrame;
+  QElapsedTimer sinceEvents;
+  QElapsedTimer clock;
+  int64_t clockBase = 0;
+
+  Impl(Pc& p, int scale) : pc(p) {
+    if (QApplication::instance() == nullptr) app = std::make_unique<QApplication>(gArgc, gArgv);
+    widget = std::make_unique<ScreenWidget>(pc, scale);
+    widget->show();
+    sinceFrame.start();
+    sinceEvents.start();
+    clock.start();
+    clockBase = pc.NowMs();
+  }
+
+  void Pump() {
+    // The PC's clock follows the wall clock while a window shows it.
+    const int64_t now = clockBase + clock.elapsed();
+    if (now > pc.NowMs()) pc.AdvanceClock(static_cast<int>(now - pc.NowMs()));
+    if (sinceFrame.elapsed() >= 16) {
+      sinceFrame.restart();
+      widget->Render();
+    }
+    if (sinceEvents.nsecsElapsed() < 1000000) {
+      // Programs poll in tight loops; let the host breathe between polls.
+      QThread::usleep(200);
+      return;
+    }
+    sinceEvents.restart();
+    QApplication::processEvents();
+    if (widget->closeRequested) pc.PowerOff(0);
+  }
+};
+
+WindowPresenter::WindowPresenter(Pc& pc, int scale)
+    : impl_(std::make_unique<Impl>(pc, std::max(1, scale))) {
+  pc.SetHost(this);
+}
+
+WindowPresenter::~WindowPresenter() {
+  if (impl_->pc.CurrentHost() == this) impl_->pc.SetHost(nullptr);
+}
+
+void WindowPresenter::Pump() { impl_->Pump(); }
+
+void WindowPresenter::Wait(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    impl_->Pump();
+    QThread::msleep(1);
+  }
+}
+
+void WindowPresenter::Tone(int, int) { QApplication::beep(); }
+
+}  // namespace pixtra::pc
