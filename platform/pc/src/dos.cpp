@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 
@@ -40,13 +40,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 uint16_t FromErrno(int err) {
   switch (err) {
-    case ENOENT: return dos_error::kFileNotFound;
-    case ENOTDIR: return dos_error::kPathNotFound;
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+      return dos_error::kPathNotFound;
     case EMFILE:
-    case ENFILE: return dos_error::kTooManyOpenFiles;
-    case EBADF: return dos_error::kInvalidHandle;
-    case EEXIST: return dos_error::kFileExists;
-    default: return dos_error::kAccessDenied;
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case EBADF:
+      return dos_error::kInvalidHandle;
+    case EEXIST:
+      return dos_error::kFileExists;
+    default:
+      return dos_error::kAccessDenied;
   }
 }
 
@@ -103,7 +109,8 @@ void PackTime(fs::file_time_type t, uint16_t& time, uint16_t& date) {
 }
 
 bool LooksLikeDosPath(std::string_view word) {
-  return (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]))) ||
+  return (word.size() >= 2 && word[1] == ':' &&
+          std::isalpha(static_cast<unsigned char>(word[0]))) ||
          word.find('\\') != std::string_view::npos;
 }
 
@@ -127,7 +134,8 @@ std::string DosNameOf(std::string_view hostName) {
   if (dot != std::string_view::npos && extLen == 0) return {};
   for (char c : hostName) {
     const auto u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u >= 0x7F || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
+    if (u <= ' ' || u >= 0x7F ||
+        std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
       return {};
   }
   return UpperString(hostName);
@@ -311,7 +319,7 @@ uint16_t Dos::FreeSpace(char letter, uint64_t& bytes) const {
   bytes = 0;
   auto it = drives_.find(letter == 0 ? currentDrive_ : Upper(letter));
   if (it == drives_.end()) return dos_error::kInvalidDrive;
-  struct statvfs s{};
+  struct statvfs s {};
   if (::statvfs(it->second.root.c_str(), &s) != 0) return dos_error::kInvalidDrive;
   bytes = static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
   return dos_error::kNone;
@@ -387,7 +395,10 @@ uint16_t Dos::Seek(int handle, int64_t offset, int origin, int64_t& position) {
   position = 0;
   if (handle < 0 || handle >= kHandles || fds_[handle] < 0) return dos_error::kInvalidHandle;
   if (origin < 0 || origin > 2) return dos_error::kInvalidFunction;
-  const off_t at = ::lseek(fds_[handle], offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+  const off_t at = ::lseek(fds_[handle], offset,
+                           origin == 0   ? SEEK_SET
+                           : origin == 1 ? SEEK_CUR
+                                         : SEEK_END);
   if (at < 0) return dos_error::kAccessDenied;
   position = at;
   return dos_error::kNone;
@@ -437,7 +448,8 @@ uint16_t Dos::Unlock(int handle) {
 bool Dos::SameFile(int handle, std::string_view dosPath) const {
   if (handle < 0 || handle >= kHandles || fds_[handle] < 0) return false;
   const Resolved r = Resolve(dosPath);
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   if (r.error || ::fstat(fds_[handle], &a) != 0 || ::stat(r.host.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

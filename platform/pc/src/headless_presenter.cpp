@@ -11,10 +11,14 @@ namespace pixtra::pc {
 namespace {
 
 bool ParseButton(const std::string& word, uint16_t& buttons) {
-  if (word == "left") buttons = 1;
-  else if (word == "right") buttons = 2;
-  else if (word == "both") buttons = 3;
-  else return false;
+  if (word == "left")
+    buttons = 1;
+  else if (word == "right")
+    buttons = 2;
+  else if (word == "both")
+    buttons = 3;
+  else
+    return false;
   return true;
 }
 
@@ -24,10 +28,14 @@ bool ParseKey(const std::string& word, KeyStroke& key) {
     KeyStroke key;
   };
   static const Named kNamed[] = {
-      {"enter", {13, scan::kEnter}},     {"esc", {27, scan::kEscape}},
-      {"backspace", {8, scan::kBackspace}}, {"f1", {0, scan::kF1}},
-      {"up", {0, scan::kUp}},           {"down", {0, scan::kDown}},
-      {"left", {0, scan::kLeft}},       {"right", {0, scan::kRight}},
+      {"enter", {13, scan::kEnter}},
+      {"esc", {27, scan::kEscape}},
+      {"backspace", {8, scan::kBackspace}},
+      {"f1", {0, scan::kF1}},
+      {"up", {0, scan::kUp}},
+      {"down", {0, scan::kDown}},
+      {"left", {0, scan::kLeft}},
+      {"right", {0, scan::kRight}},
       {"space", {' ', 0x39}},
   };
   for (const Named& n : kNamed) {
@@ -116,12 +124,19 @@ void HeadlessPresenter::Move(int x, int y) {
 }
 
 void HeadlessPresenter::Click(uint16_t button) {
+  // The button stays down, and then up, for a few polls: a program that
+  // checks the keyboard between two mouse polls still sees the press.
   ScriptStep s;
   s.kind = ScriptStep::Kind::Buttons;
   s.buttons = button;
   steps_.push_back(s);
+  ScriptStep hold;
+  hold.kind = ScriptStep::Kind::Polls;
+  hold.x = 4;
+  steps_.push_back(hold);
   s.buttons = 0;
   steps_.push_back(s);
+  steps_.push_back(hold);
 }
 
 void HeadlessPresenter::Key(KeyStroke key) {
@@ -170,10 +185,18 @@ void HeadlessPresenter::Step() {
       pc_.mouse.HostMove(s.x + (hercules ? 40 : 0), s.y);
       break;
     }
-    case ScriptStep::Kind::Buttons: pc_.mouse.HostButtons(s.buttons); break;
-    case ScriptStep::Kind::Key: pc_.keyboard.HostKey(s.key); break;
-    case ScriptStep::Kind::WaitMs: waitUntil_ = pc_.NowMs() + s.x; break;
-    case ScriptStep::Kind::Polls: pollsToSkip_ = s.x; break;
+    case ScriptStep::Kind::Buttons:
+      pc_.mouse.HostButtons(s.buttons);
+      break;
+    case ScriptStep::Kind::Key:
+      pc_.keyboard.HostKey(s.key);
+      break;
+    case ScriptStep::Kind::WaitMs:
+      waitUntil_ = pc_.NowMs() + s.x;
+      break;
+    case ScriptStep::Kind::Polls:
+      pollsToSkip_ = s.x;
+      break;
     case ScriptStep::Kind::Shot: {
       std::string message;
       const std::filesystem::path p =
@@ -184,7 +207,8 @@ void HeadlessPresenter::Step() {
       }
       break;
     }
-    case ScriptStep::Kind::Quit: pc_.PowerOff(0);
+    case ScriptStep::Kind::Quit:
+      pc_.PowerOff(0);
   }
 }
 

@@ -25,10 +25,14 @@ void Keyboard::HostKey(KeyStroke key) {
 KeyStroke CharacterKey(char c) {
   switch (c) {
     case '\r':
-    case '\n': return {13, scan::kEnter};
-    case 27: return {27, scan::kEscape};
-    case '\b': return {8, scan::kBackspace};
-    default: return {static_cast<uint8_t>(c), 0};
+    case '\n':
+      return {13, scan::kEnter};
+    case 27:
+      return {27, scan::kEscape};
+    case '\b':
+      return {8, scan::kBackspace};
+    default:
+      return {static_cast<uint8_t>(c), 0};
   }
 }
 

@@ -112,14 +112,15 @@ void MouseDriver::DrawCursor() {
   for (int r = 0; r < 16; ++r) {
     const int y = top + r;
     // The masks of this row, spread over the three bytes the row touches.
-    const uint32_t andBits = ~(static_cast<uint32_t>(static_cast<uint16_t>(~shape_.screenMask[r]))
-                               << (8 - shift));
+    const uint32_t andBits =
+        ~(static_cast<uint32_t>(static_cast<uint16_t>(~shape_.screenMask[r])) << (8 - shift));
     const uint32_t xorBits = static_cast<uint32_t>(shape_.cursorMask[r]) << (8 - shift);
     for (int b = 0; b < 3; ++b) {
       const int column = firstByte + b;
       uint8_t* slot = &saved_[static_cast<size_t>(r * 3 + b)];
       if (y < 0 || y >= g.height || column < 0 || column >= g.bytesPerRow) continue;
-      const uint16_t offset = static_cast<uint16_t>(RowOffset(g, y) + static_cast<uint32_t>(column));
+      const uint16_t offset =
+          static_cast<uint16_t>(RowOffset(g, y) + static_cast<uint32_t>(column));
       const uint8_t old = memory_.Byte(g.segment, offset);
       *slot = old;
       const int bitShift = 8 * (2 - b);
@@ -140,7 +141,8 @@ void MouseDriver::RestoreUnder() {
     for (int b = 0; b < 3; ++b) {
       const int column = firstByte + b;
       if (y < 0 || y >= g.height || column < 0 || column >= g.bytesPerRow) continue;
-      const uint16_t offset = static_cast<uint16_t>(RowOffset(g, y) + static_cast<uint32_t>(column));
+      const uint16_t offset =
+          static_cast<uint16_t>(RowOffset(g, y) + static_cast<uint32_t>(column));
       memory_.SetByte(g.segment, offset, saved_[static_cast<size_t>(r * 3 + b)]);
     }
   }

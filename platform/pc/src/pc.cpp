@@ -8,8 +8,7 @@
 
 namespace pixtra::pc {
 
-Pc::Pc(const PcConfig& config)
-    : video(memory, config.card), mouse(memory, video) {
+Pc::Pc(const PcConfig& config) : video(memory, config.card), mouse(memory, video) {
   mouse.SetPresent(config.mouse);
   for (const auto& [letter, dir] : config.drives) dos.MapDrive(letter, dir);
   // The ROM font: characters 0..127 at F000:FA6E, the upper half in the

@@ -138,7 +138,8 @@ bool WritePng(const ScreenImage& image, const std::filesystem::path& path, std::
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+      Z_OK) {
     message = "PNG: Kompression fehlgeschlagen";
     return false;
   }

@@ -32,11 +32,16 @@ const ModeInfo* FindMode(uint8_t mode) {
 
 bool CardHasMode(CardKind kind, uint8_t mode) {
   switch (kind) {
-    case CardKind::Vga: return mode == 0x03 || mode == 0x0F || mode == 0x10 || mode == 0x11;
-    case CardKind::EgaColour: return mode == 0x03 || mode == 0x10;
-    case CardKind::EgaMono: return mode == 0x07 || mode == 0x0F;
-    case CardKind::Hercules: return mode == 0x07;
-    case CardKind::None: return false;
+    case CardKind::Vga:
+      return mode == 0x03 || mode == 0x0F || mode == 0x10 || mode == 0x11;
+    case CardKind::EgaColour:
+      return mode == 0x03 || mode == 0x10;
+    case CardKind::EgaMono:
+      return mode == 0x07 || mode == 0x0F;
+    case CardKind::Hercules:
+      return mode == 0x07;
+    case CardKind::None:
+      return false;
   }
   return false;
 }
@@ -82,22 +87,32 @@ uint8_t VideoCard::DisplayCombination() const { return kind_ == CardKind::Vga ? 
 VideoCard::EgaInfo VideoCard::EgaInformation() const {
   switch (kind_) {
     case CardKind::Vga:
-    case CardKind::EgaColour: return {0, 3};
-    case CardKind::EgaMono: return {1, 3};
-    default: return {};
+    case CardKind::EgaColour:
+      return {0, 3};
+    case CardKind::EgaMono:
+      return {1, 3};
+    default:
+      return {};
   }
 }
 
 void VideoCard::Out(uint16_t port, uint8_t value) {
   if (kind_ != CardKind::Hercules) return;
   switch (port) {
-    case 0x3BF: herculesConfig_ = value; break;
-    case 0x3B4: crtcIndex_ = value; break;
+    case 0x3BF:
+      herculesConfig_ = value;
+      break;
+    case 0x3B4:
+      crtcIndex_ = value;
+      break;
     case 0x3B5:
       if (crtcIndex_ < sizeof crtc_) crtc_[crtcIndex_] = value;
       break;
-    case 0x3B8: herculesMode_ = value; break;
-    default: break;
+    case 0x3B8:
+      herculesMode_ = value;
+      break;
+    default:
+      break;
   }
 }
 

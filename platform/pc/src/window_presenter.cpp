@@ -67,14 +67,22 @@ class ScreenWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     const int k = e->key();
     KeyStroke s;
-    if (k == Qt::Key_Return || k == Qt::Key_Enter) s = {13, scan::kEnter};
-    else if (k == Qt::Key_Escape) s = {27, scan::kEscape};
-    else if (k == Qt::Key_Backspace) s = {8, scan::kBackspace};
-    else if (k >= Qt::Key_F1 && k <= Qt::Key_F10) s = {0, static_cast<uint8_t>(scan::kF1 + k - Qt::Key_F1)};
-    else if (k == Qt::Key_Up) s = {0, scan::kUp};
-    else if (k == Qt::Key_Down) s = {0, scan::kDown};
-    else if (k == Qt::Key_Left) s = {0, scan::kLeft};
-    else if (k == Qt::Key_Right) s = {0, scan::kRight};
+    if (k == Qt::Key_Return || k == Qt::Key_Enter)
+      s = {13, scan::kEnter};
+    else if (k == Qt::Key_Escape)
+      s = {27, scan::kEscape};
+    else if (k == Qt::Key_Backspace)
+      s = {8, scan::kBackspace};
+    else if (k >= Qt::Key_F1 && k <= Qt::Key_F10)
+      s = {0, static_cast<uint8_t>(scan::kF1 + k - Qt::Key_F1)};
+    else if (k == Qt::Key_Up)
+      s = {0, scan::kUp};
+    else if (k == Qt::Key_Down)
+      s = {0, scan::kDown};
+    else if (k == Qt::Key_Left)
+      s = {0, scan::kLeft};
+    else if (k == Qt::Key_Right)
+      s = {0, scan::kRight};
     else if (!e->text().isEmpty()) {
       const std::string cp = ToCodePage437(e->text().toStdString());
       if (cp.empty()) return;

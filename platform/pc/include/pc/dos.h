@@ -19,10 +19,10 @@
 namespace pixtra::pc {
 
 namespace dos_error {
-inline constexpr uint16_t kNone = 0, kInvalidFunction = 1, kFileNotFound = 2,
-                          kPathNotFound = 3, kTooManyOpenFiles = 4, kAccessDenied = 5,
-                          kInvalidHandle = 6, kInvalidDrive = 15, kNoMoreFiles = 18,
-                          kLockViolation = 33, kFileExists = 80;
+inline constexpr uint16_t kNone = 0, kInvalidFunction = 1, kFileNotFound = 2, kPathNotFound = 3,
+                          kTooManyOpenFiles = 4, kAccessDenied = 5, kInvalidHandle = 6,
+                          kInvalidDrive = 15, kNoMoreFiles = 18, kLockViolation = 33,
+                          kFileExists = 80;
 }
 
 namespace dos_attribute {

@@ -8,7 +8,7 @@
 //   move X Y          pointer to (X, Y) of the 640-pixel work area (on the
 //                     720-pixel Hercules screen 40 is added to X)
 //   press left|right|both, release
-//   click left|right  press, then release at the next poll
+//   click left|right  press, then release (each held for a few polls)
 //   key C | key enter|esc|backspace|f1|up|down|left|right
 //   text WORD         one key per character
 //   wait MS           no further step until MS milliseconds have passed
@@ -32,10 +32,10 @@ class Pc;
 
 struct ScriptStep {
   enum class Kind { Move, Buttons, Key, WaitMs, Polls, Shot, Quit } kind = Kind::Polls;
-  int x = 0, y = 0;        // Move; WaitMs / Polls use x
-  uint16_t buttons = 0;    // Buttons
-  KeyStroke key;           // Key
-  std::string file;        // Shot
+  int x = 0, y = 0;      // Move; WaitMs / Polls use x
+  uint16_t buttons = 0;  // Buttons
+  KeyStroke key;         // Key
+  std::string file;      // Shot
 };
 
 class HeadlessPresenter : public Host {

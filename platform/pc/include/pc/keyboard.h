@@ -3,8 +3,8 @@
 // key buffer of 16 strokes, each an ASCII code and a scan code (ASCII 0 for
 // the extended keys: function and cursor keys).
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 namespace pixtra::pc {
@@ -19,8 +19,8 @@ struct KeyStroke {
 
 // Scan codes of the keys the presenters translate.
 namespace scan {
-inline constexpr uint8_t kEscape = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kF1 = 0x3B,
-                         kUp = 0x48, kLeft = 0x4B, kRight = 0x4D, kDown = 0x50;
+inline constexpr uint8_t kEscape = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kF1 = 0x3B, kUp = 0x48,
+                         kLeft = 0x4B, kRight = 0x4D, kDown = 0x50;
 }
 
 class Keyboard {

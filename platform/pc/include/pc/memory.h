@@ -28,7 +28,9 @@ class Memory {
   Memory() : bytes_(kSize, 0) {}
 
   uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Linear(segment, offset)]; }
-  void SetByte(uint16_t segment, uint16_t offset, uint8_t v) { bytes_[Linear(segment, offset)] = v; }
+  void SetByte(uint16_t segment, uint16_t offset, uint8_t v) {
+    bytes_[Linear(segment, offset)] = v;
+  }
   uint16_t Word(uint16_t segment, uint16_t offset) const;
   void SetWord(uint16_t segment, uint16_t offset, uint16_t v);
 

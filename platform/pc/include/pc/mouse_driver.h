@@ -47,7 +47,7 @@ class MouseDriver {
   void Hide();  // service 2
   // Service 3: position and buttons, after the host delivered pending input.
   MouseState Poll();
-  void SetPosition(int x, int y);  // service 4
+  void SetPosition(int x, int y);            // service 4
   void SetCursor(const CursorShape& shape);  // service 9
 
   // Input from the presenter, in the driver's coordinates (the pixels of

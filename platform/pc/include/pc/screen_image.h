@@ -36,8 +36,8 @@ ScaleFactors ScaleFor(const DisplayFrame& frame, int scale);
 // Converts the shown page straight to 32-bit pixels (0xFFRRGGBB) scaled by
 // the factors, into `out` with `stride` pixels per row, which must hold
 // width × x by height × y pixels. The presenter calls this every frame.
-void ConvertScaled(const Memory& memory, const DisplayFrame& frame, ScaleFactors f,
-                   uint32_t* out, int stride);
+void ConvertScaled(const Memory& memory, const DisplayFrame& frame, ScaleFactors f, uint32_t* out,
+                   int stride);
 
 // Writes the image as an 8-bit greyscale PNG; false with a message on failure
 // (the file is written beside and renamed, so a failure leaves none).

@@ -15,8 +15,8 @@ enum class CardKind { None, EgaColour, EgaMono, Vga, Hercules };
 // What the monitor shows right now, for a presenter.
 struct DisplayFrame {
   enum class Kind { Blank, Text, Graphics, HerculesGraphics } kind = Kind::Blank;
-  int width = 0;   // pixels (graphics) or columns (text)
-  int height = 0;  // pixel rows or text rows
+  int width = 0;         // pixels (graphics) or columns (text)
+  int height = 0;        // pixel rows or text rows
   uint16_t segment = 0;  // start of the shown page
   int bytesPerRow = 0;   // graphics: bytes of one pixel row
   friend bool operator==(const DisplayFrame&, const DisplayFrame&) = default;
@@ -57,8 +57,8 @@ class VideoCard {
   Memory& memory_;
   CardKind kind_;
   // Hercules registers.
-  uint8_t herculesConfig_ = 0;  // 3BFh: bit 0 allows graphics, bit 1 page 1
-  uint8_t herculesMode_ = 0x08; // 3B8h: bit 1 graphics, bit 3 video on, bit 7 page 1
+  uint8_t herculesConfig_ = 0;   // 3BFh: bit 0 allows graphics, bit 1 page 1
+  uint8_t herculesMode_ = 0x08;  // 3B8h: bit 1 graphics, bit 3 video on, bit 7 page 1
   uint8_t crtcIndex_ = 0;
   uint8_t crtc_[18] = {};
   uint8_t statusToggle_ = 0;
