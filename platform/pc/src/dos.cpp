@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "pc/font.h"
+#include "platform/program_directory.h"
 #include "platform/program_start.h"
 
 namespace fs = std::filesystem;
@@ -285,7 +286,11 @@ uint16_t Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirectoryS
   std::error_code ec;
   std::vector<fs::directory_entry> list;
   for (const fs::directory_entry& e : fs::directory_iterator(dir.host, ec)) list.push_back(e);
-  std::sort(list.begin(), list.end());
+  // Listed in the order of their DOS names, so a search is the same on
+  // every host file system.
+  std::sort(list.begin(), list.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    return UpperString(a.path().filename().string()) < UpperString(b.path().filename().string());
+  });
   for (const fs::directory_entry& e : list) {
     const std::string name = DosNameOf(e.path().filename().string());
     if (name.empty() || name == "." || name == "..") continue;
@@ -481,30 +486,32 @@ uint16_t Dos::Exec(std::string_view program, std::string_view commandTail, int& 
   exitCode = 0;
   const size_t cut = program.find_last_of("\\/:");
   const std::string_view base = cut == std::string_view::npos ? program : program.substr(cut + 1);
-  std::optional<fs::path> ours = platform::DosProgramPath(base);
-  if (!ours) return dos_error::kFileNotFound;
+  const std::optional<std::string> name = platform::CompanionForDosName(base);
+  if (!name) return dos_error::kFileNotFound;
+  const fs::path ours =
+      programDirectory_.empty() ? platform::CompanionPath(*name) : programDirectory_ / *name;
   const Resolved here = Resolve(".");
   platform::ProgramStart start;
-  start.program = *ours;
+  start.program = ours;
   start.args = ExecArguments(commandTail);
   start.directory = here.error ? fs::path() : here.host;
   start.noInput = true;
-  char name[] = "/tmp/pixtra-exec-XXXXXX";
-  const int fd = ::mkstemp(name);
+  char tempName[] = "/tmp/pixtra-exec-XXXXXX";
+  const int fd = ::mkstemp(tempName);
   if (fd >= 0) {
     ::close(fd);
-    start.outputFile = name;
+    start.outputFile = tempName;
   }
   const platform::ProgramResult result = platform::RunProgram(start);
   if (fd >= 0) {
-    if (FILE* f = std::fopen(name, "rb")) {
+    if (FILE* f = std::fopen(tempName, "rb")) {
       char buffer[4096];
       size_t n;
       while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         WriteConsole(ToCodePage437(std::string_view(buffer, n)));
       std::fclose(f);
     }
-    ::unlink(name);
+    ::unlink(tempName);
   }
   if (!result.started) return dos_error::kFileNotFound;
   exitCode = result.exitCode & 0xFF;

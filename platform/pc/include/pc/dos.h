@@ -112,6 +112,8 @@ class Dos {
   // host directory of the current DOS directory and its output goes to the
   // console. exitCode is its exit status (0..255).
   uint16_t Exec(std::string_view program, std::string_view commandTail, int& exitCode);
+  // Where Exec finds our programs; by default next to the running program.
+  void SetProgramDirectory(std::filesystem::path dir) { programDirectory_ = std::move(dir); }
   // The argument vector Exec would hand over, for tests and messages.
   std::vector<std::string> ExecArguments(std::string_view commandTail) const;
 
@@ -138,6 +140,7 @@ class Dos {
   static constexpr int kHandles = 20;
   int fds_[kHandles];
   std::function<void(std::string_view)> sink_;
+  std::filesystem::path programDirectory_;
 };
 
 // True when `name` matches the DOS wildcard `pattern` (8.3 fields, * fills
