@@ -126,13 +126,15 @@ void HeadlessPresenter::Move(int x, int y) {
 void HeadlessPresenter::Click(uint16_t button) {
   // The button stays down, and then up, for a few polls: a program that
   // checks the keyboard between two mouse polls still sees the press.
+  // A program that first waits for all buttons up sees them up, too.
+  ScriptStep hold;
+  hold.kind = ScriptStep::Kind::Polls;
+  hold.x = 4;
+  steps_.push_back(hold);
   ScriptStep s;
   s.kind = ScriptStep::Kind::Buttons;
   s.buttons = button;
   steps_.push_back(s);
-  ScriptStep hold;
-  hold.kind = ScriptStep::Kind::Polls;
-  hold.x = 4;
   steps_.push_back(hold);
   s.buttons = 0;
   steps_.push_back(s);
@@ -172,8 +174,12 @@ void HeadlessPresenter::Pump() {
 }
 
 void HeadlessPresenter::Wait(int ms) {
+  // Time passes; input waits for the program's next poll, but a shot taken
+  // now shows what the program shows while it waits.
   pc_.AdvanceClock(ms);
-  Pump();
+  while (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::Shot && pollsToSkip_ == 0 &&
+         pc_.NowMs() >= waitUntil_)
+    Step();
 }
 
 void HeadlessPresenter::Step() {
