@@ -80,15 +80,16 @@ class Rig {
     for (int i = 0; i < length; ++i) {
       std::array<uint8_t, 8> cell{};
       for (int r = 0; r < 8; ++r)
-        cell[static_cast<size_t>(r)] =
-            pc.memory.Byte(d.DrawingSegment(), static_cast<uint16_t>(d.RowAddress(row * 8 + r) + column + i));
+        cell[static_cast<size_t>(r)] = pc.memory.Byte(
+            d.DrawingSegment(), static_cast<uint16_t>(d.RowAddress(row * 8 + r) + column + i));
       char found = '?';
       for (int c = 255; c >= 0; --c) {
         const auto& g = pc::RomFont()[static_cast<size_t>(c)];
         bool plain = true, inverted = true;
         for (int r = 0; r < 8; ++r) {
           plain &= cell[static_cast<size_t>(r)] == g[static_cast<size_t>(r)];
-          inverted &= cell[static_cast<size_t>(r)] == static_cast<uint8_t>(~g[static_cast<size_t>(r)]);
+          inverted &=
+              cell[static_cast<size_t>(r)] == static_cast<uint8_t>(~g[static_cast<size_t>(r)]);
         }
         if (plain || inverted) found = static_cast<char>(c);
         if ((plain || inverted) && c == ' ') break;
@@ -108,8 +109,9 @@ class Rig {
  private:
   static std::filesystem::path MakeDir(const std::string& tag) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path d = std::filesystem::temp_directory_path() /
-                              ("pixtra-editor-" + std::to_string(::getpid()) + "-" + info->name() + tag);
+    std::filesystem::path d =
+        std::filesystem::temp_directory_path() /
+        ("pixtra-editor-" + std::to_string(::getpid()) + "-" + info->name() + tag);
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
     return d;

@@ -21,7 +21,8 @@ bool Black(const std::vector<uint8_t>& view, int x, int y) {
 TEST(ImageStore, ImportWritesRawRowsWithWhiteBeyondTheWidth) {
   Rig rig;
   rig.Boot(3);
-  ASSERT_TRUE(rig.Image(13, 3, [](int x, int y) { return x == y; }, 300));
+  ASSERT_TRUE(rig.Image(
+      13, 3, [](int x, int y) { return x == y; }, 300));
   const ImageMetrics& m = rig.editor.Store().Metrics();
   EXPECT_EQ(m, (ImageMetrics{13, 3, 2, 300, 300, 85, 85}));
   std::ifstream in(rig.dir / "PXT$$$$1.PXT", std::ios::binary);
@@ -128,8 +129,9 @@ TEST(ImageStore, FrameRegionInTheWindowView) {
   ImageStore& st = rig.editor.Store();
   st.SetOffset(80, 16);
   st.LoadWindowAtOffset();
-  const ImageStore::Framed f =
-      Frame(rig, "move 150 260\npress left\npolls 4\nrelease\npolls 4\nmove 100 200\npolls 4\npress left\npolls 4\nrelease\n");
+  const ImageStore::Framed f = Frame(rig,
+                                     "move 150 260\npress left\npolls 4\nrelease\npolls 4\nmove "
+                                     "100 200\npolls 4\npress left\npolls 4\nrelease\n");
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.region, (Region{180, 216, 230, 276}));
   // The rubber band left no pixel behind: the screen is the window view.
@@ -153,7 +155,9 @@ TEST(ImageStore, FrameRegionInTheFullView) {
                                "move 700 300\npolls 4\npress left\npolls 4\nrelease\n");
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.region, (Region{20, 40, 1279, 399}));
-  f = Frame(rig, "move 300 150\npolls 4\npress left\npolls 4\nrelease\npolls 4\nmove 101 51\npolls 4\npress left\npolls 4\nrelease\n");
+  f = Frame(rig,
+            "move 300 150\npolls 4\npress left\npolls 4\nrelease\npolls 4\nmove 101 51\npolls "
+            "4\npress left\npolls 4\nrelease\n");
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.region, (Region{202, 102, 600, 300}));
 }
@@ -163,7 +167,8 @@ TEST(ImageStore, PlaceFrameMovesAFixedRectangle) {
   rig.Boot(3);
   ASSERT_TRUE(rig.Image(800, 600, [](int, int) { return false; }));
   std::string message;
-  ASSERT_TRUE(rig.presenter.AddScript("polls 4\nmove 300 100\npolls 4\npress left\npolls 4\nrelease\n", message));
+  ASSERT_TRUE(rig.presenter.AddScript(
+      "polls 4\nmove 300 100\npolls 4\npress left\npolls 4\nrelease\n", message));
   const ImageStore::Placed p = rig.editor.Store().PlaceFrame(Region{10, 10, 60, 40});
   EXPECT_TRUE(p.ok);
   EXPECT_EQ(p.x1, 300);
@@ -203,20 +208,26 @@ TEST(ImageStore, PixelInformationTakesResolutionsFrom1To3000) {
     const char* typed;
     uint16_t dpi, pixelWidth;
   };
-  const Row rows[] = {{"300", 300, 85}, {"0", 150, 170}, {"3001", 150, 170}, {"3000", 3000, 9}, {"1", 1, 25500}};
+  const Row rows[] = {
+      {"300", 300, 85}, {"0", 150, 170}, {"3001", 150, 170}, {"3000", 3000, 9}, {"1", 1, 25500}};
   for (const Row& r : rows) {
     Rig rig;
     rig.Boot(3);
-    ASSERT_TRUE(rig.Image(1500, 750, [](int, int) { return false; }, 150));
+    ASSERT_TRUE(rig.Image(
+        1500, 750, [](int, int) { return false; }, 150));
     std::string message;
-    ASSERT_TRUE(rig.presenter.AddScript(std::string("polls 4\nkey esc\ntext ") + r.typed + "\nkey enter\nclick left\n", message));
+    ASSERT_TRUE(rig.presenter.AddScript(
+        std::string("polls 4\nkey esc\ntext ") + r.typed + "\nkey enter\nclick left\n", message));
     rig.editor.Store().PixelInformation({"PLAN.DAT", "C:\\TMP\\", "VGA"});
     const ImageMetrics& m = rig.editor.Store().Metrics();
     EXPECT_EQ(m.dpiX, r.dpi) << r.typed;
     EXPECT_EQ(m.pixelWidth, r.pixelWidth) << r.typed;
     EXPECT_EQ(m.dpiY, 150) << r.typed;
     // After Enter the screen was written again with the new value.
-    const std::string cm = r.dpi == 300 ? " 13" : r.dpi == 150 ? " 26" : r.dpi == 3000 ? "  1" : "3825";
+    const std::string cm = r.dpi == 300    ? " 13"
+                           : r.dpi == 150  ? " 26"
+                           : r.dpi == 3000 ? "  1"
+                                           : "3825";
     const std::string width = "Bildbreite   =    1500 Pixel ( " + cm + " cm )";
     EXPECT_EQ(rig.TextAt(22, 17, static_cast<int>(width.size())), width);
     EXPECT_EQ(rig.TextAt(22, 29, 19), "Grafikmodus  =  VGA");

@@ -40,7 +40,9 @@ TEST(Driver, PenModesSetClearAndInvert) {
   Rig rig;
   rig.Boot(3);
   GraphicsDriver& d = rig.editor.Driver();
-  auto pixel = [&] { return (rig.pc.memory.Byte(0xA000, static_cast<uint16_t>(80 * 3 + 1)) >> 6) & 1; };
+  auto pixel = [&] {
+    return (rig.pc.memory.Byte(0xA000, static_cast<uint16_t>(80 * 3 + 1)) >> 6) & 1;
+  };
   d.SetPenMode(1);
   d.PutPixel(9, 3);
   EXPECT_EQ(pixel(), 1);
@@ -67,9 +69,17 @@ TEST(Driver, RowAddressesOfEachMode) {
     uint16_t address;
   };
   const Row rows[] = {
-      {3, 0, 0},      {3, 1, 80},       {3, 479, 479 * 80},          {1, 349, 349 * 80},
-      {4, 0, 0},      {4, 1, 0x2000},   {4, 2, 0x4000},              {4, 3, 0x6000},
-      {4, 4, 90},     {4, 5, 0x2000 + 90}, {4, 347, 0x6000 + 86 * 90},
+      {3, 0, 0},
+      {3, 1, 80},
+      {3, 479, 479 * 80},
+      {1, 349, 349 * 80},
+      {4, 0, 0},
+      {4, 1, 0x2000},
+      {4, 2, 0x4000},
+      {4, 3, 0x6000},
+      {4, 4, 90},
+      {4, 5, 0x2000 + 90},
+      {4, 347, 0x6000 + 86 * 90},
   };
   for (const Row& r : rows) {
     Rig rig(r.mode == 4 ? pc::CardKind::Hercules : pc::CardKind::Vga);
@@ -84,9 +94,9 @@ TEST(Driver, DetectsTheCardAndRestoresTheStartMode) {
     int requested, mode, rows, width;
   };
   const Row rows[] = {
-      {pc::CardKind::Vga, 0, 3, 480, 640},      {pc::CardKind::EgaColour, 0, 2, 350, 640},
-      {pc::CardKind::EgaMono, 0, 1, 350, 640},  {pc::CardKind::Hercules, 0, 4, 348, 720},
-      {pc::CardKind::None, 0, 0, 350, 640},     {pc::CardKind::Vga, 2, 2, 350, 640},
+      {pc::CardKind::Vga, 0, 3, 480, 640},     {pc::CardKind::EgaColour, 0, 2, 350, 640},
+      {pc::CardKind::EgaMono, 0, 1, 350, 640}, {pc::CardKind::Hercules, 0, 4, 348, 720},
+      {pc::CardKind::None, 0, 0, 350, 640},    {pc::CardKind::Vga, 2, 2, 350, 640},
   };
   for (const Row& r : rows) {
     Rig rig(r.card);
@@ -118,7 +128,9 @@ TEST(Driver, TextInEachTextModeIsTheFont) {
           const uint8_t glyph = pc::RomFont()[static_cast<uint8_t>(cp[i])][static_cast<size_t>(r)];
           const uint8_t want = textMode == 3 ? static_cast<uint8_t>(~glyph) : glyph;
           const int column = 10 + static_cast<int>(i) + (mode == 4 ? 5 : 0);
-          EXPECT_EQ(rig.pc.memory.Byte(d.DrawingSegment(), static_cast<uint16_t>(d.RowAddress(40 + r) + column)), want)
+          EXPECT_EQ(rig.pc.memory.Byte(d.DrawingSegment(),
+                                       static_cast<uint16_t>(d.RowAddress(40 + r) + column)),
+                    want)
               << "mode " << mode << " text mode " << textMode << " char " << i << " row " << r;
         }
       }
@@ -163,7 +175,8 @@ TEST(MouseLayer, HerculesPointerStaysOutOfTheMargins) {
 }
 
 TEST(MouseLayer, CursorShapesAndCoordinateDisplay) {
-  const std::pair<int, int> hotSpots[] = {{0, 0}, {0, 0}, {6, 1}, {2, 2}, {7, 7}, {7, 5}, {2, 2}, {0, 0}, {7, 7}, {0, 0}};
+  const std::pair<int, int> hotSpots[] = {{0, 0}, {0, 0}, {6, 1}, {2, 2}, {7, 7},
+                                          {7, 5}, {2, 2}, {0, 0}, {7, 7}, {0, 0}};
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(CursorShapeOf(k).hotX, hotSpots[k].first) << k;
     EXPECT_EQ(CursorShapeOf(k).hotY, hotSpots[k].second) << k;
@@ -187,7 +200,8 @@ TEST(Dialogs, WaitClickTakesOneButtonAloneOrAKey) {
   rig.Boot(3);
   pc::HeadlessPresenter& h = rig.presenter;
   std::string message;
-  ASSERT_TRUE(h.AddScript("press both\npolls 3\nrelease\npolls 3\nmove 30 40\nclick right\nkey j\nkey f1\n", message));
+  ASSERT_TRUE(h.AddScript(
+      "press both\npolls 3\nrelease\npolls 3\nmove 30 40\nclick right\nkey j\nkey f1\n", message));
   Dialogs& d = rig.editor.Dialog();
   Click c = d.WaitClick();
   EXPECT_EQ(c.button, 2);  // the chord of both buttons was ignored
@@ -256,13 +270,15 @@ TEST(Dialogs, ChoiceBoxAnswers) {
     const char* script;
     int answer;
   };
-  const Row rows[] = {{"click left", 1}, {"click right", 2}, {"key 1", 1}, {"key 2", 2}, {"key x\nkey esc", 0}};
+  const Row rows[] = {
+      {"click left", 1}, {"click right", 2}, {"key 1", 1}, {"key 2", 2}, {"key x\nkey esc", 0}};
   for (const Row& r : rows) {
     Rig rig;
     rig.Boot(3);
     std::string message;
     ASSERT_TRUE(rig.presenter.AddScript(r.script, message));
-    EXPECT_EQ(rig.editor.Dialog().ChoiceBox(10, 10, 50, "Filter", "Rauschen", "Kontur"), r.answer) << r.script;
+    EXPECT_EQ(rig.editor.Dialog().ChoiceBox(10, 10, 50, "Filter", "Rauschen", "Kontur"), r.answer)
+        << r.script;
   }
 }
 

@@ -288,9 +288,11 @@ uint16_t Dos::FindFirst(std::string_view pattern, uint8_t attributes, DirectoryS
   for (const fs::directory_entry& e : fs::directory_iterator(dir.host, ec)) list.push_back(e);
   // Listed in the order of their DOS names, so a search is the same on
   // every host file system.
-  std::sort(list.begin(), list.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    return UpperString(a.path().filename().string()) < UpperString(b.path().filename().string());
-  });
+  std::sort(list.begin(), list.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) {
+              return UpperString(a.path().filename().string()) <
+                     UpperString(b.path().filename().string());
+            });
   for (const fs::directory_entry& e : list) {
     const std::string name = DosNameOf(e.path().filename().string());
     if (name.empty() || name == "." || name == "..") continue;

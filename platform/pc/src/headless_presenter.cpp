@@ -152,6 +152,13 @@ void HeadlessPresenter::Keys(std::string_view text) {
   for (char c : text) Key(CharacterKey(c));
 }
 
+void HeadlessPresenter::Call(std::function<void()> f) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Call;
+  s.call = std::move(f);
+  steps_.push_back(std::move(s));
+}
+
 void HeadlessPresenter::Pump() {
   if (pollsToSkip_ > 0) {
     --pollsToSkip_;
@@ -177,8 +184,10 @@ void HeadlessPresenter::Wait(int ms) {
   // Time passes; input waits for the program's next poll, but a shot taken
   // now shows what the program shows while it waits.
   pc_.AdvanceClock(ms);
-  while (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::Shot && pollsToSkip_ == 0 &&
-         pc_.NowMs() >= waitUntil_)
+  while (!steps_.empty() &&
+         (steps_.front().kind == ScriptStep::Kind::Shot ||
+          steps_.front().kind == ScriptStep::Kind::Call) &&
+         pollsToSkip_ == 0 && pc_.NowMs() >= waitUntil_)
     Step();
 }
 
@@ -213,6 +222,9 @@ void HeadlessPresenter::Step() {
       }
       break;
     }
+    case ScriptStep::Kind::Call:
+      s.call();
+      break;
     case ScriptStep::Kind::Quit:
       pc_.PowerOff(0);
   }

@@ -28,9 +28,9 @@ PcConfig Config(CardKind card, bool mouse = true) {
 class ScratchDir : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pixtra-pc-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("pixtra-pc-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -60,8 +60,8 @@ TEST_F(DosTest, ResolvesPathsWithoutRegardToCase) {
       {"d:\\drawings\\plan.dat", 0, dir_ / "Drawings" / "Plan.Dat"},
       {"D:/Drawings/../DRAWINGS/./plan.dat", 0, dir_ / "Drawings" / "Plan.Dat"},
       {"D:\\..\\..\\DRAWINGS\\PLAN.DAT", 0, dir_ / "Drawings" / "Plan.Dat"},  // stays at the root
-      {"D:\\DRAWINGS\\NEW.DAT", 0, dir_ / "Drawings" / "NEW.DAT"},             // may be created
-      {"D:\\DRAWINGS\\TRACE.BMP ", 0, dir_ / "Drawings" / "TRACE.BMP"},        // trailing blank
+      {"D:\\DRAWINGS\\NEW.DAT", 0, dir_ / "Drawings" / "NEW.DAT"},            // may be created
+      {"D:\\DRAWINGS\\TRACE.BMP ", 0, dir_ / "Drawings" / "TRACE.BMP"},       // trailing blank
       {"D:\\NOWHERE\\PLAN.DAT", dos_error::kPathNotFound, {}},
       {"D:\\DRAWINGS\\PLAN.DAT\\X", dos_error::kPathNotFound, {}},
       {"Q:\\PLAN.DAT", dos_error::kInvalidDrive, {}},
@@ -107,7 +107,8 @@ TEST_F(DosTest, DirectorySearchWithAttributesAndWildcards) {
   EXPECT_EQ(names("C:\\*.DAT", 0), (V{"ONE.DAT", "TWO.DAT"}));
   EXPECT_EQ(names("C:\\T*.*", 0), (V{"THREE.PCX", "TWO.DAT"}));
   EXPECT_EQ(names("C:\\???.*", 0), (V{"ONE.DAT", "TWO.DAT"}));
-  EXPECT_EQ(names("C:\\*.*", dos_attribute::kDirectory), (V{"ONE.DAT", "SUB", "THREE.PCX", "TWO.DAT"}));
+  EXPECT_EQ(names("C:\\*.*", dos_attribute::kDirectory),
+            (V{"ONE.DAT", "SUB", "THREE.PCX", "TWO.DAT"}));
   EXPECT_EQ(names("C:\\*.*", 0), (V{"ONE.DAT", "THREE.PCX", "TWO.DAT"}));
   // An empty directory still holds "." and "..", so the search succeeds.
   EXPECT_EQ(names("C:\\SUB\\*.*", dos_attribute::kAny), (V{".", ".."}));
@@ -208,12 +209,14 @@ TEST(DosWildcard, MatchesEightDotThreeFields) {
     bool match;
   };
   const Row rows[] = {
-      {"*.*", "ABC.DAT", true},   {"*.*", "ABC", true},        {"*.DAT", "abc.dat", true},
-      {"*.DAT", "ABC.PCX", false}, {"A?C.*", "ABC.X", true},   {"A??.*", "AB.X", true},
-      {"A?.*", "ABC.X", false},   {"*", "ABC", true},          {"*", "ABC.DAT", false},
-      {"PXT$$$$?.PXT", "PXT$$$$1.PXT", true},
+      {"*.*", "ABC.DAT", true},   {"*.*", "ABC", true},
+      {"*.DAT", "abc.dat", true}, {"*.DAT", "ABC.PCX", false},
+      {"A?C.*", "ABC.X", true},   {"A??.*", "AB.X", true},
+      {"A?.*", "ABC.X", false},   {"*", "ABC", true},
+      {"*", "ABC.DAT", false},    {"PXT$$$$?.PXT", "PXT$$$$1.PXT", true},
   };
-  for (const Row& r : rows) EXPECT_EQ(MatchDosWildcard(r.pattern, r.name), r.match) << r.pattern << " " << r.name;
+  for (const Row& r : rows)
+    EXPECT_EQ(MatchDosWildcard(r.pattern, r.name), r.match) << r.pattern << " " << r.name;
   EXPECT_EQ(DosNameOf("plan.dat"), "PLAN.DAT");
   EXPECT_EQ(DosNameOf("toolongname.dat"), "");
   EXPECT_EQ(DosNameOf("a.b.c"), "");
@@ -230,8 +233,8 @@ TEST(VideoCard, AnswersTheDetectionServicesOfEachCard) {
     uint8_t bootMode;
   };
   const Row rows[] = {
-      {CardKind::Vga, 0x1A, 3, 0, 3},      {CardKind::EgaColour, 0, 3, 0, 3},
-      {CardKind::EgaMono, 0, 3, 1, 7},     {CardKind::Hercules, 0, 0x10, 0, 7},
+      {CardKind::Vga, 0x1A, 3, 0, 3},  {CardKind::EgaColour, 0, 3, 0, 3},
+      {CardKind::EgaMono, 0, 3, 1, 7}, {CardKind::Hercules, 0, 0x10, 0, 7},
       {CardKind::None, 0, 0x10, 0, 0},
   };
   for (const Row& r : rows) {
@@ -265,14 +268,18 @@ TEST(RomFont, CoversTheCharactersOfTheScreens) {
   // The upper half is where vector 1Fh points.
   const FarPointer upper = pc.memory.Vector(0x1F);
   ASSERT_NE(upper.segment, 0);
-  for (const char* s : {"A", "z", "0", "ä", "ö", "ü", "Ä", "Ö", "Ü", "ß", "µ", "«", "░", "█", "┌", "─", "┐", "│", "└", "┘"}) {
+  for (const char* s : {"A", "z", "0", "ä", "ö", "ü", "Ä", "Ö", "Ü", "ß",
+                        "µ", "«", "░", "█", "┌", "─", "┐", "│", "└", "┘"}) {
     const std::string cp = ToCodePage437(s);
     ASSERT_EQ(cp.size(), 1u) << s;
     const auto c = static_cast<uint8_t>(cp[0]);
     int ink = 0;
     for (int r = 0; r < 8; ++r) {
-      const uint8_t rom = c < 128 ? pc.memory.Byte(kRomFont.segment, static_cast<uint16_t>(kRomFont.offset + c * 8 + r))
-                                  : pc.memory.Byte(upper.segment, static_cast<uint16_t>(upper.offset + (c - 128) * 8 + r));
+      const uint8_t rom =
+          c < 128
+              ? pc.memory.Byte(kRomFont.segment, static_cast<uint16_t>(kRomFont.offset + c * 8 + r))
+              : pc.memory.Byte(upper.segment,
+                               static_cast<uint16_t>(upper.offset + (c - 128) * 8 + r));
       EXPECT_EQ(rom, RomFont()[c][r]);
       ink += __builtin_popcount(rom);
     }
@@ -359,7 +366,8 @@ TEST(ScreenImage, ConvertsHerculesInterleaveAndScales) {
   std::vector<uint32_t> out(static_cast<size_t>(720 * 2) * 348 * 3);
   ConvertScaled(pc.memory, f, s, out.data(), 1440);
   for (int dy = 0; dy < 3; ++dy)
-    for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(out[static_cast<size_t>((15 + dy) * 1440 + dx)], 0xFFFFFFFFu);
+    for (int dx = 0; dx < 2; ++dx)
+      EXPECT_EQ(out[static_cast<size_t>((15 + dy) * 1440 + dx)], 0xFFFFFFFFu);
   EXPECT_EQ(out[static_cast<size_t>(15 * 1440 + 2)], 0xFF000000u);
   EXPECT_EQ(ScaleFor({DisplayFrame::Kind::Graphics, 640, 480, 0xA000, 80}, 2).y, 2);
 }
@@ -371,7 +379,8 @@ TEST_F(PresenterTest, PlaysAScriptAndSavesPng) {
   pc.video.SetMode(0x11);
   HeadlessPresenter h(pc);
   std::string message;
-  ASSERT_TRUE(h.AddScript("# comment\nmove 10 20\nclick left\nkey J\nwait 100\nshot a.png\n", message))
+  ASSERT_TRUE(
+      h.AddScript("# comment\nmove 10 20\nclick left\nkey J\nwait 100\nshot a.png\n", message))
       << message;
   EXPECT_FALSE(h.AddScript("jump 1 2\n", message));
   EXPECT_NE(message.find("Zeile 1"), std::string::npos);

@@ -31,11 +31,12 @@ namespace pixtra::pc {
 class Pc;
 
 struct ScriptStep {
-  enum class Kind { Move, Buttons, Key, WaitMs, Polls, Shot, Quit } kind = Kind::Polls;
-  int x = 0, y = 0;      // Move; WaitMs / Polls use x
-  uint16_t buttons = 0;  // Buttons
-  KeyStroke key;         // Key
-  std::string file;      // Shot
+  enum class Kind { Move, Buttons, Key, WaitMs, Polls, Shot, Quit, Call } kind = Kind::Polls;
+  int x = 0, y = 0;            // Move; WaitMs / Polls use x
+  uint16_t buttons = 0;        // Buttons
+  KeyStroke key;               // Key
+  std::string file;            // Shot
+  std::function<void()> call;  // Call
 };
 
 class HeadlessPresenter : public Host {
@@ -51,6 +52,8 @@ class HeadlessPresenter : public Host {
   void Click(uint16_t button);  // 1 left, 2 right, 3 both
   void Key(KeyStroke key);
   void Keys(std::string_view text);
+  // Runs f when the script reaches this point (a test's look at the screen).
+  void Call(std::function<void()> f);
 
   void SetShotDirectory(const std::filesystem::path& dir) { shotDirectory_ = dir; }
   // Called at every poll once the script is used up; by default the PC is
