@@ -339,33 +339,30 @@ int Dos::FreeHandle() const {
   return -1;
 }
 
-uint16_t Dos::Open(std::string_view dosPath, Access access, int& handle) {
+uint16_t Dos::OpenWith(std::string_view dosPath, int flags, int& handle) {
   handle = -1;
   const Resolved r = Resolve(dosPath);
   if (r.error) return r.error;
   if (IsDirectory(r.host)) return dos_error::kAccessDenied;
   const int h = FreeHandle();
   if (h < 0) return dos_error::kTooManyOpenFiles;
-  const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
-  const int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
+  const int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return FromErrno(errno);
   fds_[h] = fd;
   handle = h;
   return dos_error::kNone;
 }
 
+uint16_t Dos::Open(std::string_view dosPath, Access access, int& handle) {
+  return OpenWith(dosPath,
+                  access == Access::Read    ? O_RDONLY
+                  : access == Access::Write ? O_WRONLY
+                                            : O_RDWR,
+                  handle);
+}
+
 uint16_t Dos::Create(std::string_view dosPath, int& handle) {
-  handle = -1;
-  const Resolved r = Resolve(dosPath);
-  if (r.error) return r.error;
-  if (IsDirectory(r.host)) return dos_error::kAccessDenied;
-  const int h = FreeHandle();
-  if (h < 0) return dos_error::kTooManyOpenFiles;
-  const int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return FromErrno(errno);
-  fds_[h] = fd;
-  handle = h;
-  return dos_error::kNone;
+  return OpenWith(dosPath, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
 uint16_t Dos::Read(int handle, std::span<uint8_t> into, size_t& got) {

@@ -134,6 +134,7 @@ class Dos {
   };
   Parsed Parse(std::string_view dosPath) const;
   int FreeHandle() const;
+  uint16_t OpenWith(std::string_view dosPath, int flags, int& handle);
 
   std::map<char, Drive> drives_;
   char currentDrive_ = 'C';
