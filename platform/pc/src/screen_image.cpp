@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "platform/safe_file.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -152,23 +154,10 @@ bool WritePng(const ScreenImage& image, const std::filesystem::path& path, std::
   Chunk(file, "IHDR", header);
   Chunk(file, "IDAT", packed);
   Chunk(file, "IEND", {});
-  const std::filesystem::path temp = path.string() + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    message = "PNG: kann nicht geschrieben werden: " + path.string();
-    return false;
-  }
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(temp.c_str());
-    message = "PNG: kann nicht geschrieben werden: " + path.string();
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    message = "PNG: kann nicht geschrieben werden: " + path.string();
+  platform::ReplacementFile out;
+  std::FILE* f = out.Open(path) ? out.File() : nullptr;
+  if (f == nullptr || std::fwrite(file.data(), 1, file.size(), f) != file.size() || !out.Commit()) {
+    message = "PNG: " + path.string() + ": " + out.message();
     return false;
   }
   return true;

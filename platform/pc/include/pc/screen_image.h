@@ -40,7 +40,7 @@ void ConvertScaled(const Memory& memory, const DisplayFrame& frame, ScaleFactors
                    int stride);
 
 // Writes the image as an 8-bit greyscale PNG; false with a message on failure
-// (the file is written beside and renamed, so a failure leaves none).
+// (a failed write leaves no file and an old one as it was).
 bool WritePng(const ScreenImage& image, const std::filesystem::path& path, std::string& message);
 
 }  // namespace pixtra::pc
