@@ -38,6 +38,7 @@
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
 #include "platform/safe_file.h"
+#include "preview.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
@@ -134,6 +135,8 @@ struct Options {
   std::optional<pixtra::cli::Shard> shard;
   std::optional<std::string> base;
   bool skipExisting = false;
+  std::optional<std::string> preview;
+  bool previewNodes = false;
 };
 
 struct Job {
@@ -261,6 +264,14 @@ void AddOptions(CLI::App& app, Options& o) {
          Tr("die Ergebnisse liegen unter OUT wie die Eingaben unter DIR (gespiegelter "
             "Verzeichnisbaum); Eingaben außerhalb von DIR werden abgelehnt."))
       ->type_name("DIR");
+  app.add_option_function<std::string>(
+         "--preview", [&o](const std::string& png) { o.preview = png; },
+         Tr("zeichnet das Ergebnis zum Ansehen über die grau gezeigte Eingabe in dieses PNG-Bild "
+            "(nur bei einer Eingabe)."))
+      ->type_name("OUT.png");
+  app.add_flag("--preview-nodes", o.previewNodes,
+               Tr("im Vorschaubild alles rot, mit Knotenmarken an Anfang und Ende jedes "
+                  "Elements."));
   app.add_flag(
       "--skip-existing", o.skipExisting,
       Tr("Eingaben überspringen, deren Ergebnis schon da ist (ein Ergebnis erscheint erst, "
@@ -411,6 +422,19 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     jobs.push_back(job);
   }
   if (!OutputsSpareTheInputs(jobs)) return std::nullopt;
+  if (o.preview) {
+    if (jobs.size() != 1) {
+      Fail(Tr("--preview nimmt genau eine Eingabe"));
+      return std::nullopt;
+    }
+    Job picture = jobs[0];
+    picture.output = *o.preview;
+    if (picture.output == jobs[0].output) {
+      Fail(Tr("--preview und OUT nennen dieselbe Datei"));
+      return std::nullopt;
+    }
+    if (!OutputsSpareTheInputs({picture})) return std::nullopt;
+  }
   if (o.skipExisting) {
     // Results are renamed into place whole, so one that exists is complete.
     std::erase_if(jobs, [&](const Job& job) {
@@ -717,6 +741,9 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;
   }
 
+  // The preview shows the scan as it came, before any pre-treatment.
+  std::optional<pixtra::raster::RasterImage> scan;
+  if (o.preview) scan = image;
   CommandSteps steps(label, raster, image, paths, settings, live, o.quiet);
   pixtra::shell::VectoriseOutcome outcome = pixtra::shell::RunStartSequence(settings, steps);
   if (gInterrupted) return fail(Tr("abgebrochen"));
@@ -734,6 +761,17 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     return fail(Tr("Vektorisierung fehlgeschlagen") + (": " + steps.engineMessage()));
   pixtra::vectoriser::VafWriter::SetResolution(paths.vectorFile, image.info->biXPelsPerMeter,
                                                image.info->biYPelsPerMeter);
+
+  if (scan) {
+    pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(paths.vectorFile);
+    pixtra::cli::PreviewOptions look;
+    look.nodes = o.previewNodes;
+    if (!vectors.ok) return fail(TrMessage(vectors.message));
+    if (!pixtra::cli::WritePng(pixtra::cli::DrawPreview(*scan, vectors.document, look), *o.preview,
+                               message)) {
+      return fail(message);
+    }
+  }
 
   fs::path result = paths.vectorFile;
   pixtra::shell::VectoriseCounts counts = outcome.counts;

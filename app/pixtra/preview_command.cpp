@@ -1,0 +1,60 @@
+// pixtra preview IN VECTORS OUT.png: the vectors of a VAF file drawn over the
+// greyed scan they came from, to look at a result.
+
+#include <cstdio>
+#include <memory>
+
+#include "command.h"
+#include "front_ends.h"
+#include "messages.h"
+#include "preview.h"
+#include "raster/raster_sniff.h"
+
+namespace {
+
+using pixtra::cli::Tr;
+
+struct Arguments {
+  std::string scan, vectors, out;
+  pixtra::cli::PreviewOptions options;
+};
+
+int Run(const Arguments& a) {
+  pixtra::raster::RasterState state;
+  pixtra::cli::RasterTerminal frontEnd(state);
+  pixtra::raster::RasterImage image;
+  if (!pixtra::raster::LoadImageFileByContent(state, image, a.scan)) return 1;
+  pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(a.vectors);
+  if (!vectors.ok) {
+    std::fprintf(stderr, "pixtra preview: %s\n", pixtra::cli::TrMessage(vectors.message).c_str());
+    return 1;
+  }
+  std::string message;
+  if (!pixtra::cli::WritePng(pixtra::cli::DrawPreview(image, vectors.document, a.options), a.out,
+                             message)) {
+    std::fprintf(stderr, "pixtra preview: %s\n", message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+pixtra::cli::RunFn Setup(CLI::App& app) {
+  auto a = std::make_shared<Arguments>();
+  app.add_option("IN", a->scan, Tr("die Rasterdatei, aus der die Vektoren stammen"))->required();
+  app.add_option("VECTORS", a->vectors, Tr("die VAF-Datei"))->required();
+  app.add_option("OUT", a->out, Tr("das PNG-Bild, das geschrieben wird"))->required();
+  app.add_flag("--nodes", a->options.nodes,
+               Tr("alles rot, mit Knotenmarken an Anfang und Ende jedes Elements (sonst Linien "
+                  "rot, Bezierkurven blau, Bögen grün)"));
+  app.add_flag_callback(
+      "--no-raster", [a] { a->options.showRaster = false; },
+      Tr("weiß statt der grauen Rasterdaten unter den Vektoren"));
+  return [a] { return Run(*a); };
+}
+
+const pixtra::cli::Registration reg{
+    "preview", "IN VECTORS OUT.png",
+    N_("zeichnet die Vektoren einer VAF-Datei über die grau gezeigte Rasterdatei, als PNG-Bild"),
+    Setup};
+
+}  // namespace
