@@ -234,6 +234,41 @@ TEST_F(PxtwinTest, StatusLineOfALargeScanAndSaving) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(PxtwinTest, InOutWaitShowsProgressAndCancelsTheLoad) {
+  MainWindow& w = Start();
+  raster::RasterImage image;
+  raster::CreateBlankImage(image, 800, 1000);
+  raster::RasterState state;
+  std::string path = (dir_ / "big.pcx").string();
+  ASSERT_TRUE(raster::SaveRasterFile(state, image, path));
+  std::string title, text;
+  int barBefore = -1, barAfter = -1;
+  app_->FrontEnd().afterPump = [&] {
+    WaitDialog* d = app_->FrontEnd().OpenWaitDialog();
+    ASSERT_TRUE(d);
+    if (app_->State().raster.progressFraction < 0.5 || !title.empty()) return;
+    title = d->windowTitle().toStdString();
+    text = d->ItemText(100);
+    barBefore = d->Item(102)->width();
+    d->Tick();
+    barAfter = d->Item(102)->width();
+    PostClick(d->Item(win::IDCANCEL));
+  };
+  win::PushAnswer({"OpenFile", win::IDOK, path});
+  w.Command(shell::kCmdLoadRaster);
+  app_->FrontEnd().afterPump = nullptr;
+  EXPECT_EQ(title, "Warten");
+  EXPECT_EQ(text, "Bilddaten laden");
+  EXPECT_GT(barAfter, barBefore);
+  EXPECT_FALSE(app_->FrontEnd().OpenWaitDialog());
+  // A cancelled load keeps the rows read so far (white); the rest of the
+  // zero-filled block is black.
+  ASSERT_TRUE(w.View());
+  EXPECT_FALSE(app_->State().image.IsBlack(5, 10));
+  EXPECT_TRUE(app_->State().image.IsBlack(5, 990));
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(PxtwinTest, ChecksAndLongPaths) {
   MainWindow& w = Start();
   for (int id : {shell::kCmdDilate, shell::kCmdZoom, shell::kCmdFilter, shell::kCmdSaveRaster})
