@@ -19,6 +19,11 @@ std::string FormatV(const char* format, va_list args) {
   return buffer;
 }
 
+std::string NoSuchPage(int page, int pages) {
+  return "Seite " + std::to_string(page) + " gibt es nicht: die Datei hat " +
+         std::to_string(pages) + (pages == 1 ? " Seite" : " Seiten");
+}
+
 void DecodeRun::Warn(const std::string& text) {
   if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end()) {
     warnings_.push_back(text);

@@ -71,6 +71,9 @@ class DecodeRun {
   std::vector<std::string> warnings_;
 };
 
+// "Seite N gibt es nicht: die Datei hat M Seiten".
+std::string NoSuchPage(int page, int pages);
+
 // printf-style text into a string.
 std::string FormatV(const char* format, va_list args);
 

@@ -212,6 +212,11 @@ bool ImportBytes(RasterState& state, RasterImage& image, ImageFormat format,
                  std::span<const uint8_t> data, const std::string* path,
                  const ImportOptions& options, ImportReport& report) {
   report.format = format;
+  // Only TIFF and PDF files have pages; the others have one.
+  if (options.page != 1 && format != ImageFormat::kTiff && format != ImageFormat::kPdf) {
+    state.lastRasterMessage = import::NoSuchPage(options.page, 1);
+    return false;
+  }
   DecodedImage decoded;
   bool ok;
   if (IsImportFormat(format)) {

@@ -131,8 +131,7 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   out.pages = doc->pages();
   const int page = run.options().page;
   if (out.pages < 1 || page < 1 || page > out.pages) {
-    run.Fail("Seite " + std::to_string(page) + " gibt es nicht: die Datei hat " +
-             std::to_string(std::max(0, out.pages)) + (out.pages == 1 ? " Seite" : " Seiten"));
+    run.Fail(NoSuchPage(page, std::max(0, out.pages)));
     return false;
   }
   std::unique_ptr<poppler::page> p(doc->create_page(page - 1));

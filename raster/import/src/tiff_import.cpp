@@ -56,8 +56,19 @@ int OnError(TIFF*, void* user, const char* module, const char* format, va_list a
   return 1;
 }
 
+// Warnings about what libtiff mends or skips by itself (the private tag 253
+// and the missing StripByteCounts of the suite's own TIFF files, say) say
+// nothing a user could act on; the others are passed on.
+bool Harmless(const std::string& text) {
+  return text.find("Unknown field with tag") != std::string::npos ||
+         text.find("missing required \"StripByteCounts\"") != std::string::npos;
+}
+
 int OnWarning(TIFF*, void* user, const char* module, const char* format, va_list args) {
-  static_cast<DecodeRun*>(user)->WarnV(module, format, args);
+  std::string text = FormatV(format, args);
+  if (Harmless(text)) return 1;
+  if (module && *module) text = std::string(module) + ": " + text;
+  static_cast<DecodeRun*>(user)->Warn(text);
   return 1;
 }
 
@@ -218,8 +229,7 @@ bool DecodeTiff(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
   out.pages = std::max<int>(1, pages);
   const int page = run.options().page;
   if (page < 1 || page > out.pages) {
-    run.Fail("Seite " + std::to_string(page) + " gibt es nicht: die Datei hat " +
-             std::to_string(out.pages) + (out.pages == 1 ? " Seite" : " Seiten"));
+    run.Fail(NoSuchPage(page, out.pages));
     return false;
   }
   if (page > 1 && !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1))) {

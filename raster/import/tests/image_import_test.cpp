@@ -141,6 +141,10 @@ TEST_F(PeerFileTest, PagesOfATwoPageTiffAndInvertedInput) {
   RasterImage image;
   EXPECT_FALSE(ImportImageFile(state, image, Path("two.tif"), page2));
   EXPECT_EQ(state.lastRasterMessage, "Seite 3 gibt es nicht: die Datei hat 2 Seiten");
+  ASSERT_TRUE(SaveRasterFile(state, second, Path("one.bmp")));
+  page2.page = 2;
+  EXPECT_FALSE(ImportImageFile(state, image, Path("one.bmp"), page2));
+  EXPECT_EQ(state.lastRasterMessage, "Seite 2 gibt es nicht: die Datei hat 1 Seite");
 
   ImportOptions invert;
   invert.invert = true;
@@ -250,6 +254,29 @@ TEST(ImportSniffTest, ASuiteFileWithTheWrongNameLoadsByContent) {
       << state.lastRasterMessage;
   EXPECT_EQ(report.format, ImageFormat::kPcx);
   EXPECT_EQ(DifferentPixels(image, drawing), 0);
+}
+
+// libtiff's and libpng's warnings reach the report once each; what libtiff
+// mends by itself in the suite's own TIFF files is not worth one.
+TEST(ImportWarningsTest, EachWarningOnceAndNoneForTheSuitesTiff) {
+  TempDir dir;
+  RasterState state;
+  ASSERT_TRUE(SaveRasterFile(state, Drawing(64, 48, 2), dir.File("suite.tif")));
+  RasterImage image;
+  ImportReport report;
+  ASSERT_TRUE(ImportImageFile(state, image, dir.File("suite.tif"), {}, &report));
+  EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+
+  // A PNG whose text chunk has a broken CRC: libpng warns and skips it.
+  ASSERT_TRUE(SaveExportImage(state, Drawing(64, 48, 2), dir.File("d.png")));
+  std::vector<uint8_t> png = ReadBytes(dir.File("d.png"));
+  const uint8_t text[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0};
+  png.insert(png.begin() + 33, std::begin(text), std::end(text));  // after IHDR
+  png.insert(png.begin() + 33, std::begin(text), std::end(text));
+  ImportReport pngReport;
+  ASSERT_TRUE(ImportImageData(state, image, png, {}, &pngReport)) << state.lastRasterMessage;
+  ASSERT_EQ(pngReport.warnings.size(), 1u);
+  EXPECT_NE(pngReport.warnings[0].find("CRC"), std::string::npos) << pngReport.warnings[0];
 }
 
 // A valid file of each kind, written by our writers or libtiff, to cut and
