@@ -1,5 +1,6 @@
 // Helper of the outline-mode comparison with potrace (bench/dtp_vs_potrace.py):
 //   sheet OUT.pbm              the small shapes and lettering on one sheet
+//   schematic WIDTH OUT.pbm    a circuit drawing with WIDTH-pixel strokes and filled parts
 //   crop IN.pbm TOP BOTTOM OUT.pbm   rows TOP .. BOTTOM-1
 //   trace IN.bmp OUT.vaf       an outline-mode run as the shell starts it (merge pass on)
 //   render IN.vaf OUT.pbm      filled outlines plus a one-pixel stroke, at the image size
@@ -154,6 +155,67 @@ sample::SampleCanvas ShapeSheet() {
   for (int i = 0; i < 5; ++i)
     sample::DrawText(sheet, {20, double(textTop + i * 90)}, heights[i], lines[i], widths[i]);
   return sheet;
+}
+
+// A circuit diagram at 300 dpi: wires, component boxes, resistor zigzags,
+// capacitor plates, a ground symbol, filled junction dots, diode triangles
+// and lettering, every stroke `width` pixels wide.
+sample::SampleCanvas Schematic(double width) {
+  sample::SampleCanvas c(1800, 1200);
+  using sample::Point;
+  const double w = width;
+  for (int row = 0; row < 3; ++row) {
+    const double y = 200 + 380 * row;
+    sample::DrawLine(c, {80, y}, {1720, y}, w);  // the bus of the row
+    for (int k = 0; k < 6; ++k) {
+      const double x = 200 + 260 * k + 30 * row;
+      const int kind = (k + row) % 4;
+      sample::DrawLine(c, {x, y}, {x, y + 60}, w);
+      if (kind == 0) {  // resistor
+        std::vector<Point> zig{{x, y + 60}};
+        for (int i = 0; i < 6; ++i) zig.push_back({x + (i % 2 ? -18.0 : 18.0), y + 72 + 16 * i});
+        zig.push_back({x, y + 168});
+        sample::DrawPolyline(c, zig, w);
+      } else if (kind == 1) {  // capacitor
+        sample::DrawLine(c, {x, y + 60}, {x, y + 104}, w);
+        sample::DrawLine(c, {x - 40, y + 104}, {x + 40, y + 104}, w + 1);
+        sample::DrawLine(c, {x - 40, y + 124}, {x + 40, y + 124}, w + 1);
+        sample::DrawLine(c, {x, y + 124}, {x, y + 168}, w);
+      } else if (kind == 2) {  // diode
+        sample::FillPolygon(c, {{x - 30, y + 80}, {x + 30, y + 80}, {x, y + 130}});
+        sample::DrawLine(c, {x - 30, y + 132}, {x + 30, y + 132}, w);
+        sample::DrawLine(c, {x, y + 60}, {x, y + 80}, w);
+        sample::DrawLine(c, {x, y + 132}, {x, y + 168}, w);
+      } else {  // a boxed part with a round lamp
+        sample::DrawRectangle(c, {x - 45, y + 60}, {x + 45, y + 168}, w);
+        sample::DrawCircle(c, {x, y + 114}, 28, w);
+        sample::DrawLine(c, {x - 20, y + 94}, {x + 20, y + 134}, w);
+      }
+      sample::DrawLine(c, {x, y + 168}, {x, y + 230}, w);
+      sample::DrawLine(c, {x - 130, y + 230}, {x + 130, y + 230}, w);
+      sample::FillDisc(c, {x, y}, 2.5 * w + 3);
+      sample::FillDisc(c, {x, y + 230}, 2.5 * w + 3);
+      char label[8];
+      std::snprintf(label, sizeof label, "%c%d", "RCDL"[kind], row * 6 + k + 1);
+      sample::DrawText(c, {x + 40, y + 20}, 24, label, std::max(1.0, w - 1));
+    }
+    // ground symbol at the row's end
+    const double gx = 1660, gy = y + 230;
+    sample::DrawLine(c, {gx, y}, {gx, gy}, w);
+    for (int i = 0; i < 3; ++i)
+      sample::DrawLine(c, {gx - 36 + 12 * i, gy + 12 * i}, {gx + 36 - 12 * i, gy + 12 * i}, w);
+  }
+  sample::FillRectangle(c, 60, 1140, 600, 1160);
+  sample::DrawText(c, {640, 1120}, 40, "SCHALTPLAN 1:1", w + 1);
+  return c;
+}
+
+int SchematicSheet(double width, const std::string& out) {
+  if (!(width >= 1 && width <= 20) || !WritePbm(out, ToMask(Schematic(width)))) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 int Sheet(const std::string& out) {
@@ -318,6 +380,7 @@ int Segments(const std::string& vaf) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "sheet") return Sheet(a[1]);
+  if (a.size() == 3 && a[0] == "schematic") return SchematicSheet(std::atof(a[1].c_str()), a[2]);
   if (a.size() == 5 && a[0] == "crop")
     return Crop(a[1], std::atoi(a[2].c_str()), std::atoi(a[3].c_str()), a[4]);
   if (a.size() == 3 && a[0] == "trace") return Trace(a[1], a[2]);
@@ -325,7 +388,7 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "iou") return Iou(a[1], a[2]);
   if (a.size() == 2 && a[0] == "segments") return Segments(a[1]);
   std::fprintf(stderr,
-               "usage: dtp_compare_tool sheet OUT.pbm | crop IN.pbm TOP "
+               "usage: dtp_compare_tool sheet OUT.pbm | schematic WIDTH OUT.pbm | crop IN.pbm TOP "
                "BOTTOM OUT.pbm | trace IN.bmp "
                "OUT.vaf | render IN.vaf OUT.pbm | iou A.pnm B.pnm | segments IN.vaf\n");
   return 2;

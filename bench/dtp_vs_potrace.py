@@ -20,19 +20,14 @@ timings.
 
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def run(cmd, **kw):
-    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
-    if r.returncode != 0:
-        sys.exit(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.strip()}")
-    return r.stdout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_helpers import pbm_size, run, svg_segments  # noqa: E402
 
 
 def timed(cmd, cwd=None):
@@ -56,40 +51,6 @@ def best_times(ours, theirs, repeat, cwd, fresh):
         t = timed(theirs, cwd)
         best_theirs = t if best_theirs is None else min(best_theirs, t)
     return best_ours, best_theirs
-
-
-def pbm_size(path):
-    with open(path, "rb") as f:
-        data = f.read(64)
-    fields = re.sub(rb"#[^\n]*\n", b" ", data).split()
-    return int(fields[1]), int(fields[2])
-
-
-NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|[A-Za-z]")
-
-
-def svg_segments(path):
-    """Lines and curves of every path in a potrace SVG file."""
-    with open(path) as f:
-        text = f.read()
-    per = {"c": 6, "l": 2, "m": 2, "s": 4, "q": 4, "t": 2, "h": 1, "v": 1}
-    total = 0
-    for d in re.findall(r'\sd="([^"]*)"', text):
-        cmd, numbers, first_pair = None, 0, False
-        for tok in NUMBER.findall(d):
-            if tok.isalpha():
-                cmd, numbers, first_pair = tok.lower(), 0, tok.lower() == "m"
-                continue
-            if cmd is None or cmd == "z":
-                continue
-            numbers += 1
-            if numbers == per[cmd]:
-                numbers = 0
-                if first_pair:
-                    first_pair = False  # the move itself; later pairs are lines
-                else:
-                    total += 1
-    return total
 
 
 def write_options(path):

@@ -1,6 +1,8 @@
 // pixtra vectorise IN... OUT: one raster file (or many) to vector files in a
 // single command, following the shell's vectorisation start without its
-// dialogs: pre-treatment, options file, input bitmap, engine, converter.
+// dialogs. A VAF result goes the shell's way (options file, input bitmap,
+// engine run, all in a private work directory); every other format is made
+// in memory: pre-treatment, engine, the converter's drawing, its writer.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,9 +34,11 @@
 #include "command.h"
 #include "convert/cad_cleanup.h"
 #include "convert/convert.h"
+#include "convert/drawing_sink.h"
 #include "front_ends.h"
 #include "image_input.h"
 #include "messages.h"
+#include "platform/memory_file.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
 #include "platform/safe_file.h"
@@ -83,10 +87,11 @@ const char* const kDescription =
        "als EINGABENAME.EXT in dieses Verzeichnis; EXT gibt --format an (sonst dxf).\n");
 
 const char* const kFooter =
-    N_("Jede Eingabe wird in einem eigenen temporären Verzeichnis bearbeitet, so dass\n"
-       "mehrere Läufe nebeneinander gehen; ein vorhandenes OUT wird nur durch ein\n"
-       "vollständiges Ergebnis ersetzt. Nach jeder Datei nennt eine Zeile ihre Größe\n"
-       "und die Zahl der Linien, Bögen und Bezierkurven.\n"
+    N_("Eine VAF-Ausgabe entsteht in einem eigenen temporären Verzeichnis, jedes\n"
+       "andere Format im Speicher, so dass mehrere Läufe nebeneinander gehen; ein\n"
+       "vorhandenes OUT wird nur durch ein vollständiges Ergebnis ersetzt. Nach jeder\n"
+       "Datei nennt eine Zeile ihre Größe und die Zahl der Linien, Bögen und\n"
+       "Bezierkurven.\n"
        "Exit-Status: 0 alles fertig, 1 eine Datei misslang, 2 falsche Argumente,\n"
        "130 abgebrochen.\n");
 
@@ -486,7 +491,7 @@ class RasterFrontEnd : public pixtra::cli::RasterTerminal {
 class CommandSteps : public pixtra::shell::VectoriseSteps {
  public:
   CommandSteps(const std::string& label, pixtra::raster::RasterState& raster,
-               pixtra::raster::RasterImage& image, const pixtra::vectoriser::VectoriserPaths& paths,
+               pixtra::raster::RasterImage& image, const pixtra::vectoriser::VectoriserPaths* paths,
                const pixtra::VectorizeSettings& settings, bool live, bool quiet)
       : label_(label),
         raster_(raster),
@@ -503,6 +508,11 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     }
   }
 
+  // The options of an in-memory run.
+  pixtra::vectoriser::VectoriserOptions& engineOptions() { return engine_.options; }
+  // The result of an in-memory run.
+  pixtra::convert::Drawing& drawing() { return drawingSink_.drawing(); }
+
   bool RasterOperation(int op) override {
     if (gInterrupted) return false;
     Say(Format(Tr("Rasteroperation %s"), Tr(pixtra::raster::RasterOpName(op)).c_str()));
@@ -512,15 +522,26 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   bool WriteVectoriserBitmap() override {
     if (gInterrupted) return false;
     Say(Tr("Rasterdaten werden vorbereitet"));
-    return pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_.image.string()) &&
+    if (!paths_) {
+      if (!bitmap_.ok()) {
+        raster_.lastRasterMessage = "kein Speicher fuer die Eingabebitmap";
+        return false;
+      }
+      return pixtra::raster::WriteVectoriserBitmapTo(raster_, image_, bitmap_.stream()) &&
+             !raster_.rasterCancelRequested;
+    }
+    return pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string()) &&
            !raster_.rasterCancelRequested;
   }
   bool RunVectoriser(pixtra::shell::VectoriseCounts& counts) override {
     if (gInterrupted) return false;
     Say(Tr(settings_.dtpVectorisation ? N_("Vektorisierung (DTP)") : N_("Vektorisierung (CAD)")));
-    pixtra::vectoriser::RunOutcome o = pixtra::vectoriser::RunVectoriser(
-        engine_, paths_, *engineFront_, pixtra::shell::EngineValues(settings_, {}));
-    const auto& c = engine_.vaf.counters();
+    const pixtra::vectoriser::ShellValues shell = pixtra::shell::EngineValues(settings_, {});
+    pixtra::vectoriser::RunOutcome o =
+        paths_ ? pixtra::vectoriser::RunVectoriser(engine_, *paths_, *engineFront_, shell)
+               : pixtra::vectoriser::TraceBitmap(engine_, bitmap_.path(), *engineFront_, shell,
+                                                 drawingSink_);
+    const auto& c = paths_ ? engine_.vaf.counters() : drawingSink_.counters();
     counts = {c.lineCount, c.arcCount, c.bezierCount};
     if (o.fatal) engineMessage_ = TrMessage(o.message);
     if (o.vafWriteFailed)
@@ -538,12 +559,14 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   std::string label_;
   pixtra::raster::RasterState& raster_;
   pixtra::raster::RasterImage& image_;
-  const pixtra::vectoriser::VectoriserPaths& paths_;
+  const pixtra::vectoriser::VectoriserPaths* paths_;  // null: in memory
   const pixtra::VectorizeSettings& settings_;
   bool quiet_;
   pixtra::vectoriser::EngineState engine_;
   std::unique_ptr<pixtra::vectoriser::RunFrontEnd> engineFront_;
   std::string engineMessage_;
+  pixtra::platform::MemoryFile bitmap_;
+  pixtra::convert::DrawingSink drawingSink_;
 };
 
 // ppm for a dpi figure: whole numbers as the raster files store them.
@@ -637,25 +660,100 @@ std::optional<bool> OptionsFileIsDtp(const fs::path& file, std::string& message)
   return options.opt_dtp_vek;
 }
 
-bool WriteHandOptions(const fs::path& from, const fs::path& to, std::optional<bool> dtp,
-                      std::string& message) {
+// The text of a hand-written options file, with a last line for the mode when it is forced.
+std::optional<std::string> HandOptionsText(const fs::path& from, std::optional<bool> dtp,
+                                           std::string& message) {
   std::ifstream in(from, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (!in && !in.eof()) {
+    message = Format(Tr("Optionendatei kann nicht uebernommen werden: %s"), from.c_str());
+    return std::nullopt;
+  }
   if (dtp) {
     // The engine takes the last line of a key, so this line decides the mode.
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += *dtp ? "OPT_DTP_VEK YES\n" : "OPT_DTP_VEK NO\n";
   }
+  return text;
+}
+
+bool WriteHandOptions(const std::string& text, const fs::path& from, const fs::path& to,
+                      std::string& message) {
   std::string reason;
   std::FILE* out = pixtra::platform::OpenWorkFile(to, "wb", reason);
   bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (out) ok = std::fclose(out) == 0 && ok;
-  if (!in || !ok) {
+  if (!ok) {
     message = Format(Tr("Optionendatei kann nicht uebernommen werden: %s"), from.c_str()) +
               (reason.empty() ? "" : " (" + reason + ")");
     return false;
   }
   return true;
+}
+
+// Cleans the drawing up for CAD; `counts` become those of the result.
+void CleanUp(pixtra::convert::Drawing& drawing, int preset, int dpi, double snapAngle, bool arcs,
+             pixtra::shell::VectoriseCounts& counts) {
+  namespace cv = pixtra::convert;
+  cv::CleanupTolerances t = cv::TolerancesFor(preset, dpi);
+  t.snapAngle = snapAngle;
+  t.arcs = arcs;
+  cv::CleanUpCad(drawing, t);
+  counts = {};
+  for (const cv::Segment& s : drawing.segments) {
+    if (std::holds_alternative<cv::LineSegment>(s)) {
+      ++counts.lineCount;
+    } else if (std::holds_alternative<cv::ArcSegment>(s)) {
+      ++counts.arcCount;
+    } else {
+      ++counts.bezierCount;
+    }
+  }
+}
+
+// Reads an options text into `options` as the engine reads its options file.
+bool ReadOptionsText(const std::string& text, pixtra::vectoriser::VectoriserOptions& options,
+                     std::string& message) {
+  options.opt_dtp_vek = false;
+  if (text.empty()) return true;
+  std::FILE* f = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  if (!f) {
+    message = Tr("Optionen nicht lesbar");
+    return false;
+  }
+  pixtra::vectoriser::OptionsReadResult r = pixtra::vectoriser::ReadOptionsStream(f, options);
+  std::fclose(f);
+  if (r.status == pixtra::vectoriser::OptionsReadResult::kBadLine) {
+    message = TrMessage(r.message);
+    return false;
+  }
+  return true;
+}
+
+// Writes the drawing as `format` over `to` (a temporary file beside it,
+// renamed when complete), or into standard output for "-".
+std::optional<std::string> WriteResult(char format, const pixtra::convert::Drawing& drawing,
+                                       const fs::path& to) {
+  namespace cv = pixtra::convert;
+  cv::ConvertSettings settings;
+  if (to == "-") {
+    pixtra::platform::MemoryFile result;
+    if (!result.ok()) return Tr("kein Speicher fuer das Ergebnis");
+    cv::Status written = cv::WriteDrawing(format, drawing, settings, result.path());
+    if (!written.ok())
+      return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
+    if (!CopyToStandardOutput(result.path())) return Tr("die Standardausgabe nimmt nichts mehr an");
+    return std::nullopt;
+  }
+  pixtra::platform::ReplacementFile file;
+  if (!file.Open(to))
+    return Format(Tr("Ausgabedatei kann nicht geschrieben werden: %s"), file.message().c_str());
+  cv::Status written = cv::WriteDrawing(format, drawing, settings, file.WritePath());
+  if (!written.ok())
+    return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
+  if (!file.Commit())
+    return Format(Tr("Ausgabedatei kann nicht geschrieben werden: %s"), file.message().c_str());
+  return std::nullopt;
 }
 
 // The engine's VAF file, cleaned up for CAD and written as `format` into
@@ -670,24 +768,20 @@ std::optional<std::string> CleanUpAndWrite(const fs::path& vaf, char format, con
   cv::ConvertSettings settings;
   cv::Result<cv::Drawing> drawing = cv::ReadDrawing('V', bytes, settings);
   if (!drawing.ok()) return TrMessage(drawing.message());
-  cv::CleanupTolerances t = cv::TolerancesFor(preset, dpi);
-  t.snapAngle = snapAngle;
-  t.arcs = arcs;
-  cv::CleanUpCad(drawing.value(), t);
-  counts = {};
-  for (const cv::Segment& s : drawing.value().segments) {
-    if (std::holds_alternative<cv::LineSegment>(s)) {
-      ++counts.lineCount;
-    } else if (std::holds_alternative<cv::ArcSegment>(s)) {
-      ++counts.arcCount;
-    } else {
-      ++counts.bezierCount;
-    }
-  }
+  CleanUp(drawing.value(), preset, dpi, snapAngle, arcs, counts);
   cv::Status written = cv::WriteDrawing(format, drawing.value(), settings, file);
   if (!written.ok())
     return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
   return std::nullopt;
+}
+
+// The vectors drawn over the scan into the --preview picture.
+bool WritePreview(const pixtra::raster::RasterImage& scan,
+                  const pixtra::vectoriser::VafDocument& vectors, const Options& o,
+                  std::string& message) {
+  pixtra::cli::PreviewOptions look;
+  look.nodes = o.previewNodes;
+  return pixtra::cli::WritePng(pixtra::cli::DrawPreview(scan, vectors, look), *o.preview, message);
 }
 
 // One input to one output; returns the exit status.
@@ -698,10 +792,7 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     return gInterrupted ? kExitInterrupted : kExitFailed;
   };
 
-  WorkDirectory work;
-  if (work.path().empty()) return fail(Tr("kein temporaeres Arbeitsverzeichnis"));
-  const pixtra::vectoriser::VectoriserPaths paths =
-      pixtra::vectoriser::MakeVectoriserPaths(work.path());
+  const bool inMemory = job.target->letter != 0;
 
   pixtra::VectorizeSettings settings;
   VectoriseChoice choice = o.choice;
@@ -715,13 +806,28 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   pixtra::shell::ApplyDialogChoice(settings, choice);
   // The dialog builds curves as Beziers only; a CAD user wants arcs.
   if (o.curves == Curves::Arcs) settings.onlyBeziers = 0;
+  std::optional<std::string> optionsText;
   if (o.optionsFile) {
     std::optional<bool> forced;
     if (o.modeGiven) forced = choice.mode == VectoriseMode::Dtp;
-    if (!WriteHandOptions(*o.optionsFile, paths.options, forced, message)) return fail(message);
-  } else {
-    pixtra::shell::ShellResult written = pixtra::shell::WriteOptionsFile(settings, paths.options);
-    if (!written.ok) return fail(TrMessage(written.caption + ": " + written.message));
+    optionsText = HandOptionsText(*o.optionsFile, forced, message);
+    if (!optionsText) return fail(message);
+  }
+
+  std::optional<WorkDirectory> work;
+  std::optional<pixtra::vectoriser::VectoriserPaths> paths;
+  if (!inMemory) {
+    work.emplace();
+    if (work->path().empty()) return fail(Tr("kein temporaeres Arbeitsverzeichnis"));
+    paths = pixtra::vectoriser::MakeVectoriserPaths(work->path());
+    if (optionsText) {
+      if (!WriteHandOptions(*optionsText, *o.optionsFile, paths->options, message))
+        return fail(message);
+    } else {
+      pixtra::shell::ShellResult written =
+          pixtra::shell::WriteOptionsFile(settings, paths->options);
+      if (!written.ok) return fail(TrMessage(written.caption + ": " + written.message));
+    }
   }
 
   pixtra::raster::RasterState raster;
@@ -744,7 +850,12 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   // The preview shows the scan as it came, before any pre-treatment.
   std::optional<pixtra::raster::RasterImage> scan;
   if (o.preview) scan = image;
-  CommandSteps steps(label, raster, image, paths, settings, live, o.quiet);
+  CommandSteps steps(label, raster, image, paths ? &*paths : nullptr, settings, live, o.quiet);
+  if (inMemory &&
+      !ReadOptionsText(optionsText ? *optionsText : pixtra::shell::FormatOptionsFile(settings),
+                       steps.engineOptions(), message)) {
+    return fail(message);
+  }
   pixtra::shell::VectoriseOutcome outcome = pixtra::shell::RunStartSequence(settings, steps);
   if (gInterrupted) return fail(Tr("abgebrochen"));
   if (!outcome.pretreated) {
@@ -759,62 +870,62 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   }
   if (!outcome.ran)
     return fail(Tr("Vektorisierung fehlgeschlagen") + (": " + steps.engineMessage()));
-  pixtra::vectoriser::VafWriter::SetResolution(paths.vectorFile, image.info->biXPelsPerMeter,
-                                               image.info->biYPelsPerMeter);
-
-  if (scan) {
-    pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(paths.vectorFile);
-    pixtra::cli::PreviewOptions look;
-    look.nodes = o.previewNodes;
-    if (!vectors.ok) return fail(TrMessage(vectors.message));
-    if (!pixtra::cli::WritePng(pixtra::cli::DrawPreview(*scan, vectors.document, look), *o.preview,
-                               message)) {
-      return fail(message);
-    }
-  }
-
-  fs::path result = paths.vectorFile;
   pixtra::shell::VectoriseCounts counts = outcome.counts;
-  if (!o.raw && !settings.dtpVectorisation) {
-    steps.Say(Tr("CAD-Bereinigung"));
-    result = work.path() / ("result." + std::string(job.target->extension));
-    const int dpi = static_cast<int>(image.info->biXPelsPerMeter / 39.37);
-    std::optional<std::string> failure =
-        CleanUpAndWrite(paths.vectorFile, job.target->letter ? job.target->letter : 'V', result,
-                        o.optionsFile ? pixtra::shell::kDefaultPreset : choice.preset, dpi,
-                        o.snapAngle, o.curves == Curves::Arcs, counts);
-    if (failure) return fail(*failure);
-  } else if (job.target->letter) {
-    result = work.path() / ("result." + std::string(job.target->extension));
-    steps.Say(Tr("Konvertierung"));
-    const std::string code = std::string("V") + job.target->letter;
-    pixtra::platform::ProgramResult r =
-        pixtra::platform::RunProgram({pixtra::platform::CompanionPath("convert"),
-                                      {code, paths.vectorFile.string(), result.string()},
-                                      work.path(),
-                                      work.path() / "convert.log",
-                                      true});
-    if (!r.Succeeded()) {
-      std::ifstream log(work.path() / "convert.log");
-      std::string text((std::istreambuf_iterator<char>(log)), {});
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      if (text.empty())
-        text = r.message.empty() ? "Status " + std::to_string(r.exitCode) : r.message;
-      return fail(Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(text)));
-    }
-    std::error_code ec;
-    if (!fs::is_regular_file(result, ec))
-      return fail(Tr("der Konverter hat keine Datei geschrieben"));
-  }
-  if (gInterrupted) return fail(Tr("abgebrochen"));
-  if (job.output == "-") {
-    if (!CopyToStandardOutput(result)) return fail(Tr("die Standardausgabe nimmt nichts mehr an"));
-  } else if (std::error_code ec; !job.output.parent_path().empty() &&
-                                 !fs::create_directories(job.output.parent_path(), ec) && ec) {
+  const int preset = o.optionsFile ? pixtra::shell::kDefaultPreset : choice.preset;
+  const int dpi = static_cast<int>(image.info->biXPelsPerMeter / 39.37);
+  const bool cleanUp = !o.raw && !settings.dtpVectorisation;
+  if (std::error_code ec; job.output != "-" && !job.output.parent_path().empty() &&
+                          !fs::create_directories(job.output.parent_path(), ec) && ec) {
     return fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"),
                        job.output.parent_path().c_str(), ec.message().c_str()));
-  } else if (!PlaceResult(result, job.output, message)) {
-    return fail(message);
+  }
+  if (inMemory) {
+    // The resolution the shell would write into the VAF file before converting it.
+    pixtra::convert::Drawing& drawing = steps.drawing();
+    if (image.info->biXPelsPerMeter > 0) drawing.ppmX = image.info->biXPelsPerMeter;
+    if (image.info->biYPelsPerMeter > 0) drawing.ppmY = image.info->biYPelsPerMeter;
+    if (scan) {
+      // The preview draws VAF records: the engine's drawing as the VAF file holds it.
+      pixtra::platform::MemoryFile vaf;
+      pixtra::vectoriser::VafReadResult vectors;
+      if (vaf.ok() && pixtra::convert::WriteDrawing('V', drawing, {}, vaf.path()).ok())
+        vectors = pixtra::vectoriser::ReadVafFile(vaf.path());
+      if (!vectors.ok) return fail(TrMessage(vectors.message));
+      if (!WritePreview(*scan, vectors.document, o, message)) return fail(message);
+    }
+    if (cleanUp) {
+      steps.Say(Tr("CAD-Bereinigung"));
+      CleanUp(drawing, preset, dpi, o.snapAngle, o.curves == Curves::Arcs, counts);
+    }
+    steps.Say(Tr("Ausgabe"));
+    if (gInterrupted) return fail(Tr("abgebrochen"));
+    std::optional<std::string> failure = WriteResult(job.target->letter, drawing, job.output);
+    if (failure) return fail(*failure);
+  } else {
+    pixtra::vectoriser::VafWriter::SetResolution(paths->vectorFile, image.info->biXPelsPerMeter,
+                                                 image.info->biYPelsPerMeter);
+    if (scan) {
+      pixtra::vectoriser::VafReadResult vectors =
+          pixtra::vectoriser::ReadVafFile(paths->vectorFile);
+      if (!vectors.ok) return fail(TrMessage(vectors.message));
+      if (!WritePreview(*scan, vectors.document, o, message)) return fail(message);
+    }
+    fs::path result = paths->vectorFile;
+    if (cleanUp) {
+      steps.Say(Tr("CAD-Bereinigung"));
+      result = work->path() / "result.vaf";
+      std::optional<std::string> failure =
+          CleanUpAndWrite(paths->vectorFile, 'V', result, preset, dpi, o.snapAngle,
+                          o.curves == Curves::Arcs, counts);
+      if (failure) return fail(*failure);
+    }
+    if (gInterrupted) return fail(Tr("abgebrochen"));
+    if (job.output == "-") {
+      if (!CopyToStandardOutput(result))
+        return fail(Tr("die Standardausgabe nimmt nichts mehr an"));
+    } else if (!PlaceResult(result, job.output, message)) {
+      return fail(message);
+    }
   }
 
   // The result line goes where the result does not.

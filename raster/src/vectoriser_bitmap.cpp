@@ -78,21 +78,26 @@ std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t
   return Header(width, height, 0, 0, kShellColours);
 }
 
-bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path) {
+namespace {
+
+// The bitmap's header and rows, bottom-up, each handed to `write`; false as
+// soon as `write` fails (the message is left in state) or the user cancels.
+bool StartVectoriserBitmap(RasterState& state, const RasterImage& image) {
   state.rasterCancelRequested = false;
   state.lastRasterMessage.clear();
   if (!image.HasImage() || image.info->biPlanes != 1 || image.info->biBitCount != 1) {
     return Fail(state, "Dies ist kein monochromes Bild", "Error");
   }
+  return true;
+}
+
+template <class Write>
+bool EmitVectoriserBitmap(RasterState& state, const RasterImage& image, Write&& write) {
   const int width = image.Width();
   const int height = image.Height();
-  OutputFile file;
-  if (!file.Open(path)) return Fail(state, "File open error", "Error");
   const auto header =
       VectoriserBitmapHeader(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-  if (!file.WriteAll(header.data(), header.size())) {
-    return Fail(state, "File write error", "Error");
-  }
+  if (!write(header.data(), header.size())) return Fail(state, "File write error", "Error");
   if (image.bitmap.size() < image.info->biSizeImage) {
     return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
   }
@@ -109,7 +114,7 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
   if (state.frontEnd) state.frontEnd->OpenPrepareWait();
   for (int i = 0; i < height && !state.rasterCancelRequested; ++i) {
     SpreadBits(std::span<const uint8_t>(image.Row(height - 1 - i), spreadBytes), row.data());
-    if (!file.WriteAll(row.data(), rowBytes)) {
+    if (!write(row.data(), rowBytes)) {
       if (state.frontEnd) state.frontEnd->ClosePrepareWait();
       return Fail(state, "File write error", "Error");
     }
@@ -117,9 +122,29 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
     PumpPendingMessages(state);
   }
   if (state.frontEnd) state.frontEnd->ClosePrepareWait();
+  return !state.rasterCancelRequested;
+}
+
+}  // namespace
+
+bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path) {
+  if (!StartVectoriserBitmap(state, image)) return false;
+  OutputFile file;
+  if (!file.Open(path)) return Fail(state, "File open error", "Error");
+  auto write = [&](const uint8_t* data, size_t size) { return file.WriteAll(data, size); };
   // A cancelled preparation leaves no half-written bitmap behind.
-  if (state.rasterCancelRequested) return false;
+  if (!EmitVectoriserBitmap(state, image, write)) return false;
   if (!file.Commit()) return Fail(state, "File write error", "Error");
+  return true;
+}
+
+bool WriteVectoriserBitmapTo(RasterState& state, const RasterImage& image, std::FILE* stream) {
+  auto write = [&](const uint8_t* data, size_t size) {
+    return std::fwrite(data, 1, size, stream) == size;
+  };
+  if (!StartVectoriserBitmap(state, image)) return false;
+  if (!EmitVectoriserBitmap(state, image, write)) return false;
+  if (std::fflush(stream) != 0) return Fail(state, "File write error", "Error");
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "vectoriser/arc_fit.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "vectoriser/pixel_geometry.h"
 
@@ -17,11 +18,41 @@ double ArcAngle(double cx, double cy, const FitPoint& p) {
   return 1800 - 1800 * a / 3.1415926;
 }
 
+// The same angle with the true pi, for the unrounded arc.
+double TrueArcAngle(double cx, double cy, const FitPoint& p) {
+  const double dy = cy - p.y;
+  const double dx = cx - p.x;
+  const double a = (dx == 0 && dy == 0) ? 0.0 : std::atan2(dy, dx);
+  return 1800 - 1800 * a / std::numbers::pi;
+}
+
 bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
 
-}  // namespace
+// Which way round the points run and whether they close the circle, from the
+// angles of the first, middle and last point; gives angle 1 and angle 2.
+void ArcAngles(double as, double am, double ae, double& angle1, double& angle2) {
+  double v = am - as;
+  double wSpan = ae - as;
+  if (v < 0) v += 3600;
+  if (wSpan < 0) wSpan += 3600;
+  angle1 = as;
+  angle2 = ae;
+  if (v > wSpan) {  // the points run clockwise
+    angle1 = ae;
+    angle2 = as;
+  }
+  if (std::fabs(as - ae) < 10 && std::fabs(as - am) > 10) {
+    angle1 = 0;
+    angle2 = 3600;
+  }
+}
 
-std::optional<VafArc> FitArc(const OutlinePointBuffer& buffer) {
+struct ArcFit {
+  VafArc grid;
+  RealArc real;
+};
+
+std::optional<ArcFit> FitBoth(const OutlinePointBuffer& buffer) {
   const int count = buffer.count;
   if (count <= 0) return std::nullopt;
   const double n = count;
@@ -74,32 +105,44 @@ std::optional<VafArc> FitArc(const OutlinePointBuffer& buffer) {
   if (!FitsInt16(first.x) || !FitsInt16(first.y) || !FitsInt16(last.x) || !FitsInt16(last.y)) {
     return std::nullopt;
   }
-  VafArc arc;
+  ArcFit fit;
+  VafArc& arc = fit.grid;
   arc.start = {int16_t(first.x), int16_t(first.y)};
   arc.end = {int16_t(last.x), int16_t(last.y)};
   arc.centre = {int16_t(cx), int16_t(cy)};
   arc.radiusX = arc.radiusY = int16_t(radius);
-
-  const double as = ArcAngle(cx, cy, first);
-  const double am = ArcAngle(cx, cy, buffer.points[count / 2]);
-  const double ae = ArcAngle(cx, cy, last);
-  double v = am - as;
-  double wSpan = ae - as;
-  if (v < 0) v += 3600;
-  if (wSpan < 0) wSpan += 3600;
-  double angle1 = as;
-  double angle2 = ae;
-  if (v > wSpan) {  // the points run clockwise
-    angle1 = ae;
-    angle2 = as;
-  }
-  if (std::fabs(as - ae) < 10 && std::fabs(as - am) > 10) {
-    angle1 = 0;
-    angle2 = 3600;
-  }
+  const FitPoint& middle = buffer.points[count / 2];
+  double angle1 = 0, angle2 = 0;
+  ArcAngles(ArcAngle(cx, cy, first), ArcAngle(cx, cy, middle), ArcAngle(cx, cy, last), angle1,
+            angle2);
   arc.angle1 = int16_t(angle1);
   arc.angle2 = int16_t(angle2);
-  return arc;
+
+  // The same arc from the unrounded circle, angles in degrees.
+  RealArc& real = fit.real;
+  real.start = first;
+  real.end = last;
+  real.centre = {cxReal, cyReal};
+  real.radius = radiusReal;
+  ArcAngles(TrueArcAngle(cxReal, cyReal, first), TrueArcAngle(cxReal, cyReal, middle),
+            TrueArcAngle(cxReal, cyReal, last), angle1, angle2);
+  real.angle1 = angle1 / 10;
+  real.angle2 = angle2 / 10;
+  return fit;
+}
+
+}  // namespace
+
+std::optional<VafArc> FitArc(const OutlinePointBuffer& buffer) {
+  std::optional<ArcFit> fit = FitBoth(buffer);
+  if (!fit) return std::nullopt;
+  return fit->grid;
+}
+
+std::optional<RealArc> FitArcPrecise(const OutlinePointBuffer& buffer) {
+  std::optional<ArcFit> fit = FitBoth(buffer);
+  if (!fit) return std::nullopt;
+  return fit->real;
 }
 
 }  // namespace pixtra::vectoriser

@@ -1,5 +1,6 @@
 #include "vectoriser/bezier_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vectoriser/pixel_geometry.h"
@@ -8,6 +9,21 @@ namespace pixtra::vectoriser {
 
 std::ostream& operator<<(std::ostream& os, const FitPoint& p) {
   return os << "(" << p.x << ", " << p.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const RealBezier& b) {
+  return os << "{" << b.start << " " << b.control1 << " " << b.control2 << " " << b.end << "}";
+}
+
+std::ostream& operator<<(std::ostream& os, const RealArc& a) {
+  return os << "{" << a.start << " " << a.end << " centre " << a.centre << " r " << a.radius << " "
+            << a.angle1 << ".." << a.angle2 << "}";
+}
+
+RealArc ArcOnGrid(const VafArc& arc) {
+  auto p = [](VafPoint v) { return FitPoint{double(v.x), double(v.y)}; };
+  return {p(arc.start),        p(arc.end),        p(arc.centre),
+          double(arc.radiusX), arc.angle1 / 10.0, arc.angle2 / 10.0};
 }
 
 std::ostream& operator<<(std::ostream& os, const BezierSegment& s) {
@@ -23,6 +39,19 @@ bool OutlinePointBuffer::Append(double x, double y) {
 void BezierSegmentTable::Store(const BezierSegment& segment) {
   segments[count] = segment;
   if (count < kBezierSegmentLimit) ++count;
+}
+
+void RealSegmentTable::Store(const RealBezier& segment) {
+  segments[count] = segment;
+  if (count < kBezierSegmentLimit) ++count;
+}
+
+double RealLineDistance(FitPoint p, FitPoint q, FitPoint r) {
+  const double dx = r.x - q.x;
+  const double dy = r.y - q.y;
+  const double m = std::max(std::fabs(dx), std::fabs(dy));
+  if (m != 0) return std::fabs((p.x - q.x) * dy - dx * (p.y - q.y)) / m;
+  return std::hypot(p.x - q.x, p.y - q.y);
 }
 
 void SmoothPointBuffer(OutlinePointBuffer& buffer, double w) {
@@ -99,7 +128,7 @@ double B3(double u) { return u * u * u; }
 class CubicFitter {
  public:
   CubicFitter(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
-              BezierSegmentTable& table)
+              RealSegmentTable& table)
       : points_(buffer.points.data()), n_(buffer.count), options_(options), table_(table) {}
 
   void FitCubic(int first, int last, Vec t1, Vec t2) {
@@ -233,16 +262,13 @@ class CubicFitter {
   }
 
   void StoreCurve(const Curve& c) {
-    table_.Store({{RoundToInt16(c[0].x), RoundToInt16(c[0].y)},
-                  {RoundToInt16(c[1].x), RoundToInt16(c[1].y)},
-                  {RoundToInt16(c[2].x), RoundToInt16(c[2].y)},
-                  {RoundToInt16(c[3].x), RoundToInt16(c[3].y)}});
+    table_.Store({{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}});
   }
 
   const FitPoint* points_;
   int n_;
   const BezierFitOptions& options_;
-  BezierSegmentTable& table_;
+  RealSegmentTable& table_;
   std::array<double, kOutlinePointCapacity> u_{};
 };
 
@@ -257,37 +283,45 @@ bool IsStraight(const OutlinePointBuffer& buffer, double lineCondition) {
   return true;
 }
 
-bool ControlsNearChord(const BezierSegment& s, double lineCondition) {
-  return PixelGeometry::LineDistance(s.control1, s.start, s.end) < lineCondition &&
-         PixelGeometry::LineDistance(s.control2, s.start, s.end) < lineCondition;
+double Distance(PixelPoint p, PixelPoint q, PixelPoint r) {
+  return PixelGeometry::LineDistance(p, q, r);
+}
+double Distance(FitPoint p, FitPoint q, FitPoint r) { return RealLineDistance(p, q, r); }
+
+PixelPoint Placed(Vec v, PixelPoint) { return TruncatedPoint(v); }
+FitPoint Placed(Vec v, FitPoint) { return {v.x, v.y}; }
+
+template <class Segment>
+bool ControlsNearChord(const Segment& s, double lineCondition) {
+  return Distance(s.control1, s.start, s.end) < lineCondition &&
+         Distance(s.control2, s.start, s.end) < lineCondition;
 }
 
-}  // namespace
-
-// Turns every joint tangent-continuous, keeping both control points' distances.
-void SmoothSegmentJoints(BezierSegmentTable& table) {
+// The joint pass over either table: whole pixels are truncated, reals kept.
+template <class Table>
+void TurnJoints(Table& table) {
   for (int k = 0; k + 1 < table.count; ++k) {
-    BezierSegment& left = table.segments[k];
-    BezierSegment& right = table.segments[k + 1];
+    auto& left = table.segments[k];
+    auto& right = table.segments[k + 1];
     const Vec j = ToVec(left.end);
     const Vec a = ToVec(left.control2);
     const Vec b = ToVec(right.control1);
     // Coinciding control points give no direction; the joint stays as it is.
     if (a.x == b.x && a.y == b.y) continue;
     const Vec d = Unit(b - a);
-    right.control1 = TruncatedPoint(j + d * Length(b - j));
-    left.control2 = TruncatedPoint(j - d * Length(a - j));
+    right.control1 = Placed(j + d * Length(b - j), right.control1);
+    left.control2 = Placed(j - d * Length(a - j), left.control2);
   }
 }
 
-// Joins neighbours that are both nearly straight and meet nearly in line.
-void MergeStraightSegments(BezierSegmentTable& table, double lineCondition) {
+template <class Table>
+void MergeStraight(Table& table, double lineCondition) {
   int k = 0;
   while (k < table.count - 1) {
-    BezierSegment& left = table.segments[k];
-    const BezierSegment& right = table.segments[k + 1];
+    auto& left = table.segments[k];
+    const auto& right = table.segments[k + 1];
     if (ControlsNearChord(left, lineCondition) && ControlsNearChord(right, lineCondition) &&
-        PixelGeometry::LineDistance(left.end, left.start, right.end) < lineCondition) {
+        Distance(left.end, left.start, right.end) < lineCondition) {
       left = {left.start, left.control1, right.control2, right.end};
       for (int i = k + 1; i + 1 < table.count; ++i) table.segments[i] = table.segments[i + 1];
       --table.count;
@@ -297,32 +331,83 @@ void MergeStraightSegments(BezierSegmentTable& table, double lineCondition) {
   }
 }
 
+}  // namespace
+
+// Turns every joint tangent-continuous, keeping both control points' distances.
+void SmoothSegmentJoints(BezierSegmentTable& table) { TurnJoints(table); }
+
+// Joins neighbours that are both nearly straight and meet nearly in line.
+void MergeStraightSegments(BezierSegmentTable& table, double lineCondition) {
+  MergeStraight(table, lineCondition);
+}
+
+namespace {
+
+// The start and end tangents of a fit; opposite ones when the run is closed.
+void EndTangents(const OutlinePointBuffer& buffer, Vec& t1, Vec& t2) {
+  const int n = buffer.count;
+  const FitPoint& p0 = buffer.points[0];
+  const FitPoint& pn = buffer.points[n - 1];
+  t1 = Unit(ToVec(buffer.points[3 < n ? 3 : 1]) - ToVec(p0));
+  t2 = Unit(ToVec(buffer.points[n - 1 >= 3 ? n - 4 : n - 2]) - ToVec(pn));
+  if (p0 == pn) {
+    t1 = Unit(t1 - t2);
+    t2 = -t1;
+  }
+}
+
+PixelPoint Rounded(const FitPoint& p) { return {RoundToInt16(p.x), RoundToInt16(p.y)}; }
+
+}  // namespace
+
 void FitBezierPath(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
                    BezierSegmentTable& table) {
   table.count = 0;
   const int n = buffer.count;
   if (n <= 0) return;
-  const FitPoint& p0 = buffer.points[0];
-  const FitPoint& pn = buffer.points[n - 1];
   if (n <= 1 || IsStraight(buffer, options.lineCondition)) {
-    const PixelPoint first = {RoundToInt16(p0.x), RoundToInt16(p0.y)};
-    const PixelPoint last = {RoundToInt16(pn.x), RoundToInt16(pn.y)};
+    const PixelPoint first = Rounded(buffer.points[0]);
+    const PixelPoint last = Rounded(buffer.points[n - 1]);
     table.Store({first, first, last, last});
     return;
   }
 
-  Vec t1 = Unit(ToVec(buffer.points[3 < n ? 3 : 1]) - ToVec(p0));
-  Vec t2 = Unit(ToVec(buffer.points[n - 1 >= 3 ? n - 4 : n - 2]) - ToVec(pn));
-  if (p0 == pn) {
-    t1 = Unit(t1 - t2);
-    t2 = -t1;
-  }
-
-  CubicFitter fitter(buffer, options, table);
+  Vec t1, t2;
+  EndTangents(buffer, t1, t2);
+  // The recursion never reads what it stored, so fitting in reals and
+  // rounding afterwards gives the same segments as rounding each one at once.
+  RealSegmentTable curves;
+  CubicFitter fitter(buffer, options, curves);
   fitter.FitCubic(0, n - 1, t1, t2);
+  for (int i = 0; i < curves.count; ++i) {
+    const RealBezier& c = curves.segments[i];
+    table.segments[i] = {Rounded(c.start), Rounded(c.control1), Rounded(c.control2),
+                         Rounded(c.end)};
+  }
+  table.count = curves.count;
 
   SmoothSegmentJoints(table);
   if (options.packSegments) MergeStraightSegments(table, options.lineCondition);
+}
+
+void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
+                          RealSegmentTable& table) {
+  table.count = 0;
+  const int n = buffer.count;
+  if (n <= 0) return;
+  const FitPoint& p0 = buffer.points[0];
+  const FitPoint& pn = buffer.points[n - 1];
+  // Straightness as the rounded fit decides it, so both fits cut a run alike.
+  if (n <= 1 || IsStraight(buffer, options.lineCondition)) {
+    table.Store({p0, p0, pn, pn});
+    return;
+  }
+  Vec t1, t2;
+  EndTangents(buffer, t1, t2);
+  CubicFitter fitter(buffer, options, table);
+  fitter.FitCubic(0, n - 1, t1, t2);
+  TurnJoints(table);
+  if (options.packSegments) MergeStraight(table, options.lineCondition);
 }
 
 }  // namespace pixtra::vectoriser

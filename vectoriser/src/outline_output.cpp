@@ -9,11 +9,29 @@ OutlineFitWork::OutlineFitWork(TraceRun& run) {
   options.pumpMessages = [&run] { run.PumpPendingMessages(); };
 }
 
+void FitAndOutputPrecisePiece(TraceRun& run, OutlineFitWork& work) {
+  for (double w : kOutlineSmoothingWeights) SmoothPointBuffer(work.buffer, w);
+  FitBezierPathPrecise(work.buffer, work.options, work.precise);
+  for (int i = 0; i < work.precise.count; ++i) {
+    const RealBezier& s = work.precise.segments[i];
+    if (RealLineDistance(s.control1, s.start, s.end) >= kOutlineStraightControl ||
+        RealLineDistance(s.control2, s.start, s.end) >= kOutlineStraightControl) {
+      run.pen.BezierTo(s.start, s.end, s.control1, s.control2);
+    } else {
+      run.pen.LineTo(s.end);
+    }
+  }
+}
+
 void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork& work,
                               std::span<const PixelPoint> points) {
   OutlinePointBuffer& buffer = work.buffer;
   buffer.Clear();
   for (const PixelPoint& p : points) buffer.Append(p.x, p.y);
+  if (run.sink.subPixel()) {
+    FitAndOutputPrecisePiece(run, work);
+    return;
+  }
   for (double w : kOutlineSmoothingWeights) SmoothPointBuffer(buffer, w);
   FitBezierPath(buffer, work.options, work.table);
 
@@ -21,8 +39,8 @@ void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork& work,
     const BezierSegment& s = work.table.segments[i];
     if (PixelGeometry::LineDistance(s.control1, s.start, s.end) >= kOutlineStraightControl ||
         PixelGeometry::LineDistance(s.control2, s.start, s.end) >= kOutlineStraightControl) {
-      run.pen.BezierTo({s.start.x, s.start.y}, {s.end.x, s.end.y}, {s.control1.x, s.control1.y},
-                       {s.control2.x, s.control2.y});
+      run.pen.BezierTo(VafPoint{s.start.x, s.start.y}, VafPoint{s.end.x, s.end.y},
+                       VafPoint{s.control1.x, s.control1.y}, VafPoint{s.control2.x, s.control2.y});
     } else {
       run.pen.LineTo(s.end.x, s.end.y);
     }

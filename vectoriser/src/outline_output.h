@@ -21,6 +21,7 @@ struct OutlineFitWork {
   explicit OutlineFitWork(TraceRun& run);
   OutlinePointBuffer buffer;
   BezierSegmentTable table;
+  RealSegmentTable precise;
   BezierFitOptions options;
 };
 
@@ -29,5 +30,7 @@ struct OutlineFitWork {
 // control point lies off the chord, else a line to the segment's end.
 void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork& work,
                               std::span<const PixelPoint> points);
+// The same for the points in work.buffer on a sub-pixel sink: no rounding.
+void FitAndOutputPrecisePiece(TraceRun& run, OutlineFitWork& work);
 
 }  // namespace pixtra::vectoriser

@@ -35,7 +35,7 @@ class OutlineRunSink {
 
 // Two small squares in the top-right and bottom-left corners by which the
 // host program registers the drawing on the image.
-void WriteHostCornerMarks(VafPen& pen, int right, int bottom) {
+void WriteHostCornerMarks(GeometryPen& pen, int right, int bottom) {
   pen.MoveTo(right - 4, 0);
   pen.LineTo(right, 0);
   pen.LineTo(right, 4);

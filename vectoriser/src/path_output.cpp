@@ -59,6 +59,7 @@ int WriteCurveSections(TraceRun& run, const PathPointTable& table, int s) {
   const int n = table.count;
   OutlinePointBuffer buffer;
   BezierSegmentTable segments;
+  RealSegmentTable realSegments;
   BezierFitOptions fit;
   fit.tolerance = kCentreLineBezierTolerance;
   fit.lineCondition = run.options.opt_linienbedingung;
@@ -72,10 +73,27 @@ int WriteCurveSections(TraceRun& run, const PathPointTable& table, int s) {
     buffer.Clear();
     for (int i = s; i <= end; ++i) buffer.Append(table[i].x, table[i].y);
 
+    const bool precise = run.sink.subPixel();
     std::optional<VafArc> arc;
-    if (!run.options.opt_onlybeziers) arc = FitArc(buffer);
+    std::optional<RealArc> realArc;
+    if (!run.options.opt_onlybeziers) {
+      if (precise)
+        realArc = FitArcPrecise(buffer);
+      else
+        arc = FitArc(buffer);
+    }
     if (arc) {
       run.pen.ArcTo(*arc);
+    } else if (realArc) {
+      run.pen.ArcTo(*realArc);
+    } else if (precise) {
+      for (double w : kSectionSmoothing) SmoothPointBuffer(buffer, w);
+      FitBezierPathPrecise(buffer, fit, realSegments);
+      run.RefreshCounts();
+      for (int k = 0; k < realSegments.count; ++k) {
+        const RealBezier& b = realSegments.segments[size_t(k)];
+        run.pen.BezierTo(b.start, b.end, b.control1, b.control2);
+      }
     } else {
       for (double w : kSectionSmoothing) SmoothPointBuffer(buffer, w);
       FitBezierPath(buffer, fit, segments);

@@ -10,9 +10,15 @@ namespace pixtra::vectoriser {
 
 TraceRun::TraceRun(EngineState& engine, RasterRowSource& image, RunFrontEnd& frontEnd,
                    const ShellValues& shell)
-    : image(image),
+    : TraceRun(engine, image, frontEnd, shell, vafSink_) {}
+
+TraceRun::TraceRun(EngineState& engine, RasterRowSource& image, RunFrontEnd& frontEnd,
+                   const ShellValues& shell, GeometrySink& sink)
+    : vafSink_(engine.vaf),
+      image(image),
       vaf(engine.vaf),
-      pen(engine.vaf),
+      sink(sink),
+      pen(sink),
       geometry(engine.geometry),
       options(engine.options),
       shell(shell),
@@ -30,7 +36,7 @@ uint64_t DefaultOutputLimit(int width, int height) {
 
 bool TraceRun::OverOutputLimit() const {
   if (outputLimit_ == 0) return false;
-  const RunCounters& c = vaf.counters();
+  const RunCounters& c = sink.counters();
   return uint64_t(c.lineCount) + uint64_t(c.arcCount) + uint64_t(c.bezierCount) > outputLimit_;
 }
 
@@ -39,10 +45,9 @@ void TraceRun::SetText(ProgressField field, long value) {
 }
 
 void TraceRun::StartScan() {
-  vaf.ResetTotals();
   geometry.ClearCaches();
-  vaf.WriteHeader(image.width(), image.height(), image.xPixelsPerMetre(), image.yPixelsPerMetre());
-  for (uint8_t key : kVafCountKeys) vaf.WriteCountRecord(key);
+  sink.StartDrawing({image.width(), image.height(), image.xPixelsPerMetre(),
+                     image.yPixelsPerMetre(), outlineMode()});
   SetText(kProgressX, image.width());
   SetText(kProgressY, image.height());
   SetText(kProgressLines, 0);
@@ -58,7 +63,7 @@ void TraceRun::BeginRow(int row) {
 }
 
 void TraceRun::RefreshCounts() {
-  const RunCounters& c = vaf.counters();
+  const RunCounters& c = sink.counters();
   SetText(kProgressLines, c.lineCount);
   SetText(kProgressBeziers, c.bezierCount);
   SetText(kProgressFifth, outlineMode() ? c.objectCount : c.arcCount);
@@ -73,7 +78,7 @@ void TraceRun::PumpPendingMessages() {
 void TraceRun::FinishScan() {
   SetText(kProgressRow, currentRow_);
   RefreshCounts();
-  vaf.FinishFile();
+  sink.FinishDrawing();
 }
 
 void ScanImage(TraceRun& run) {

@@ -1,5 +1,7 @@
 #include "vectoriser/vectoriser_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -107,6 +109,52 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   }
   run.log.Finish();
   run.CloseWindow();
+  return outcome;
+}
+
+RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
+                       RunFrontEnd& frontEnd, const ShellValues& shell, GeometrySink& sink) {
+  RunOutcome outcome;
+  frontEnd.OpenProgressWindow(engine.progress,
+                              engine.options.opt_dtp_vek ? kOutlineLabel : kCentreLineLabel);
+  RasterRowSource source;
+  // The whole bitmap in one window: the tracers walk up and down the image,
+  // and a window that fits it never moves.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(image, ec);
+  const uint32_t budget =
+      ec ? engine.rowCacheBudget
+         : uint32_t(std::clamp<uintmax_t>(size, engine.rowCacheBudget, UINT32_MAX));
+  if (source.Open(image, budget, &frontEnd) != RasterRowSource::kOpenOk) {
+    frontEnd.ShowMessage(kBitmapErrorMessage, kRunErrorCaption);
+    frontEnd.CloseProgressWindow();
+    outcome.fatal = true;
+    outcome.message = kBitmapErrorMessage;
+    return outcome;
+  }
+  engine.progress.cancelRequested = false;
+  uint64_t limit = 0;
+  {
+    FloatingPointGuard floatingPoint(frontEnd);
+    TraceRun trace(engine, source, frontEnd, shell, sink);
+    ScanImage(trace);
+    FloatingPointGuard::ReportCaughtSignals();
+    if (trace.OverOutputLimit()) limit = trace.outputLimit();
+  }
+  source.Close(false);
+  if (limit != 0) {
+    char message[200];
+    std::snprintf(message, sizeof message, kOutputLimitMessage,
+                  static_cast<unsigned long long>(limit));
+    frontEnd.ShowMessage(message, kRunErrorCaption);
+    frontEnd.CloseProgressWindow();
+    outcome.fatal = outcome.limitReached = true;
+    outcome.message = message;
+    return outcome;
+  }
+  outcome.cancelled = engine.progress.cancelRequested;
+  outcome.vafWriteFailed = sink.failed();
+  frontEnd.CloseProgressWindow();
   return outcome;
 }
 

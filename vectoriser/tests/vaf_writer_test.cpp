@@ -8,8 +8,9 @@
 #include "testsupport/file_bytes.h"
 #include "testsupport/file_size_limit.h"
 #include "trace_bitmap_fixture.h"
-#include "vectoriser/vaf_pen.h"
+#include "vectoriser/geometry_pen.h"
 #include "vectoriser/vaf_reader.h"
+#include "vectoriser/vaf_sink.h"
 
 namespace pixtra::vectoriser {
 namespace {
@@ -145,23 +146,26 @@ TEST(VafWriter, ADeviceTargetGetsTheWholeFileOrAFailure) {
   }
 }
 
-TEST(VafPen, StrokesFromTheCurrentPoint) {
+TEST(GeometryPenOnVafSink, StrokesFromTheCurrentPoint) {
   auto path = TempPath("pen.vaf");
   VafWriter w;
   VafDocument doc = WriteFile(w, path, [](VafWriter& w) {
-    VafPen pen(w);
+    VafSink sink(w);
+    GeometryPen pen(sink);
     pen.BeginObject();
     pen.MoveTo(1, 2);
     pen.LineTo(5, 2);
-    pen.BezierTo({5, 2}, {9, 9}, {6, 0}, {9, 5});
+    pen.BezierTo(VafPoint{5, 2}, VafPoint{9, 9}, VafPoint{6, 0}, VafPoint{9, 5});
     pen.LineTo(1, 2);
-    pen.ArcTo({{1, 2}, {3, 4}, {2, 3}, 1, 1, 0, 900});
-    EXPECT_EQ(pen.current(), (VafPoint{3, 4}));
+    pen.ArcTo(VafArc{{1, 2}, {3, 4}, {2, 3}, 1, 1, 0, 900});
+    EXPECT_EQ(pen.current(), (FitPoint{3, 4}));
     pen.EndObject();
   });
   ASSERT_EQ(doc.elements.size(), 6u);
   EXPECT_EQ(std::get<VafLine>(doc.elements[1]), (VafLine{{1, 2}, {5, 2}}));
+  EXPECT_EQ(std::get<VafBezier>(doc.elements[2]), (VafBezier{{5, 2}, {9, 9}, {6, 0}, {9, 5}}));
   EXPECT_EQ(std::get<VafLine>(doc.elements[3]), (VafLine{{9, 9}, {1, 2}}));
+  EXPECT_EQ(std::get<VafArc>(doc.elements[4]), (VafArc{{1, 2}, {3, 4}, {2, 3}, 1, 1, 0, 900}));
   EXPECT_TRUE(std::holds_alternative<VafObjectEnd>(doc.elements[5]));
 }
 

@@ -120,6 +120,32 @@ TEST_F(Vectorise, EveryOutputExtensionGivesItsFormat) {
   EXPECT_GT(std::stol(ReadText(dir_ / "py.log")), 100);
 }
 
+TEST_F(Vectorise, FormatsButVafAreMadeInMemory) {
+  // No temporary directory to work in: only the VAF result needs one.
+  auto run = [&](const std::string& out) {
+    ProgramResult r =
+        RunProgram({"/usr/bin/env",
+                    {"TMPDIR=" + (dir_ / "missing").string(), (kBin / "pixtra").string(),
+                     "vectorise", "-q", drawing_.string(), out},
+                    dir_,
+                    dir_ / "out.log",
+                    true});
+    output_ = ReadText(dir_ / "out.log");
+    return r.started ? r.exitCode : -1;
+  };
+  for (const char* ext : {"svg", "dxf", "eps"}) {
+    const fs::path out = dir_ / (std::string("memory.") + ext);
+    ASSERT_EQ(run(out.string()), 0) << ext << output_;
+    EXPECT_GT(fs::file_size(out), 100u);
+  }
+  EXPECT_NE(run((dir_ / "memory.vaf").string()), 0);
+  EXPECT_NE(output_.find("kein temporaeres Arbeitsverzeichnis"), std::string::npos) << output_;
+  // Nothing but the inputs, the results and the log is left beside them.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename() != "tmp";
+  EXPECT_EQ(entries, 5);
+}
+
 TEST_F(Vectorise, ModesPresetsAndPreTreatmentsChangeTheResult) {
   const std::string in = drawing_.string(), out = (dir_ / "r.vaf").string();
   ASSERT_EQ(Vec({"-q", in, out}), 0) << output_;
@@ -479,7 +505,18 @@ TEST_F(Vectorise, RawGivesTheEngineResultUnchanged) {
                                 dir_ / "convert.log",
                                 true});
   ASSERT_TRUE(r.Succeeded()) << ReadText(dir_ / "convert.log");
-  EXPECT_EQ(ReadText(dir_ / "raw.dxf"), ReadText(dir_ / "converted.dxf"));
+  // The DXF is made from the engine's unrounded geometry, the VAF file holds
+  // it rounded: the same entities at nearly the same places.
+  auto entities = [](const std::string& dxf) {
+    std::map<std::string, int> n;
+    for (const char* kind : {"LINE", "ARC", "CIRCLE", "POLYLINE", "VERTEX"}) {
+      const std::string key = std::string("\n  0\n") + kind + "\n";
+      for (size_t at = dxf.find(key); at != std::string::npos; at = dxf.find(key, at + 1))
+        ++n[kind];
+    }
+    return n;
+  };
+  EXPECT_EQ(entities(ReadText(dir_ / "raw.dxf")), entities(ReadText(dir_ / "converted.dxf")));
 
   ASSERT_EQ(Vec({"-q", drawing_.string(), (dir_ / "cleaned.vaf").string()}), 0) << output_;
   const Counts cleaned = LastCounts();

@@ -1,5 +1,6 @@
 // EPS, SVG and PDF through cairo, chosen with `pagewriter = cairo`: the
-// page of page_layout.h stroked with round caps and joins. cairo works out
+// page of page_layout.h, filled objects as one even-odd area, the rest
+// stroked with round caps and joins. cairo works out
 // the EPS bounding box from what is drawn, gives the SVG its viewBox and
 // deflates the PDF content, a fifth of the size of our own writer's.
 
@@ -8,8 +9,10 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "output_sink.h"
 #include "page_layout.h"
@@ -30,8 +33,11 @@ class CairoPen {
 
   bool failed() const { return out_.failed() || cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
 
+  // Filling needs every outline of an area in one path: no batches.
+  void SetBatching(bool on) { batching_ = on; }
+
   void MoveTo(Point p) {
-    if (pending_ >= kStrokeBatch) Stroke();
+    if (batching_ && pending_ >= kStrokeBatch) Stroke();
     cairo_move_to(cr_, p.x * scale_.x, p.y * scale_.y);
     ++pending_;
   }
@@ -56,8 +62,14 @@ class CairoPen {
                    b.control2.y * scale_.y, b.to.x * scale_.x, b.to.y * scale_.y);
     ++pending_;
   }
+  void Close() { cairo_close_path(cr_); }
   void Stroke() {
     if (pending_ > 0) cairo_stroke(cr_);
+    pending_ = 0;
+  }
+  void Fill() {
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    if (pending_ > 0) cairo_fill(cr_);
     pending_ = 0;
   }
 
@@ -67,6 +79,7 @@ class CairoPen {
   OutputSink& out_;
   UnitScale scale_;
   int pending_ = 0;
+  bool batching_ = true;
 };
 
 enum class CairoKind { Eps, Svg, Pdf };
@@ -104,7 +117,15 @@ Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   CairoPen pen(cr, out, page.scale);
-  WalkPen(d, pen);
+  std::vector<bool> filled = FilledSegments(d, c.settings.fillOutlines);
+  const bool anyFilled = std::find(filled.begin(), filled.end(), true) != filled.end();
+  if (anyFilled) {
+    pen.SetBatching(false);
+    WalkFilled(d, pen);
+    pen.Fill();
+    pen.SetBatching(true);
+  }
+  WalkPen(d, pen, anyFilled ? &filled : nullptr);
   pen.Stroke();
   cairo_show_page(cr);
   cairo_status_t drawn = cairo_status(cr);

@@ -1,8 +1,8 @@
 // EPS, SVG and PDF: the drawing at its real size in points, stroked black
 // with round caps and joins, arcs as Bezier curves of at most a quarter
-// turn. The three share one path text (PostScript's operators, which PDF
-// borrows, or SVG's path commands); the EPS bounding box is the ink's,
-// the SVG viewBox and the PDF MediaBox are the image's.
+// turn; filled objects (traced outlines) first, as one even-odd black area. The three share one
+// path text (PostScript's operators, which PDF borrows, or SVG's path commands); the EPS bounding
+// box is the ink's, the SVG viewBox and the PDF MediaBox are the image's.
 //
 // These writers are the default; cairo's (cairo_writers.cpp) remain for
 // `pagewriter = cairo`. On a dense page cairo spends most of its time in
@@ -57,8 +57,11 @@ class PagePen {
   bool failed() const { return out_.failed(); }
   const Box& box() const { return box_; }
 
+  // Filling needs every outline of an area in one path: no batches.
+  void SetBatching(bool on) { batching_ = on; }
+
   void MoveTo(Point p) {
-    if (pending_ >= kStrokeBatch) Stroke();
+    if (batching_ && pending_ >= kStrokeBatch) Stroke();
     if (!open_) Open();
     Put('M', 'm', Map(p));
     ++pending_;
@@ -89,15 +92,10 @@ class PagePen {
     }
     ++pending_;
   }
-  void Stroke() {
-    if (!open_) return;
-    if (dialect_ == Dialect::Svg)
-      out_.Text("\"/>\n");
-    else
-      out_.Text("S\n");
-    open_ = false;
-    pending_ = 0;
-  }
+  void Close() { out_.Text(dialect_ == Dialect::Svg ? "Z\n" : "h\n"); }
+  void Stroke() { End("S\n"); }
+  // Fills the path so far with the even-odd rule.
+  void Fill() { End("f*\n"); }
 
  private:
   Point Map(Point p) const { return {p.x * scale_.x, p.y * scale_.y}; }
@@ -105,6 +103,12 @@ class PagePen {
   void Open() {
     if (dialect_ == Dialect::Svg) out_.Text("<path d=\"");
     open_ = true;
+  }
+  void End(const char* postScript) {
+    if (!open_) return;
+    out_.Text(dialect_ == Dialect::Svg ? "\"/>\n" : postScript);
+    open_ = false;
+    pending_ = 0;
   }
   void Put(char svg, char ps, Point p) {
     char* start = out_.Reserve(4 + 2 * kMaxFixedText);
@@ -157,8 +161,36 @@ class PagePen {
   Box box_;
   Point pen_;
   bool open_ = false;
+  bool batching_ = true;
   int pending_ = 0;
 };
+
+// Text written around the two parts of a page's paths.
+struct PathWrapping {
+  std::string beforeFill, afterFill, beforeStroke, afterStroke;
+};
+
+// The filled objects as one even-odd area, then everything else stroked;
+// the wrapping of the filled part only when there is one.
+void WritePaths(const Drawing& d, const ConvertSettings& s, PagePen& pen, const PathWrapping& wrap,
+                OutputSink& out) {
+  const std::string& beforeFill = wrap.beforeFill;
+  const std::string& afterFill = wrap.afterFill;
+  std::vector<bool> filled = FilledSegments(d, s.fillOutlines);
+  bool anyFilled = std::find(filled.begin(), filled.end(), true) != filled.end();
+  if (anyFilled) {
+    out.Text(beforeFill);
+    pen.SetBatching(false);
+    WalkFilled(d, pen);
+    pen.Fill();
+    pen.SetBatching(true);
+    out.Text(afterFill);
+  }
+  out.Text(wrap.beforeStroke);
+  WalkPen(d, pen, anyFilled ? &filled : nullptr);
+  pen.Stroke();
+  out.Text(wrap.afterStroke);
+}
 
 // The text of a number for headers and attributes.
 std::string Num(double v, bool keepPoint = false) {
@@ -185,6 +217,8 @@ constexpr const char* kEpsProlog =
     "/l { lineto } bind def\n"
     "/c { curveto } bind def\n"
     "/S { stroke } bind def\n"
+    "/h { closepath } bind def\n"
+    "/f* { eofill } bind def\n"
     "%%EndProlog\n";
 
 // The bounding box lines are written blank and filled in once the ink is
@@ -220,8 +254,7 @@ Status WriteEps(const Drawing& d, const WriteContext& c, const std::filesystem::
   out.Text("%%Page: 1 1\nq\n1 0 0 -1 0 " + Num(pageHeight) + " cm\n0 g\n" + Num(page.lineWidth) +
            " w\n1 J\n1 j\n10 M\n");
   PagePen pen(out, page.scale, Dialect::PostScript, true);
-  WalkPen(d, pen);
-  pen.Stroke();
+  WritePaths(d, c.settings, pen, {}, out);
   out.Text("Q\nshowpage\n%%Trailer\nend\n%%EOF\n");
 
   // The ink: the centre line's box grown by half the line width, in
@@ -251,14 +284,16 @@ Status WriteSvg(const Drawing& d, const WriteContext& c, const std::filesystem::
   out.Text(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
       "width=\"" +
-      w + "pt\" height=\"" + h + "pt\" viewBox=\"0 0 " + w + " " + h +
-      "\" version=\"1.1\">\n<g fill=\"none\" stroke=\"rgb(0%,0%,0%)\" stroke-width=\"" +
-      Num(page.lineWidth) +
-      "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-miterlimit=\"10\">\n");
+      w + "pt\" height=\"" + h + "pt\" viewBox=\"0 0 " + w + " " + h + "\" version=\"1.1\">\n");
   PagePen pen(out, page.scale, Dialect::Svg, false);
-  WalkPen(d, pen);
-  pen.Stroke();
-  out.Text("</g>\n</svg>\n");
+  WritePaths(d, c.settings, pen,
+             {"<g fill=\"rgb(0%,0%,0%)\" fill-rule=\"evenodd\" stroke=\"none\">\n", "</g>\n",
+              "<g fill=\"none\" stroke=\"rgb(0%,0%,0%)\" stroke-width=\"" + Num(page.lineWidth) +
+                  "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+                  "stroke-miterlimit=\"10\">\n",
+              "</g>\n"},
+             out);
+  out.Text("</svg>\n");
   return out.Close();
 }
 
@@ -282,11 +317,10 @@ Status WritePdf(const Drawing& d, const WriteContext& c, const std::filesystem::
   object(4);
   out.Text("<< /Length 5 0 R >>\nstream\n");
   uint64_t streamStart = out.position();
-  out.Text("q\n1 0 0 -1 0 " + Num(page.height) + " cm\n0 G\n" + Num(page.lineWidth) +
+  out.Text("q\n1 0 0 -1 0 " + Num(page.height) + " cm\n0 G\n0 g\n" + Num(page.lineWidth) +
            " w\n1 J\n1 j\n10 M\n");
   PagePen pen(out, page.scale, Dialect::PostScript, false);
-  WalkPen(d, pen);
-  pen.Stroke();
+  WritePaths(d, c.settings, pen, {}, out);
   out.Text("Q\n");
   uint64_t streamLength = out.position() - streamStart;
   out.Text("endstream\nendobj\n");

@@ -73,36 +73,76 @@ class PolylinePen {
   std::vector<Point> points_;
 };
 
+// Draws segment `s` with the pen at `pen` (valid when `havePen`): a move
+// where it starts away from the pen, a short line where it starts within
+// kJoinGap, then the segment; the pen ends at the segment's end.
+template <class Sink>
+void PenSegment(const Segment& s, Sink& sink, Point& pen, bool havePen) {
+  Point start = GeometricStart(s);
+  double gap = std::hypot(start.x - pen.x, start.y - pen.y);
+  if (!havePen || !(gap <= kJoinGap)) {
+    sink.MoveTo(start);
+  } else if (gap > 1e-9) {
+    sink.LineTo(start);
+  }
+  if (const auto* l = std::get_if<LineSegment>(&s)) {
+    sink.LineTo(l->to);
+    pen = l->to;
+  } else if (const auto* a = std::get_if<ArcSegment>(&s)) {
+    PenArc p = ToPenArc(*a);
+    sink.Arc(p);
+    pen = p.end;
+  } else {
+    const auto& b = std::get<BezierSegment>(s);
+    sink.Curve(b);
+    pen = b.to;
+  }
+}
+
+// Whether segment i lies in a filled object that is to be filled: all false
+// when `fill` is off.
+inline std::vector<bool> FilledSegments(const Drawing& d, bool fill) {
+  std::vector<bool> filled(d.segments.size(), false);
+  if (!fill) return filled;
+  for (const ObjectRange& o : d.objects) {
+    if (!o.filled) continue;
+    for (size_t i = o.first; i < o.last && i < filled.size(); ++i) filled[i] = true;
+  }
+  return filled;
+}
+
 // Sink needs MoveTo(Point), LineTo(Point), Arc(const PenArc&),
 // Curve(const BezierSegment&) (starting at the pen) and returns early once
-// `sink.failed()` says so.
+// `sink.failed()` says so. Segments marked in `skip` (if given) are left out.
 template <class Sink>
-void WalkPen(const Drawing& d, Sink& sink) {
+void WalkPen(const Drawing& d, Sink& sink, const std::vector<bool>* skip = nullptr) {
   bool havePen = false;
   Point pen;
-  size_t n = 0;
-  for (const Segment& s : d.segments) {
-    if ((++n & 0xFFF) == 0 && sink.failed()) return;
-    Point start = GeometricStart(s);
-    double gap = std::hypot(start.x - pen.x, start.y - pen.y);
-    if (!havePen || !(gap <= kJoinGap)) {
-      sink.MoveTo(start);
-    } else if (gap > 1e-9) {
-      sink.LineTo(start);
+  for (size_t i = 0; i < d.segments.size(); ++i) {
+    if (((i + 1) & 0xFFF) == 0 && sink.failed()) return;
+    if (skip && (*skip)[i]) {
+      havePen = false;
+      continue;
     }
-    if (const auto* l = std::get_if<LineSegment>(&s)) {
-      sink.LineTo(l->to);
-      pen = l->to;
-    } else if (const auto* a = std::get_if<ArcSegment>(&s)) {
-      PenArc p = ToPenArc(*a);
-      sink.Arc(p);
-      pen = p.end;
-    } else {
-      const auto& b = std::get<BezierSegment>(s);
-      sink.Curve(b);
-      pen = b.to;
-    }
+    PenSegment(d.segments[i], sink, pen, havePen);
     havePen = true;
+  }
+}
+
+// The filled objects, each one closed subpath (sink.Close() at its end), for
+// one even-odd fill of all of them: holes are outlines of their own, and
+// even-odd leaves them open whichever way they run.
+template <class Sink>
+void WalkFilled(const Drawing& d, Sink& sink) {
+  size_t n = 0;
+  for (const ObjectRange& o : d.objects) {
+    if (!o.filled || o.first >= o.last || o.last > d.segments.size()) continue;
+    Point pen;
+    for (size_t i = o.first; i < o.last; ++i) {
+      if ((++n & 0xFFF) == 0 && sink.failed()) return;
+      PenSegment(d.segments[i], sink, pen, i != o.first);
+    }
+    sink.Close();
   }
 }
 

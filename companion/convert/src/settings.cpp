@@ -78,6 +78,15 @@ bool Apply(const std::string& key, std::string_view raw, ConvertSettings& s) {
       return false;
     return true;
   }
+  if (key == "outlines") {
+    if (value == "fill")
+      s.fillOutlines = true;
+    else if (value == "stroke")
+      s.fillOutlines = false;
+    else
+      return false;
+    return true;
+  }
   if (key == "pagewriter") {
     if (value == "direct")
       s.pageWriter = PageWriter::Direct;
@@ -146,7 +155,8 @@ std::ostream& operator<<(std::ostream& os, const ConvertSettings& s) {
             << " dxfversion=" << (s.dxfVersion == DxfVersion::R12 ? "r12" : "r2000")
             << " dxfcurves=" << (s.dxfCurves == DxfCurves::Spline ? "spline" : "polyline")
             << " layer=" << s.layer << " dpi=" << s.dpi
-            << " pagewriter=" << (s.pageWriter == PageWriter::Cairo ? "cairo" : "direct");
+            << " pagewriter=" << (s.pageWriter == PageWriter::Cairo ? "cairo" : "direct")
+            << " outlines=" << (s.fillOutlines ? "fill" : "stroke");
 }
 
 }  // namespace pixtra::convert

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -32,6 +33,9 @@ std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t
 // dialog. Failures are shown through the front end's message box (and left
 // in state.lastRasterMessage); the target is replaced only when complete.
 bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path);
+// The same bitmap written to an open stream from its current position, then
+// flushed; false (with the message as above) on failure or cancel.
+bool WriteVectoriserBitmapTo(RasterState& state, const RasterImage& image, std::FILE* stream);
 
 // The batch driver's conversion of a DAT file into its input bitmap
 // (resolution dpi × 39.36, its own colour table). exitCode 0 on success;

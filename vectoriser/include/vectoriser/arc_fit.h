@@ -15,5 +15,8 @@ namespace pixtra::vectoriser {
 // fields hold the rounded radius; angles in tenths of a degree, counterclockwise
 // on the screen from angle1 to angle2, 0 .. 3600 for a full circle.
 std::optional<VafArc> FitArc(const OutlinePointBuffer& buffer);
+// The arc FitArc accepts, from the unrounded circle: real centre and radius,
+// angles in degrees measured from that centre, start and end unrounded.
+std::optional<RealArc> FitArcPrecise(const OutlinePointBuffer& buffer);
 
 }  // namespace pixtra::vectoriser

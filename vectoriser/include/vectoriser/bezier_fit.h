@@ -7,17 +7,10 @@
 #include <functional>
 #include <ostream>
 
+#include "vectoriser/geometry_sink.h"
 #include "vectoriser/pixel_geometry.h"
 
 namespace pixtra::vectoriser {
-
-// A traced point in pixel coordinates (x right, y down).
-struct FitPoint {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const FitPoint&, const FitPoint&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const FitPoint& p);
 
 inline constexpr int kOutlinePointCapacity = 2000;
 
@@ -56,6 +49,14 @@ struct BezierSegmentTable {
   void Store(const BezierSegment& segment);
 };
 
+// The unrounded result of one FitBezierPathPrecise, with the same limit.
+struct RealSegmentTable {
+  std::array<RealBezier, kBezierSegmentSlots> segments{};
+  int count = 0;
+
+  void Store(const RealBezier& segment);
+};
+
 struct BezierFitOptions {
   // Largest accepted squared distance, in pixels², between a point and the curve.
   double tolerance = 2.0;
@@ -77,6 +78,15 @@ void SmoothPointBuffer(OutlinePointBuffer& buffer, double w);
 // one segment; an empty one yields none.
 void FitBezierPath(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
                    BezierSegmentTable& table);
+
+// The same fit without rounding: the curves as fitted, the joint and merge
+// passes on real values. Whether the run is straight is decided as above.
+void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
+                          RealSegmentTable& table);
+
+// LineDistance on real points: |cross product| / max(|dx|, |dy|) of p against
+// the line q-r, the distance p-q when q == r.
+double RealLineDistance(FitPoint p, FitPoint q, FitPoint r);
 
 // The joint pass of a fit: at every joint the two neighbouring control points
 // are turned onto one line through the joint, each keeping its distance.

@@ -9,19 +9,10 @@
 #include <ostream>
 
 #include "platform/safe_file.h"
+#include "vectoriser/geometry_sink.h"
 #include "vectoriser/vaf_records.h"
 
 namespace pixtra::vectoriser {
-
-// What the last run wrote; the shell shows these after the run.
-struct RunCounters {
-  int32_t lineCount = 0;
-  int32_t arcCount = 0;
-  int32_t objectCount = 0;
-  int32_t bezierCount = 0;
-  friend bool operator==(const RunCounters&, const RunCounters&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const RunCounters& c);
 
 class VafWriter {
  public:

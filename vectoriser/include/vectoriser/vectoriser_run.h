@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vectoriser/engine_state.h"
+#include "vectoriser/geometry_sink.h"
 #include "vectoriser/run_front_end.h"
 #include "vectoriser/shell_values.h"
 
@@ -48,5 +49,13 @@ struct RunOutcome {
 // failed write leaves the previous file untouched.
 RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
                          const ShellValues& shell = {});
+
+// A run without work files: traces the input bitmap at `image` with engine.options as they
+// stand (no options file, no log) and hands everything to `sink`. The bitmap is only read,
+// with a row window as large as it needs. The progress window, cancelling and the
+// floating-point handling are those of RunVectoriser; a bitmap that cannot be opened and
+// the output limit are fatal with the same messages.
+RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
+                       RunFrontEnd& frontEnd, const ShellValues& shell, GeometrySink& sink);
 
 }  // namespace pixtra::vectoriser

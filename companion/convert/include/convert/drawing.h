@@ -47,10 +47,14 @@ struct BezierSegment {
 
 using Segment = std::variant<LineSegment, ArcSegment, BezierSegment>;
 
-// Segments [first, last) form one object (a traced path).
+// Segments [first, last) form one object (a traced path). A filled object
+// is a closed boundary of ink (an outline or a hole's outline): the writers
+// that can fill draw all filled objects as one area, even-odd, unless their
+// settings ask for strokes.
 struct ObjectRange {
   size_t first = 0;
   size_t last = 0;
+  bool filled = false;
   friend bool operator==(const ObjectRange&, const ObjectRange&) = default;
 };
 

@@ -28,6 +28,8 @@ struct ConvertSettings {
   std::string layer = "PIXTRA";  // DXF layer name
   int dpi = 300;                 // resolution given to vectors read from a foreign source
   PageWriter pageWriter = PageWriter::Direct;
+  // Filled objects (traced outlines) as filled areas; false strokes them like the rest.
+  bool fillOutlines = true;
   friend bool operator==(const ConvertSettings&, const ConvertSettings&) = default;
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+// The engine's geometry straight into a Drawing: a sub-pixel GeometrySink
+// for runs whose result goes to a writer without a VAF file in between.
+// The objects of an outline-mode run are closed boundaries of ink and
+// marked filled.
+
+#include "convert/drawing.h"
+#include "vectoriser/geometry_sink.h"
+
+namespace pixtra::convert {
+
+class DrawingSink : public vectoriser::GeometrySink {
+ public:
+  bool subPixel() const override { return true; }
+  // Size and resolution (the default where the bitmap names none); clears the drawing.
+  void StartDrawing(const vectoriser::DrawingFrame& frame) override;
+  void Line(vectoriser::FitPoint from, vectoriser::FitPoint to) override;
+  void Arc(const vectoriser::RealArc& arc) override;
+  void Bezier(const vectoriser::RealBezier& bezier) override;
+  // An object that took no segment is dropped, as the VAF reader drops it.
+  void BeginObject() override;
+  void EndObject() override;
+  void FinishDrawing() override { EndObject(); }
+  const vectoriser::RunCounters& counters() const override { return counters_; }
+  bool failed() const override { return false; }
+
+  const Drawing& drawing() const { return drawing_; }
+  Drawing& drawing() { return drawing_; }
+
+ private:
+  Drawing drawing_;
+  vectoriser::RunCounters counters_;
+  bool outlines_ = false;  // outline mode: every object is filled
+  bool inObject_ = false;
+  size_t objectStart_ = 0;
+};
+
+}  // namespace pixtra::convert

@@ -1,0 +1,45 @@
+// The engine's geometry into a drawing: what the VAF reader would make of
+// the same records, without the rounding.
+
+#include <gtest/gtest.h>
+
+#include "convert/drawing_sink.h"
+
+namespace pixtra::convert {
+namespace {
+
+namespace vx = pixtra::vectoriser;
+
+TEST(DrawingSink, TakesRecordsObjectsAndCountsAsTheVafReaderWould) {
+  DrawingSink sink;
+  sink.StartDrawing({40, 30, 0, 3937, true});
+  sink.Line({0.5, 0.25}, {10, 0.25});
+  sink.BeginObject();
+  sink.Bezier({{10, 0.25}, {12, 1}, {14, 3}, {15.5, 6}});
+  sink.Arc({{15.5, 6}, {5.5, 6}, {10.5, 6}, 5, 0, 180});
+  sink.EndObject();
+  sink.BeginObject();  // an object without segments is dropped
+  sink.EndObject();
+  sink.BeginObject();
+  sink.Line({1, 1}, {2, 2});
+  sink.FinishDrawing();  // closes the open object
+
+  const Drawing& d = sink.drawing();
+  EXPECT_EQ(d.width, 40);
+  EXPECT_EQ(d.height, 30);
+  EXPECT_EQ(d.ppmX, kDefaultPixelsPerMetre);  // the bitmap names none
+  EXPECT_EQ(d.ppmY, 3937);
+  ASSERT_EQ(d.segments.size(), 4u);
+  EXPECT_EQ(d.segments[0], (Segment{LineSegment{{0.5, 0.25}, {10, 0.25}}}));
+  EXPECT_EQ(d.segments[1], (Segment{BezierSegment{{10, 0.25}, {12, 1}, {14, 3}, {15.5, 6}}}));
+  EXPECT_EQ(d.segments[2], (Segment{ArcSegment{{10.5, 6}, 5, 0, 180, {15.5, 6}, {5.5, 6}}}));
+  EXPECT_EQ(d.objects, (std::vector<ObjectRange>{{1, 3, true}, {3, 4, true}}));  // outline mode
+  EXPECT_EQ(sink.counters(), (vx::RunCounters{2, 1, 3, 1}));
+
+  sink.StartDrawing({5, 5, 100, 100, false});  // a new run starts empty
+  EXPECT_TRUE(sink.drawing().segments.empty());
+  EXPECT_EQ(sink.counters(), vx::RunCounters{});
+}
+
+}  // namespace
+}  // namespace pixtra::convert
