@@ -730,8 +730,8 @@ bool ReadOptionsText(const std::string& text, pixtra::vectoriser::VectoriserOpti
   return true;
 }
 
-// Writes the drawing as `format` over `to` (a temporary file beside it,
-// renamed when complete), or into standard output for "-".
+// Writes the drawing as `format` over `to`, replacing it only when complete,
+// or into standard output for "-".
 std::optional<std::string> WriteResult(char format, const pixtra::convert::Drawing& drawing,
                                        const fs::path& to) {
   namespace cv = pixtra::convert;
@@ -743,6 +743,19 @@ std::optional<std::string> WriteResult(char format, const pixtra::convert::Drawi
     if (!written.ok())
       return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
     if (!CopyToStandardOutput(result.path())) return Tr("die Standardausgabe nimmt nichts mehr an");
+    return std::nullopt;
+  }
+  // Written whole in a private directory and moved into place, so that a
+  // run killed half-way leaves nothing beside the results; without one, a
+  // temporary file beside the target.
+  WorkDirectory work;
+  if (!work.path().empty()) {
+    const fs::path result = work.path() / ("result" + to.extension().string());
+    cv::Status written = cv::WriteDrawing(format, drawing, settings, result);
+    if (!written.ok())
+      return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
+    std::string message;
+    if (!PlaceResult(result, to, message)) return message;
     return std::nullopt;
   }
   pixtra::platform::ReplacementFile file;
