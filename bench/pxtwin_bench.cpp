@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/pxtwin.h"
 #include "app/sample_drawings.h"
 #include "platform/program_start.h"
+#include "raster/raster_operation.h"
 #include "raster_view.h"
+#include "wait_dialogs.h"
 
 namespace {
 
@@ -103,6 +106,29 @@ void FullScroll(benchmark::State& state) {
       steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(FullScroll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Dilate on the page under RASTERWAIT, pumping the messages once per row as
+// the program does, against the same run with no front end: the cost of
+// keeping the window alive.
+void DilateUnderRasterWait(benchmark::State& state, bool withFrontEnd) {
+  raster::RasterImage image = Page600();
+  raster::RasterState raster;
+  std::unique_ptr<pxtwin::QtFrontEnd> frontEnd;
+  QWidget mainWindow;
+  win::ModuleResources resources(pxtwin::ProgramResources());
+  if (withFrontEnd) {
+    frontEnd = std::make_unique<pxtwin::QtFrontEnd>(raster, resources);
+    frontEnd->SetMainWindow(&mainWindow);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    image = Page600();  // every run on the same page
+    state.ResumeTiming();
+    raster::RunRasterOperationWithWait(5, image, raster);
+  }
+}
+BENCHMARK_CAPTURE(DilateUnderRasterWait, pumped, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DilateUnderRasterWait, no_front_end, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

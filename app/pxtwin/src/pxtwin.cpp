@@ -58,6 +58,10 @@ std::optional<std::string> MakeWorkDirectory(const std::string& parent, std::str
 
 }  // namespace
 
+std::span<const win::ResourceEntry> ProgramResources() {
+  return {kPxtwinResources, kPxtwinResourcesCount};
+}
+
 Pxtwin::Pxtwin() : state_(std::make_unique<PxtwinState>()) {}
 
 Pxtwin::~Pxtwin() { Finish(); }
@@ -116,8 +120,7 @@ std::unique_ptr<Pxtwin> Pxtwin::Start(const PxtwinStart& start, std::string* fai
   shell::FormWorkPaths(c);
   raster::ClearImage(app->state_->image);
 
-  app->resources_ = std::make_unique<win::ModuleResources>(
-      std::span<const win::ResourceEntry>(kPxtwinResources, kPxtwinResourcesCount));
+  app->resources_ = std::make_unique<win::ModuleResources>(ProgramResources());
   app->frontEnd_ = std::make_unique<QtFrontEnd>(app->state_->raster, *app->resources_);
   app->window_ = std::make_unique<MainWindow>(*app->state_, *app->resources_);
   app->frontEnd_->SetMainWindow(app->window_.get());

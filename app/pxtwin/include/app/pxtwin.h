@@ -4,6 +4,7 @@
 // by command numbers.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/display_settings.h"
@@ -16,6 +17,7 @@ class QWidget;
 namespace pixtra::win {
 class ModuleResources;
 class Library;
+struct ResourceEntry;
 }  // namespace pixtra::win
 
 namespace pixtra::pxtwin {
@@ -72,6 +74,9 @@ class Pxtwin {
   std::unique_ptr<MainWindow> window_;
   bool finished_ = false;
 };
+
+// The resources compiled into the program (dialogs, menu, pictures).
+std::span<const win::ResourceEntry> ProgramResources();
 
 // The program's main: options, start, loop, exit status.
 int PxtwinMain(int argc, char** argv);
