@@ -1,9 +1,12 @@
 #include "app/pxtwin.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -157,6 +160,34 @@ void Pxtwin::Finish() {
 
 namespace {
 
+// SIGTERM, SIGINT and SIGHUP end the program as closing its window does,
+// so the INI file is written and the work directory removed.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// Before the start: a signal that comes early waits in the pipe.
+void CatchEndSignals() {
+  if (::pipe(signalPipe) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+void EndOnSignals(MainWindow& window) {
+  if (signalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    char c;
+    [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
+    window.close();
+  });
+}
+
 // Ends the message loop once the status line, the last part of the window
 // to be drawn, has been painted.
 void QuitAfterFirstPaint(MainWindow& window) {
@@ -224,8 +255,10 @@ int PxtwinMain(int argc, char** argv) {
   if (screenshot) return RenderScreenshots(screenshotDir, image);
   std::string failure;
   int exitCode = 1;
+  CatchEndSignals();
   auto app = Pxtwin::Start(start, &failure, &exitCode);
   if (!app) return exitCode;  // the message box has said why
+  EndOnSignals(app->Window());
   if (quitAfterPaint) QuitAfterFirstPaint(app->Window());
   return app->Run();
 }

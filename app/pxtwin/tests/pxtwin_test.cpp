@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QAction>
 #include <QApplication>
@@ -555,6 +559,27 @@ TEST_F(PxtwinTest, HostBitmapAtStart) {
   ASSERT_TRUE(w.View());
   EXPECT_EQ(w.windowTitle(), "Pixtra: Cutora-Bitmap");
   EXPECT_EQ(w.Status().Text(), "Pixtra: Bitmapfile: Cutora-Bitmap  80 x 60  1 kByte");
+}
+
+TEST_F(PxtwinTest, TerminatedProgramStillWritesItsIniAndCleansUp) {
+  fs::create_directories(dir_ / "run");
+  std::string config = "XDG_CONFIG_HOME=" + (dir_ / "xdg").string();
+  std::string runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
+  char* env[] = {config.data(), runtime.data(), const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
+                 nullptr};
+  std::string program = std::string(PIXTRA_BIN_DIR) + "/pxtwin";
+  char* args[] = {program.data(), const_cast<char*>("--skip-about"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, env), 0);
+  // Wait for the work directory, made once the window is about to open.
+  for (int i = 0; i < 200 && fs::is_empty(dir_ / "run"); ++i) usleep(20000);
+  ASSERT_FALSE(fs::is_empty(dir_ / "run"));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_TRUE(fs::is_empty(dir_ / "run"));
+  EXPECT_TRUE(fs::exists(dir_ / "xdg" / "pixtra" / "PXTWIN.INI"));
 }
 
 TEST_F(PxtwinTest, MissingControlLibrary) {
