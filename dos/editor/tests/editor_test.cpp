@@ -214,18 +214,19 @@ TEST(TitlePicture, DecodesWhatItEncodesAndRefusesDamage) {
   EXPECT_FALSE(DecodeTitlePicture(bad.data(), bad.size(), view.data()));
 }
 
-// Runs the whole editor on a script.
-void RunScript(Rig& rig, const std::vector<std::string>& args, const std::string& script) {
-  std::string message;
-  ASSERT_TRUE(rig.presenter.AddScript(script, message)) << message;
-  EXPECT_EQ(rig.editor.Run(args), 0);
-}
-
 TEST(MainLoop, CommandsWithoutAnImageSayWhy) {
   Rig rig;
-  RunScript(rig, {"3"},
-            "polls 4\nmove 40 30\nclick left\npolls 20\nshot x.png\n"  // invert: needs an image
-            "click left\npolls 10\nmove 590 80\nclick left\npolls 10\nkey J\n");
+  std::string notice, info;
+  std::string message;
+  // Invert needs an image; pixel information works without one.
+  ASSERT_TRUE(rig.presenter.AddScript("polls 4\nmove 40 30\nclick left\npolls 20\n", message));
+  rig.presenter.Call([&] { notice = rig.TextAt(27, 22, 26); });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\npolls 10\nmove 570 30\nclick left\npolls 10\n", message));
+  rig.presenter.Call([&] { info = rig.TextAt(26, 12, 27); });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\npolls 10\nmove 590 80\nclick left\npolls 10\nkey J\n", message));
+  EXPECT_EQ(rig.editor.Run({"3"}), 0);
+  EXPECT_EQ(notice, "Es ist kein Bild geladen .");
+  EXPECT_EQ(info, "***  Pixel-Information  ***");
   ASSERT_FALSE(rig.pc.speaker.Tones().empty());
   EXPECT_TRUE(rig.editor.State().exitFlag);
   EXPECT_FALSE(rig.editor.State().graphicsActive);
