@@ -45,7 +45,9 @@ void Frame(benchmark::State& state, pc::CardKind card, int scale) {
   state.counters["out_pixels"] = static_cast<double>(out.size());
 }
 
-void BM_FrameVga(benchmark::State& state) { Frame(state, pc::CardKind::Vga, static_cast<int>(state.range(0))); }
+void BM_FrameVga(benchmark::State& state) {
+  Frame(state, pc::CardKind::Vga, static_cast<int>(state.range(0)));
+}
 void BM_FrameHercules(benchmark::State& state) {
   Frame(state, pc::CardKind::Hercules, static_cast<int>(state.range(0)));
 }
@@ -66,11 +68,12 @@ void BM_BuildFullViewA4(benchmark::State& state) {
   ed.Mouse().Reset();
   ed.Store().SetWorkFile("C:\\PXT$$$$1.PXT");
   const sample::SampleCanvas page = sample::A4LineArt();
-  ed.Store().ImportImage(static_cast<uint16_t>(page.width), static_cast<uint16_t>(page.height), 300, 300,
-                         [&](int y, uint8_t* row) {
+  ed.Store().ImportImage(static_cast<uint16_t>(page.width), static_cast<uint16_t>(page.height), 300,
+                         300, [&](int y, uint8_t* row) {
                            for (int x = 0; x < page.width; ++x) {
                              if (x % 8 == 0) row[x / 8] = 0xFF;
-                             if (page.At(x, y)) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+                             if (page.At(x, y))
+                               row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
                            }
                          });
   for (auto _ : state) {

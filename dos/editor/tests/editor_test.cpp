@@ -221,9 +221,11 @@ TEST(MainLoop, CommandsWithoutAnImageSayWhy) {
   // Invert needs an image; pixel information works without one.
   ASSERT_TRUE(rig.presenter.AddScript("polls 4\nmove 40 30\nclick left\npolls 20\n", message));
   rig.presenter.Call([&] { notice = rig.TextAt(27, 22, 26); });
-  ASSERT_TRUE(rig.presenter.AddScript("click left\npolls 10\nmove 570 30\nclick left\npolls 10\n", message));
+  ASSERT_TRUE(rig.presenter.AddScript("click left\npolls 10\nmove 570 30\nclick left\npolls 10\n",
+                                      message));
   rig.presenter.Call([&] { info = rig.TextAt(26, 12, 27); });
-  ASSERT_TRUE(rig.presenter.AddScript("click left\npolls 10\nmove 590 80\nclick left\npolls 10\nkey J\n", message));
+  ASSERT_TRUE(rig.presenter.AddScript(
+      "click left\npolls 10\nmove 590 80\nclick left\npolls 10\nkey J\n", message));
   EXPECT_EQ(rig.editor.Run({"3"}), 0);
   EXPECT_EQ(notice, "Es ist kein Bild geladen .");
   EXPECT_EQ(info, "***  Pixel-Information  ***");

@@ -49,6 +49,7 @@ class ScreenWidget : public QWidget {
   }
 
   bool closeRequested = false;
+  const QImage& Image() const { return image_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -177,5 +178,19 @@ void WindowPresenter::Wait(int ms) {
 }
 
 void WindowPresenter::Tone(int, int) { QApplication::beep(); }
+
+std::vector<uint32_t> WindowPresenter::FramePixels(int& width, int& height) const {
+  const QImage& image = impl_->widget->Image();
+  width = image.width();
+  height = image.height();
+  std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    std::copy(row, row + width, out.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  return out;
+}
+
+QWidget* WindowPresenter::Widget() const { return impl_->widget.get(); }
 
 }  // namespace pixtra::pc

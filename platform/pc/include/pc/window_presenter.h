@@ -6,9 +6,13 @@
 // Closing the window switches the PC off. The toolkit stays behind this
 // header.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pc/host.h"
+
+class QWidget;
 
 namespace pixtra::pc {
 
@@ -23,6 +27,11 @@ class WindowPresenter : public Host {
   void Pump() override;
   void Wait(int ms) override;
   void Tone(int hz, int ms) override;
+
+  // The last frame as the window shows it (0xFFRRGGBB, rows top first), and
+  // the window itself, for tests that drive it.
+  std::vector<uint32_t> FramePixels(int& width, int& height) const;
+  QWidget* Widget() const;
 
   struct Impl;
 

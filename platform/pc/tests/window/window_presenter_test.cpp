@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "pc/pc.h"
+#include "pc/screen_image.h"
+#include "pc/window_presenter.h"
+
+using namespace pixtra::pc;
+
+namespace {
+
+PcConfig Card(CardKind card) {
+  PcConfig c;
+  c.card = card;
+  return c;
+}
+
+class WindowPresenterTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+};
+
+TEST_F(WindowPresenterTest, ShowsTheModeScaledWithItsAspect) {
+  struct Row {
+    CardKind card;
+    int width, height;  // window at scale 2
+  };
+  const Row rows[] = {{CardKind::Vga, 1280, 960},
+                      {CardKind::Hercules, 1440, 1044},
+                      {CardKind::EgaColour, 1280, 1050}};
+  for (const Row& r : rows) {
+    Pc pc(Card(r.card));
+    if (r.card == CardKind::Hercules) {
+      pc.Out(0x3BF, 3);
+      pc.Out(0x3B8, 0x0A);
+    } else {
+      pc.video.SetMode(r.card == CardKind::Vga ? 0x11 : 0x10);
+    }
+    const DisplayFrame f = pc.video.Frame();
+    auto bytes = pc.memory.Span(f.segment, 0, 0x8000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    WindowPresenter window(pc, 2);
+    window.Wait(40);  // at least one frame
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = window.FramePixels(w, h);
+    EXPECT_EQ(w, r.width);
+    EXPECT_EQ(h, r.height);
+    std::vector<uint32_t> want(shown.size());
+    ConvertScaled(pc.memory, f, ScaleFor(f, 2), want.data(), w);
+    EXPECT_EQ(shown, want);
+  }
+}
+
+TEST_F(WindowPresenterTest, MouseOfTheWindowReachesTheDriver) {
+  Pc pc(Card(CardKind::Hercules));
+  pc.Out(0x3BF, 3);
+  pc.Out(0x3B8, 0x0A);
+  WindowPresenter window(pc, 2);
+  window.Wait(20);
+  QWidget* widget = window.Widget();
+  // Window pixel (801, 301) is screen pixel (400, 100) at factors 2 × 3.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(801, 301), QPointF(801, 301), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  const MouseState s = pc.mouse.Poll();
+  EXPECT_EQ(s.x, 400);
+  EXPECT_EQ(s.y, 100);
+  EXPECT_EQ(s.buttons, 1);
+}
+
+}  // namespace
