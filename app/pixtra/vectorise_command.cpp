@@ -207,7 +207,8 @@ void AddOptions(CLI::App& app, Options& o) {
          "aufhören, darauf, so dass sich T-, X- und L-Stöße genau treffen. Die Toleranzen folgen "
          "--preset und der Auflösung: bei Wertesatz 3 und bis 300 dpi darf ein Punkt 1.2 px "
          "neben dem Kreis und ein innerer Eckpunkt 1.0 px neben der Linie liegen, Enden bis "
-         "2.5 px Abstand werden verbunden, Eckenschnitte bis 3 px entfallen (Wertesatz 1 x0.6, "
+         "2.5 px Abstand werden verbunden, Eckenschnitte entfallen, wenn die Ecke höchstens 4 px "
+         "neben ihnen liegt (Wertesatz 1 x0.6, "
          "2 x0.8, 4 x1.3, 5 x1.6; über 300 dpi x dpi/300)."));
   AddNumber(app, "--snap-angle", o.snapAngle, 0, 45,
             Tr("CAD-Modus: Linien, die höchstens DEG Grad von der Waagerechten oder Senkrechten "

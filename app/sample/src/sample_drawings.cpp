@@ -1,5 +1,7 @@
 #include "app/sample_drawings.h"
 
+#include "sample_geometry.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -7,22 +9,6 @@
 namespace pixtra::sample {
 
 namespace {
-
-constexpr double kDegree = std::numbers::pi / 180.0;
-
-Point Polar(Point c, double r, double deg) {
-  return {c.x + r * std::cos(deg * kDegree), c.y - r * std::sin(deg * kDegree)};
-}
-
-std::vector<Point> RotatedRectangle(Point c, double w, double h, double deg) {
-  std::vector<Point> out;
-  const double cs = std::cos(deg * kDegree), sn = std::sin(deg * kDegree);
-  for (auto [u, v] :
-       {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}}) {
-    out.push_back({c.x + u * cs + v * sn, c.y - u * sn + v * cs});
-  }
-  return out;
-}
 
 std::vector<Point> Star(Point c, double outer, double inner, int tips, double deg) {
   std::vector<Point> out;
@@ -267,7 +253,8 @@ std::vector<NamedShape> SmallShapes() {
 }
 
 std::vector<std::string> SampleNames() {
-  std::vector<std::string> names{"drawing", "a4-lines", "a4-shapes"};
+  std::vector<std::string> names{"drawing",   "a4-lines",    "a4-shapes",
+                                 "cad-sheet", "cad-sheet-3", "cad-sheet-scan"};
   for (const NamedShape& s : SmallShapes()) names.push_back("shapes-" + s.name);
   return names;
 }
@@ -276,6 +263,9 @@ std::optional<SampleCanvas> SampleByName(std::string_view kind) {
   if (kind == "drawing") return SampleDrawing();
   if (kind == "a4-lines") return A4LineArt();
   if (kind == "a4-shapes") return A4Shapes();
+  if (kind == "cad-sheet") return CadSheet(1).canvas;
+  if (kind == "cad-sheet-3") return CadSheet(3).canvas;
+  if (kind == "cad-sheet-scan") return ScanLike(CadSheet(3)).canvas;
   constexpr std::string_view kPrefix = "shapes-";
   if (kind.substr(0, kPrefix.size()) == kPrefix) {
     for (NamedShape& s : SmallShapes()) {

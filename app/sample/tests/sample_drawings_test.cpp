@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -340,9 +341,10 @@ TEST(Generators, DrawingHasThreePixelStrokes) {
 
 TEST(Generators, EveryNameResolves) {
   std::vector<std::string> names = SampleNames();
-  EXPECT_EQ(names.size(), 3 + SmallShapes().size());
+  EXPECT_EQ(names.size(), 6 + SmallShapes().size());
   for (const std::string& name : names) {
-    if (name.rfind("a4-", 0) == 0) continue;  // the big pages are checked above
+    // The big pages and sheets are checked on their own.
+    if (name.rfind("a4-", 0) == 0 || name.rfind("cad-", 0) == 0) continue;
     std::optional<SampleCanvas> c = SampleByName(name);
     ASSERT_TRUE(c) << name;
     EXPECT_GT(c->InkCount(), 0u) << name;
@@ -356,6 +358,44 @@ TEST(Generators, DiagonalShapeTouchesInOneCornerOnly) {
   EXPECT_EQ(Components(c), 1);
   EXPECT_TRUE(c.At(23, 23) && c.At(24, 24));
   EXPECT_FALSE(c.At(24, 23) || c.At(23, 24));
+}
+
+// Every recorded primitive lies on ink of its sheet, also after the sheet
+// was turned and degraded like a scan (the record turns with it).
+TEST(CadSheet, RecordsWhatItDraws) {
+  const KnownDrawing clean = CadSheet(3);
+  const KnownDrawing scan = ScanLike(clean);
+  EXPECT_EQ(clean.drawn.arcs.size(), 12u + 7 + 2);
+  EXPECT_EQ(clean.drawn.lines.size(), 13u + 12 + 6 + 4 + 2 + 2);
+  for (const KnownDrawing* d : {&clean, &scan}) {
+    auto inkNear = [&](Point p) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (d->canvas.At(static_cast<int>(std::lround(p.x)) + dx,
+                           static_cast<int>(std::lround(p.y)) + dy)) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    for (const DrawnLine& l : d->drawn.lines) {
+      for (double t : {0.1, 0.5, 0.9}) {
+        Point p{l.a.x + t * (l.b.x - l.a.x), l.a.y + t * (l.b.y - l.a.y)};
+        EXPECT_TRUE(inkNear(p)) << p.x << "," << p.y;
+      }
+    }
+    for (const DrawnArc& a : d->drawn.arcs) {
+      for (double t : {0.1, 0.5, 0.9}) {
+        double deg = (a.startDeg + t * a.sweepDeg) * std::numbers::pi / 180;
+        Point p{a.centre.x + a.radius * std::cos(deg), a.centre.y - a.radius * std::sin(deg)};
+        EXPECT_TRUE(inkNear(p)) << p.x << "," << p.y;
+      }
+    }
+    for (Point j : d->drawn.junctions) EXPECT_TRUE(inkNear(j)) << j.x << "," << j.y;
+  }
+  EXPECT_NE(clean.canvas, scan.canvas);
+  EXPECT_EQ(ScanLike(clean).canvas, scan.canvas);
 }
 
 }  // namespace

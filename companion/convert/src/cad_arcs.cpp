@@ -69,10 +69,12 @@ bool FitRun(const std::vector<Segment>& p, size_t a, size_t b, const CleanupTole
   for (size_t i = a; i < b; ++i) {
     const auto* l = std::get_if<LineSegment>(&p[i]);
     if (!l) continue;
-    // A short line is a chord of at most 60 degrees with its middle near the circle.
-    if (Distance(l->from, l->to) > c.radius) return false;
+    // A short line is a chord of at most about 100 degrees with its middle
+    // near the circle; small circles come as few, long chords.
+    if (Distance(l->from, l->to) > 1.6 * c.radius) return false;
     Point mid{(l->from.x + l->to.x) / 2, (l->from.y + l->to.y) / 2};
-    if (std::fabs(Distance(mid, c.centre) - c.radius) > t.chord) return false;
+    double chord = std::max(t.chord, std::min(0.3 * c.radius, 1.25 * t.chord));
+    if (std::fabs(Distance(mid, c.centre) - c.radius) > chord) return false;
   }
   double sweep = 0, forward = 0, backward = 0;
   for (size_t i = 1; i < points.size(); ++i) {
@@ -102,6 +104,13 @@ bool WholeCircle(Path& path, const CleanupTolerances& t, CleanupCounts& counts) 
   counts.arcsMerged += static_cast<int>(p.size());
   path.segments = {ArcSegment{fit.circle.centre, fit.circle.radius, 0, 360, start, start}};
   return true;
+}
+
+// An arc that keeps closer to its chord than a merged line may to its
+// vertices is a line (a huge radius over a few pixels helps no CAD user).
+bool Flat(const RunFit& fit, const CleanupTolerances& t) {
+  double half = std::min(std::fabs(fit.sweep), 180.0) / 2 * kDegree;
+  return fit.circle.radius * (1 - std::cos(half)) <= t.straight;
 }
 
 Point OnCircle(const Circle& c, Point p) {
@@ -196,7 +205,9 @@ void MergeArcs(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
       }
     }
     bool single = b - a == 1;
-    if (!single || std::holds_alternative<BezierSegment>(p[a])) runs.push_back({a, b, fit});
+    if (!single || std::holds_alternative<BezierSegment>(p[a]) || Flat(fit, t)) {
+      runs.push_back({a, b, fit});
+    }
     floor = b;
     i = b;
   }
@@ -205,6 +216,11 @@ void MergeArcs(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
   size_t next = 0;
   for (const Run& run : runs) {
     out.insert(out.end(), p.begin() + next, p.begin() + run.a);
+    if (Flat(run.fit, t)) {
+      out.push_back(LineSegment{StartOf(p[run.a]), EndOf(p[run.b - 1])});
+      next = run.b;
+      continue;
+    }
     Point from = OnCircle(run.fit.circle, StartOf(p[run.a]));
     Point to = OnCircle(run.fit.circle, EndOf(p[run.b - 1]));
     if (!out.empty()) SetEnd(out.back(), from);

@@ -52,7 +52,8 @@ void MoveSegmentEnd(Segment& s, Point p, bool start) {
     if (IsFullCircle(*a)) return;  // a circle has no ends to move
     bool ccw = !ArcReversed(*a);
     Point from = start ? p : a->from, to = start ? a->to : p;
-    *a = ArcThrough(a->centre, a->radius, from, to, ccw, false);
+    // Ends that come together close a long arc into a circle, never a short one.
+    *a = ArcThrough(a->centre, a->radius, from, to, ccw, ArcSweep(*a) > 180);
   } else {
     auto& b = std::get<BezierSegment>(s);
     Point& end = start ? b.from : b.to;
@@ -85,6 +86,11 @@ void Reverse(Path& p) {
 namespace {
 
 const LineSegment* AsLine(const Segment& s) { return std::get_if<LineSegment>(&s); }
+
+double Length(const Segment& s) { return Distance(StartOf(s), EndOf(s)); }
+
+// The point of line l nearest to p.
+Point Nearest(const LineSegment& l, Point p);
 
 // Where p falls along a -> b, 0 at a and 1 at b.
 double Along(Point p, Point a, Point b) {
@@ -204,36 +210,54 @@ void MergeLines(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
   }
 }
 
-// A short line cutting a corner between two lines goes; the two lines meet
-// where they cross.
+// Up to three short lines cutting a corner between two longer lines go;
+// the two lines meet where they cross.
 void SharpenCorners(Path& path, const CleanupTolerances& t) {
   auto& p = path.segments;
   const bool closed = IsClosed(path);
-  for (size_t k = 0; p.size() >= 3 && k < p.size();) {
-    size_t n = p.size();
-    if (!closed && (k == 0 || k + 1 >= n)) {
-      ++k;
-      continue;
+  if (closed) {
+    // Start at the longest line, which no cut can be part of.
+    size_t longest = 0;
+    for (size_t i = 1; i < p.size(); ++i) {
+      if (AsLine(p[i]) && (!AsLine(p[longest]) || Length(p[i]) > Length(p[longest]))) longest = i;
     }
-    size_t before = (k + n - 1) % n, after = (k + 1) % n;
-    const LineSegment* a = AsLine(p[before]);
-    const LineSegment* s = AsLine(p[k]);
-    const LineSegment* b = AsLine(p[after]);
-    std::optional<Point> x;
-    if (a && s && b && Distance(s->from, s->to) <= t.corner &&
-        Distance(a->from, a->to) > Distance(s->from, s->to) &&
-        Distance(b->from, b->to) > Distance(s->from, s->to) &&
-        AngleBetween(a->from, a->to, b->from, b->to) >= 20) {
-      x = Intersection(a->from, a->to, b->from, b->to);
+    std::rotate(p.begin(), p.begin() + static_cast<long>(longest), p.end());
+  }
+  for (size_t k = 1; p.size() >= 3 && k < p.size(); ++k) {
+    const LineSegment* a = AsLine(p[k - 1]);
+    if (!a) continue;
+    for (size_t m = k + 1; m <= k + 3 && m <= p.size(); ++m) {
+      if (m == p.size() && !closed) break;
+      const LineSegment* cut = AsLine(p[m - 1]);
+      if (!cut) break;
+      const LineSegment* b = AsLine(p[m % p.size()]);
+      if (!b || m % p.size() == k - 1) break;
+      double total = 0;
+      for (size_t i = k; i < m; ++i) total += Length(p[i]);
+      if (total > 4 * t.corner) break;
+      if (Length(p[k - 1]) <= total || Length(p[m % p.size()]) <= total ||
+          AngleBetween(a->from, a->to, b->from, b->to) < 30) {
+        continue;
+      }
+      auto x = Intersection(a->from, a->to, b->from, b->to);
+      if (!x || Along(*x, a->from, a->to) <= 0.5 || Along(*x, b->from, b->to) >= 0.5) continue;
+      // The corner lies close to the cut (a chamfer drawn on purpose lies
+      // further from where its lines would meet).
+      double offCut = 1e300;
+      for (size_t i = k; i < m; ++i) {
+        const LineSegment* l = AsLine(p[i]);
+        offCut = std::min(offCut, Distance(*x, Nearest(*l, *x)));
+      }
+      if (offCut > t.corner) continue;
+      SetEnd(p[k - 1], *x);
+      SetStart(p[m % p.size()], *x);
+      if (m == p.size()) {
+        p.erase(p.begin() + static_cast<long>(k), p.end());
+      } else {
+        p.erase(p.begin() + static_cast<long>(k), p.begin() + static_cast<long>(m));
+      }
+      break;
     }
-    if (x && Distance(*x, s->from) <= 1.5 * t.corner && Distance(*x, s->to) <= 1.5 * t.corner &&
-        Along(*x, a->from, a->to) > 0.5 && Along(*x, b->from, b->to) < 0.5) {
-      SetEnd(p[before], *x);
-      SetStart(p[after], *x);
-      p.erase(p.begin() + static_cast<long>(k));
-      continue;  // the segment now at k is looked at next
-    }
-    ++k;
   }
 }
 
@@ -463,12 +487,14 @@ void SnapAngles(std::vector<Path>& paths, double limit) {
   }
 }
 
+Point Nearest(const LineSegment& l, Point p) {
+  double u = std::clamp(Along(p, l.from, l.to), 0.0, 1.0);
+  return {l.from.x + u * (l.to.x - l.from.x), l.from.y + u * (l.to.y - l.from.y)};
+}
+
 // The point of segment s nearest to p.
 Point Nearest(const Segment& s, Point p) {
-  if (const auto* l = AsLine(s)) {
-    double u = std::clamp(Along(p, l->from, l->to), 0.0, 1.0);
-    return {l->from.x + u * (l->to.x - l->from.x), l->from.y + u * (l->to.y - l->from.y)};
-  }
+  if (const auto* l = AsLine(s)) return Nearest(*l, p);
   if (const auto* a = std::get_if<ArcSegment>(&s)) {
     double d = Distance(p, a->centre);
     Point on = d > 0 ? Point{a->centre.x + (p.x - a->centre.x) * a->radius / d,
@@ -602,8 +628,22 @@ CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
     if (!inObject[i]) paths.push_back(Path{{d.segments[i]}});
   }
 
+  // Pieces of no length (a dot the tracer left) would hold ends apart.
+  for (Path& p : paths) {
+    std::erase_if(p.segments, [](const Segment& s) {
+      const auto* b = std::get_if<BezierSegment>(&s);
+      return Length(s) < kSame &&
+             (!b ||
+              (Distance(b->from, b->control1) < kSame && Distance(b->from, b->control2) < kSame)) &&
+             !(std::holds_alternative<ArcSegment>(s) && IsFullCircle(std::get<ArcSegment>(s)));
+    });
+  }
+  std::erase_if(paths, [](const Path& p) { return p.segments.empty(); });
   for (Path& p : paths) MergeArcs(p, t, counts);
   paths = JoinEnds(std::move(paths), t, counts);
+  // Joined paths may hold runs of arcs that were cut at their ends, or
+  // now close on themselves.
+  for (Path& p : paths) MergeArcs(p, t, counts);
   for (Path& p : paths) {
     SharpenCorners(p, t);
     MergeLines(p, t, counts);

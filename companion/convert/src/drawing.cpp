@@ -57,6 +57,11 @@ Point ArcPoint(const ArcSegment& a, double degrees) {
           a.centre.y - a.radius * std::sin(degrees * kDegree)};
 }
 
+double ArcAngleOf(const ArcSegment& a, Point p) {
+  if (p.x == a.centre.x && p.y == a.centre.y) return a.angle1;
+  return std::atan2(a.centre.y - p.y, p.x - a.centre.x) / kDegree;
+}
+
 bool ArcReversed(const ArcSegment& a) {
   if (ArcSweep(a) >= 360 - 1e-9) return false;
   auto dist2 = [](Point p, Point q) {

@@ -97,11 +97,47 @@ struct NamedShape {
 // line, circle, t-junction, x-junction, speck.
 std::vector<NamedShape> SmallShapes();
 
-// The drawings by name: "drawing", "a4-lines", "a4-shapes" or
-// "shapes-NAME" for one of SmallShapes(). Nothing for an unknown name.
+// The drawings by name: "drawing", "a4-lines", "a4-shapes", "cad-sheet"
+// (CadSheet with one-pixel strokes), "cad-sheet-3" (3-pixel strokes),
+// "cad-sheet-scan" (those after ScanLike) or "shapes-NAME" for one of
+// SmallShapes(). Nothing for an unknown name.
 std::optional<SampleCanvas> SampleByName(std::string_view kind);
 // All names SampleByName knows, in a stable order.
 std::vector<std::string> SampleNames();
+
+// The primitives a drawing was drawn from, in its pixel coordinates.
+struct DrawnLine {
+  Point a, b;
+};
+struct DrawnArc {
+  Point centre;
+  double radius = 0;
+  double startDeg = 0;
+  double sweepDeg = 360;  // +-360: a full circle
+  bool IsCircle() const { return sweepDeg >= 360 || sweepDeg <= -360; }
+};
+struct DrawnPrimitives {
+  std::vector<DrawnLine> lines;
+  std::vector<DrawnArc> arcs;    // circles among them
+  std::vector<Point> junctions;  // where primitives meet (T, X, L, line to arc)
+};
+struct KnownDrawing {
+  SampleCanvas canvas;
+  DrawnPrimitives drawn;
+};
+
+// A technical sheet whose every primitive is known: circles of radii 8 to
+// 150, arcs of 40 to 300 degrees both ways, lines at many angles,
+// rectangles, T and X junctions and slots (lines joined to half circles).
+// Strokes `width` pixels wide. 1600 x 1200.
+KnownDrawing CadSheet(double width = 1);
+
+// The sheet as a scanner might give it: turned by `turnDeg` about its
+// centre, blurred (Gaussian, `blur` pixels), grey noise of `noise` (standard
+// deviation, ink = 1) added and thresholded again at the middle. The
+// primitives are turned with it. The same arguments give the same pixels.
+KnownDrawing ScanLike(const KnownDrawing& clean, double turnDeg = 0.3, double blur = 0.8,
+                      double noise = 0.12, uint32_t seed = 1);
 
 // Binary PBM (P4): 1 bits are ink, rows padded to whole bytes.
 std::string EncodePbm(const SampleCanvas& canvas);

@@ -19,7 +19,7 @@ struct CleanupTolerances {
   double chord = 2.0;      // largest distance of a short line's middle from that circle
   double straight = 1.0;   // largest distance of a merged line's inner vertices from it
   double snap = 2.5;       // ends this close to an end or an entity are moved onto it
-  double corner = 3.0;     // a line this short between two lines at a corner is cut away
+  double corner = 4.0;     // lines this short cutting a corner between two lines go
   double joinAngle = 6.0;  // lines meeting at an end within this angle continue each other
   double snapAngle = 0.0;  // lines within this of horizontal or vertical become so; 0: off
   bool arcs = true;        // may build arcs and circles (off when only lines are wanted)

@@ -85,6 +85,8 @@ double ArcSweep(const ArcSegment& a);
 inline bool IsFullCircle(const ArcSegment& a) { return ArcSweep(a) >= 360 - 1e-9; }
 // The point of the arc's circle at `degrees`.
 Point ArcPoint(const ArcSegment& a, double degrees);
+// The angle in degrees at which `p` is seen from the arc's centre.
+double ArcAngleOf(const ArcSegment& a, Point p);
 // True when the path runs the arc from angle2 back to angle1.
 bool ArcReversed(const ArcSegment& a);
 
@@ -113,9 +115,12 @@ void FlattenSegment(const Segment& s, double tolerance, F&& point) {
     int n = FlattenSteps(*a, tolerance);
     double sweep = ArcSweep(*a);
     bool back = ArcReversed(*a);
+    double start = back ? a->angle2 : a->angle1;
+    // A full circle runs round from wherever its path meets it.
+    if (IsFullCircle(*a)) start = ArcAngleOf(*a, a->from);
     for (int i = 1; i < n; ++i) {
       double t = sweep * i / n;
-      point(ArcPoint(*a, back ? a->angle2 - t : a->angle1 + t));
+      point(ArcPoint(*a, back ? start - t : start + t));
     }
     point(a->to);
   } else {
