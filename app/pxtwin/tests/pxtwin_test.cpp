@@ -547,6 +547,59 @@ TEST_F(PxtwinTest, ToolbarsMenuAndTheLargePictureButton) {
   EXPECT_FALSE(h.isVisible());
 }
 
+TEST(PxtwinResources, EveryDialogReadsBackWithItsControls) {
+  win::ModuleResources resources(ProgramResources());
+  struct Case {
+    const char* name;
+    const char* caption;
+    std::vector<std::pair<int, const char*>> controls;
+  } cases[] = {
+      {"ZOOM",
+       "Zooming  Einstellung",
+       {{100, "viertel ( /4 )"},
+        {101, "drittel ( /3 )"},
+        {102, "halb ( /2 )"},
+        {104, "normal"},
+        {106, "doppelt ( *2 )"},
+        {107, "dreifach ( *3 )"},
+        {232, "ausfüllen"}}},
+      {"FILTERALGOS",
+       "Filter",
+       {{100, "Filter-1"},
+        {101, "Filter-2"},
+        {102, "Filter-3"},
+        {103, "Filter-4"},
+        {2, "Abbruch"}}},
+      {"ABOUT", "Über Pixtra für Windows", {{201, ""}, {1, "Weiter"}}},
+      {"RASTERWAIT",
+       "Rasteroperation wird ausgeführt",
+       {{101, ""}, {102, ""}, {103, ""}, {104, ""}, {105, ""}, {2, "Abbrechen"}}},
+      {"INOUTWAIT", "Warten", {{100, ""}, {101, ""}, {102, ""}, {2, "Abbrechen"}}},
+  };
+  for (const Case& c : cases) {
+    auto dialog = resources.LoadDialog(c.name);
+    ASSERT_TRUE(dialog) << c.name;
+    EXPECT_EQ(dialog->caption, c.caption);
+    for (const auto& [id, text] : c.controls) {
+      auto item = std::find_if(dialog->items.begin(), dialog->items.end(),
+                               [id = id](const win::DialogItem& i) { return i.id == id; });
+      ASSERT_NE(item, dialog->items.end()) << c.name << " " << id;
+      EXPECT_EQ(item->text, text) << c.name << " " << id;
+    }
+  }
+  // The toolbars: 19 and 10 buttons; each button's picture exists.
+  for (auto [name, count] : {std::pair("NORMAL_LEISTE", 19u), std::pair("CT_LEISTE", 10u)}) {
+    auto bar = resources.LoadDialog(name);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->items.size(), count);
+    for (const win::DialogItem& item : bar->items)
+      EXPECT_TRUE(resources.Script().Picture("BITMAP", std::to_string(item.id + 1000))) << item.id;
+  }
+  EXPECT_TRUE(resources.Script().Picture("BITMAP", "1201"));
+  for (const char* cursor : {"Kreuz", "Stift", "TIME1", "TIME2", "TIME3", "TIME4"})
+    EXPECT_TRUE(resources.Script().Picture("CURSOR", cursor)) << cursor;
+}
+
 TEST_F(PxtwinTest, HostBitmapAtStart) {
   raster::RasterState state;
   std::string path = (dir_ / "host.pbm").string();
