@@ -61,8 +61,8 @@ std::optional<long> NumberAfter(std::string_view text, size_t from, size_t to, s
   return best;
 }
 
-// The largest image XObject whose dictionary stands in the file as text
-// (objects in compressed object streams are not seen).
+// The largest image XObject of the file. An image is a stream, and streams
+// never stand in compressed object streams, so its dictionary is plain text.
 std::optional<ImageSize> LargestImage(std::span<const uint8_t> data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   constexpr size_t kWindow = 1024;
