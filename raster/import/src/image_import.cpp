@@ -106,32 +106,6 @@ bool Decode(ImageFormat format, std::span<const uint8_t> data, DecodeRun& run, D
   }
 }
 
-// The suite's reader of a format told by content.
-RasterReadFn SuiteReader(ImageFormat format) {
-  const char* extension = nullptr;
-  switch (format) {
-    case ImageFormat::kBmp:
-      extension = "x.BMP";
-      break;
-    case ImageFormat::kPcx:
-      extension = "x.PCX";
-      break;
-    case ImageFormat::kGemImg:
-      extension = "x.IMG";
-      break;
-    case ImageFormat::kPbm:
-      extension = "x.PBM";
-      break;
-    case ImageFormat::kSunRaster:
-      extension = "x.RAS";
-      break;
-    default:
-      return nullptr;
-  }
-  const RasterCodec* codec = FindRasterCodec(extension);
-  return codec ? codec->read : nullptr;
-}
-
 // Grey to black and white by the options; a picture of two levels keeps
 // them unless a fixed threshold was asked for.
 bool Binarise(DecodedImage& decoded, const ImportOptions& options, ImportReport& report,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "raster/image_import.h"
+#include "raster/raster_sniff.h"
 
 namespace pixtra::raster {
 
@@ -15,18 +16,16 @@ bool StartsWith(std::span<const uint8_t> head, std::string_view mark) {
   return head.size() >= mark.size() && std::memcmp(head.data(), mark.data(), mark.size()) == 0;
 }
 
-uint16_t Be16(std::span<const uint8_t> h, size_t at) {
-  return static_cast<uint16_t>(h[at] << 8 | h[at + 1]);
-}
+// The suite's formats by the names of its table of signatures.
+struct SuiteFormat {
+  const char* signature;
+  ImageFormat format;
+};
 
-// GEM IMG has no magic: a plausible header of eight big-endian words.
-bool LooksLikeGemImg(std::span<const uint8_t> h) {
-  if (h.size() < 16) return false;
-  const uint16_t version = Be16(h, 0), words = Be16(h, 2), planes = Be16(h, 4),
-                 pattern = Be16(h, 6), width = Be16(h, 12), height = Be16(h, 14);
-  return version <= 3 && words >= 8 && words <= 64 && planes >= 1 && planes <= 8 && pattern >= 1 &&
-         pattern <= 8 && width > 0 && height > 0;
-}
+constexpr SuiteFormat kSuiteFormats[] = {
+    {"BMP", ImageFormat::kBmp}, {"PBM", ImageFormat::kPbm},    {"RAS", ImageFormat::kSunRaster},
+    {"PCX", ImageFormat::kPcx}, {"IMG", ImageFormat::kGemImg},
+};
 
 }  // namespace
 
@@ -38,21 +37,27 @@ ImageFormat SniffImageFormat(std::span<const uint8_t> head) {
   }
   if (StartsWith(head, "\x89PNG\r\n\x1a\n"sv)) return ImageFormat::kPng;
   if (StartsWith(head, "\xff\xd8\xff"sv)) return ImageFormat::kJpeg;
-  if (StartsWith(head, "\x59\xa6\x6a\x95"sv)) return ImageFormat::kSunRaster;
-  if (head.size() >= 3 && head[0] == 'P' && (head[1] == '1' || head[1] == '4') &&
-      (head[2] == '\n' || head[2] == '\r' || head[2] == ' ' || head[2] == '\t' || head[2] == '#')) {
-    return ImageFormat::kPbm;
+  if (StartsWith(head, "%PDF-"sv)) return ImageFormat::kPdf;
+  if (const RasterSignature* s = SniffRasterBytes(head)) {
+    for (const SuiteFormat& f : kSuiteFormats) {
+      if (std::string_view(s->name) == f.signature) return f.format;
+    }
   }
-  if (StartsWith(head, "BM"sv) && head.size() >= 26) return ImageFormat::kBmp;
+  // PDF readers take the mark anywhere in the first 1024 bytes.
   const std::string_view text(reinterpret_cast<const char*>(head.data()),
                               std::min<size_t>(head.size(), 1024));
   if (text.find("%PDF-") != std::string_view::npos) return ImageFormat::kPdf;
-  if (head.size() >= 128 && head[0] == 0x0A && head[1] <= 5 && head[2] <= 1 &&
-      (head[3] == 1 || head[3] == 2 || head[3] == 4 || head[3] == 8)) {
-    return ImageFormat::kPcx;
-  }
-  if (LooksLikeGemImg(head)) return ImageFormat::kGemImg;
   return ImageFormat::kUnknown;
+}
+
+RasterReadFn SuiteReader(ImageFormat format) {
+  for (const SuiteFormat& f : kSuiteFormats) {
+    if (f.format != format) continue;
+    for (const RasterSignature& s : RasterSignatures()) {
+      if (std::string_view(s.name) == f.signature) return s.read;
+    }
+  }
+  return nullptr;
 }
 
 ImageFormat SniffImageFile(const std::string& path) {

@@ -49,6 +49,9 @@ const char* ImageFormatName(ImageFormat format);
 // True for the formats the import layer itself reads (TIFF, PNG, JPEG, PDF).
 bool IsImportFormat(ImageFormat format);
 
+// The suite's reader of one of its own formats; null for the others.
+RasterReadFn SuiteReader(ImageFormat format);
+
 enum class ThresholdMode {
   kOtsu,      // one threshold for the page, between ink and paper
   kFixed,     // ImportOptions::threshold
