@@ -38,6 +38,7 @@
 #include "front_ends.h"
 #include "image_input.h"
 #include "messages.h"
+#include "output_settings.h"
 #include "platform/memory_file.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
@@ -142,6 +143,7 @@ struct Options {
   bool skipExisting = false;
   std::optional<std::string> preview;
   bool previewNodes = false;
+  pixtra::cli::OutputOptions outputSettings;
 };
 
 struct Job {
@@ -270,6 +272,7 @@ void AddOptions(CLI::App& app, Options& o) {
          Tr("die Ergebnisse liegen unter OUT wie die Eingaben unter DIR (gespiegelter "
             "Verzeichnisbaum); Eingaben außerhalb von DIR werden abgelehnt."))
       ->type_name("DIR");
+  pixtra::cli::AddOutputOptions(app, o.outputSettings);
   app.add_option_function<std::string>(
          "--preview", [&o](const std::string& png) { o.preview = png; },
          Tr("zeichnet das Ergebnis zum Ansehen über die grau gezeigte Eingabe in dieses PNG-Bild "
@@ -734,9 +737,9 @@ bool ReadOptionsText(const std::string& text, pixtra::vectoriser::VectoriserOpti
 // Writes the drawing as `format` over `to`, replacing it only when complete,
 // or into standard output for "-".
 std::optional<std::string> WriteResult(char format, const pixtra::convert::Drawing& drawing,
+                                       const pixtra::convert::ConvertSettings& settings,
                                        const fs::path& to) {
   namespace cv = pixtra::convert;
-  cv::ConvertSettings settings;
   if (to == "-") {
     pixtra::platform::MemoryFile result;
     if (!result.ok()) return Tr("kein Speicher fuer das Ergebnis");
@@ -888,6 +891,11 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   const int preset = o.optionsFile ? pixtra::shell::kDefaultPreset : choice.preset;
   const int dpi = static_cast<int>(image.info->biXPelsPerMeter / 39.37);
   const bool cleanUp = !o.raw && !settings.dtpVectorisation;
+  // The converter's settings: the drawing's real size follows the resolution.
+  const double ppmX = std::max(1, image.info->biXPelsPerMeter);
+  const double ppmY = std::max(1, image.info->biYPelsPerMeter);
+  const pixtra::convert::ConvertSettings output = pixtra::cli::ApplyOutputOptions(
+      {}, o.outputSettings, image.Width() * 1000.0 / ppmX, image.Height() * 1000.0 / ppmY);
   if (std::error_code ec; job.output != "-" && !job.output.parent_path().empty() &&
                           !fs::create_directories(job.output.parent_path(), ec) && ec) {
     return fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"),
@@ -913,7 +921,8 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     }
     steps.Say(Tr("Ausgabe"));
     if (gInterrupted) return fail(Tr("abgebrochen"));
-    std::optional<std::string> failure = WriteResult(job.target->letter, drawing, job.output);
+    std::optional<std::string> failure =
+        WriteResult(job.target->letter, drawing, output, job.output);
     if (failure) return fail(*failure);
   } else {
     pixtra::vectoriser::VafWriter::SetResolution(paths->vectorFile, image.info->biXPelsPerMeter,

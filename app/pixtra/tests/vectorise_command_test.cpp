@@ -417,6 +417,69 @@ TEST_F(Vectorise, SkipExistingResumesABatchKilledHalfWay) {
       static_cast<long>(before.size()));
 }
 
+TEST_F(Vectorise, OutputSettingsReachTheConverterOnBothRoutes) {
+  struct Row {
+    std::vector<std::string> args;  // before IN OUT
+    const char* out;
+    std::vector<std::string> texts;  // in the result
+  };
+  const Row rows[] = {
+      {{}, "a.svg", {"width=\"288.024962pt\"", "stroke-width=\"0.708661\""}},
+      {{"-W", "50mm", "--line-width", "1"},
+       "b.svg",
+       {"width=\"141.732283pt\"", "stroke-width=\"2.834646\""}},
+      {{"-W", "5cm"}, "c.svg", {"width=\"141.732283pt\""}},
+      {{"--height", "100.393701pt"}, "d.svg", {"width=\"141.73228"}},
+      {{"-W", "1in", "-H", "50mm"}, "e.svg", {"width=\"72.0pt\""}},  // the smaller scale
+      {{"--mode", "dtp", "-W", "50mm"}, "f.svg", {"width=\"141.732283pt\""}},
+      {{"--units", "inch", "--dxf-version", "r2000", "--layer", "WALLS"},
+       "g.dxf",
+       {"AC1015", "$INSUNITS\n 70\n1\n", "\nWALLS\n"}},
+      {{"--mode", "dtp", "--units", "inch", "--layer", "L2"},
+       "h.dxf",
+       {"$INSUNITS\n 70\n1\n", "\nL2\n"}},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.begin(), "-q");
+    args.insert(args.end(), {drawing_.string(), (dir_ / r.out).string()});
+    ASSERT_EQ(Vec(args), 0) << r.out << output_;
+    const std::string text = ReadText(dir_ / r.out);
+    for (const std::string& t : r.texts)
+      EXPECT_NE(text.find(t), std::string::npos) << r.out << " " << t;
+  }
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--width", "3furlong"},
+                                             {"--height", "-2mm"},
+                                             {"--units", "km"},
+                                             {"--layer", "a;b"},
+                                             {"--dxf-version", "r14"},
+                                             {"--line-width", "x"}}) {
+    std::vector<std::string> args = bad;
+    args.insert(args.end(), {drawing_.string(), (dir_ / "bad.svg").string()});
+    EXPECT_EQ(Vec(args), 2) << bad[0] << output_;
+    EXPECT_NE(output_.find(bad[0]), std::string::npos) << output_;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "bad.svg"));
+}
+
+TEST_F(Vectorise, ConvertFromTheUsersCommand) {
+  const std::string vaf = (dir_ / "d.vaf").string();
+  ASSERT_EQ(Vec({"-q", drawing_.string(), vaf}), 0) << output_;
+  ASSERT_EQ(Pixtra({"convert", vaf, (dir_ / "n.svg").string()}), 0) << output_;
+  EXPECT_EQ(ReadText(dir_ / "n.svg").substr(0, 5), "<?xml");
+  ASSERT_EQ(Pixtra({"convert", "VD", vaf, (dir_ / "c.out").string(), "--layer", "X1"}), 0)
+      << output_;
+  EXPECT_NE(ReadText(dir_ / "c.out").find("\nX1\n"), std::string::npos);
+  ASSERT_EQ(Pixtra({"convert", (dir_ / "n.svg").string(), (dir_ / "back.dxf").string()}), 2);
+  EXPECT_NE(output_.find("'S'"), std::string::npos) << output_;  // SVG is no source
+  EXPECT_EQ(Pixtra({"convert", vaf, vaf}), 2);
+  EXPECT_NE(output_.find("ist die Eingabe"), std::string::npos) << output_;
+  EXPECT_EQ(Pixtra({"convert", vaf, (dir_ / "x.doc").string()}), 2);
+  EXPECT_EQ(Pixtra({"convert", (dir_ / "none.vaf").string(), (dir_ / "x.svg").string()}), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "x.svg"));
+}
+
 TEST_F(Vectorise, TextsFollowTheLocale) {
   const std::string vaf = (dir_ / "t.vaf").string();
   ASSERT_EQ(Vec({"-q", drawing_.string(), vaf}), 0) << output_;
