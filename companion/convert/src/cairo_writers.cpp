@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "output_sink.h"
@@ -84,10 +86,50 @@ class CairoPen {
 
 enum class CairoKind { Eps, Svg, Pdf };
 
+// cairo flattens every curve at 0.1 points to find what its stroke covers
+// (a larger tolerance drops strokes thinner than it), and keeps the
+// vertices until the page is finished: a circle of radius r points costs
+// it about 2 pi sqrt(r / 0.2) of them, some 30 bytes each. Drawings whose
+// curves would take more than this are refused before cairo starts.
+constexpr double kMostCairoVertices = 8e6;
+
+double CairoVerticesFor(double radiusPoints, double sweepDegrees) {
+  return std::fabs(sweepDegrees) / 360 * 2 * 3.14159265358979323846 *
+         std::sqrt(std::max(radiusPoints, 0.0) / 0.2);
+}
+
+// The vertices cairo would make of the drawing's arcs and Bezier curves.
+double CairoVertices(const Drawing& d, UnitScale scale) {
+  const double s = std::max(std::fabs(scale.x), std::fabs(scale.y));
+  double total = 0;
+  for (const Segment& seg : d.segments) {
+    if (const auto* a = std::get_if<ArcSegment>(&seg)) {
+      total += CairoVerticesFor(a->radius * s, ArcSweep(*a)) + 1;
+    } else if (const auto* b = std::get_if<BezierSegment>(&seg)) {
+      // As a half circle over the length of its control polygon.
+      auto gap = [](Point p, Point q) { return std::hypot(p.x - q.x, p.y - q.y); };
+      double polygon =
+          gap(b->from, b->control1) + gap(b->control1, b->control2) + gap(b->control2, b->to);
+      total += CairoVerticesFor(polygon * s / 3.14159265358979323846, 180) + 1;
+    } else {
+      total += 1;
+    }
+  }
+  return total;
+}
+
 Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
                       const std::filesystem::path& file) {
   Page page = PageOf(d, c.settings);
   double w = page.width, h = page.height;
+  const double vertices = CairoVertices(d, page.scale);
+  if (!(vertices <= kMostCairoVertices)) {
+    return Status::Fail("Zeichnung zu gross fuer pagewriter = cairo (etwa " +
+                        std::to_string(static_cast<long long>(std::min(vertices, 1e18)) / 1000000) +
+                        " Millionen Kurvenpunkte, hoechstens " +
+                        std::to_string(static_cast<long long>(kMostCairoVertices / 1000000)) +
+                        " Millionen); pagewriter = direct schreibt sie");
+  }
   OutputSink out(file, c.cancel);
   cairo_surface_t* surface = nullptr;
   switch (kind) {

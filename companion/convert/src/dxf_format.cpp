@@ -613,17 +613,27 @@ bool ValueFits(int group, std::string_view value, size_t fileSize) {
   return true;
 }
 
+// dxflib reads a line into a buffer of 1024 bytes and never gets past a
+// longer one: it spins for good. The bytes before the line break (a CR
+// counts) must leave room for the terminating zero.
+constexpr size_t kDxfLongestLine = 1023;
+
 // A DXF file is pairs of lines, a group code and its value, ending with the
-// pair 0/EOF; dxflib reads whatever it gets, so a cut or garbled file is
-// caught here.
+// pair 0/EOF; dxflib reads whatever it gets, so a cut, garbled or over-long
+// file is caught here.
 Status CheckGroupPairs(std::string_view text) {
   size_t pos = 0, line = 0;
-  bool sawSection = false;
+  bool sawSection = false, tooLong = false;
   std::string_view lastCode, lastValue;
   auto next = [&](std::string_view& out) {
     if (pos >= text.size()) return false;
     size_t nl = text.find('\n', pos);
     size_t end = nl == std::string_view::npos ? text.size() : nl;
+    if (end - pos > kDxfLongestLine) {
+      tooLong = true;
+      ++line;
+      return false;
+    }
     out = text.substr(pos, end - pos);
     while (!out.empty() && (out.back() == '\r' || out.back() == ' ' || out.back() == '\t')) {
       out.remove_suffix(1);
@@ -631,6 +641,10 @@ Status CheckGroupPairs(std::string_view text) {
     pos = end + 1;
     ++line;
     return true;
+  };
+  auto tooLongLine = [&] {
+    return Status::Fail("DXF-Datei: Zeile " + std::to_string(line) + " ist länger als " +
+                        std::to_string(kDxfLongestLine) + " Zeichen");
   };
   std::string_view code, value;
   while (next(code)) {
@@ -642,6 +656,7 @@ Status CheckGroupPairs(std::string_view text) {
       return Status::Fail("DXF-Datei: ungültiger Gruppencode in Zeile " + std::to_string(line));
     }
     if (!next(value)) {
+      if (tooLong) return tooLongLine();
       return Status::Fail("DXF-Datei unvollständig: Wert fehlt nach Zeile " + std::to_string(line));
     }
     if (!ValueFits(group, value, text.size())) {
@@ -651,6 +666,7 @@ Status CheckGroupPairs(std::string_view text) {
     lastCode = code;
     lastValue = value;
   }
+  if (tooLong) return tooLongLine();
   if (!sawSection) return Status::Fail("Keine DXF-Datei");
   if (lastCode != "0" || lastValue != "EOF")
     return Status::Fail("DXF-Datei unvollständig (EOF fehlt)");

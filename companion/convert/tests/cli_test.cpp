@@ -182,6 +182,42 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoEps", {"EV", "SRC", "DST"}, Text("hello"), "PostScript"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// dxflib never gets past a line of 1024 bytes or more: such a file is refused
+// (status 2) before it reaches the library, a line of 1023 still converts.
+TEST(ConvertCommand, OverLongDxfLinesAreRefused) {
+  struct Case {
+    size_t length;
+    bool cr;
+    bool inCode;  // the long line is a group code padded with blanks
+    int status;
+  };
+  const Case cases[] = {
+      {1023, false, false, 0}, {1023, false, true, 0},    {1022, true, false, 0},
+      {1023, true, false, 2},  {1023, true, true, 2},     {1024, false, false, 2},
+      {1024, false, true, 2},  {100000, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.cr ? " CR" : "") + (c.inCode ? " code" : ""));
+    TempDir dir;
+    const std::string nl = c.cr ? "\r\n" : "\n";
+    std::string dxf;
+    for (const char* l : {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "20",
+                          "2.0", "11", "3.0", "21", "4.0"}) {
+      dxf += l + nl;
+    }
+    dxf += c.inCode ? std::string(c.length - 2, ' ') + "62" + nl + "1" + nl
+                    : "999" + nl + std::string(c.length, 'x') + nl;
+    dxf += "0" + nl + "ENDSEC" + nl + "0" + nl + "EOF" + nl;
+    WriteBytes(dir / "long.dxf", Text(dxf));
+    Outcome o = Convert({"DV", (dir / "long.dxf").string(), (dir / "out.vaf").string()}, dir);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status != 0) {
+      EXPECT_NE(o.err.find("länger als 1023 Zeichen"), std::string::npos) << o.err;
+      EXPECT_FALSE(std::filesystem::exists(dir / "out.vaf"));
+    }
+  }
+}
+
 TEST(ConvertCommand, TargetInAMissingDirectory) {
   TempDir dir;
   SampleVaf(dir);

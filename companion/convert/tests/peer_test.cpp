@@ -195,3 +195,37 @@ TEST(DeclaredFrame, EpsBoundingBoxAndSvgViewBox) {
 
 }  // namespace
 }  // namespace pixtra::convert
+
+namespace pixtra::convert {
+namespace {
+
+// cairo flattens curves by a device tolerance and keeps every vertex: many
+// circles on a page kilometres wide would take gigabytes. Such a drawing is
+// refused with a message for the cairo writer and written by the direct one.
+TEST(CairoWriter, CurvesBeyondItsMemoryBoundAreRefused) {
+  Drawing huge;
+  huge.width = huge.height = 30000;
+  huge.ppmX = huge.ppmY = 1;  // one pixel per metre: a page of 30 km
+  for (int i = 0; i < 2000; ++i) {
+    ArcSegment circle;
+    circle.centre = {15000.0 + i, 15000.0};
+    circle.radius = 10000;
+    circle.from = circle.to = {25000.0 + i, 15000.0};
+    huge.segments.push_back(circle);
+  }
+  TempDir dir;
+  ConvertSettings cairo;
+  cairo.pageWriter = PageWriter::Cairo;
+  for (char format : {'E', 'S', 'F'}) {
+    SCOPED_TRACE(format);
+    Status refused = WriteDrawing(format, huge, cairo, dir / "huge");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("pagewriter = direct"), std::string::npos)
+        << refused.message();
+    EXPECT_TRUE(WriteDrawing(format, huge, {}, dir / "huge").ok());
+    EXPECT_TRUE(WriteDrawing(format, SampleDrawing(), cairo, dir / "sample").ok());
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::convert

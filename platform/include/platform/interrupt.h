@@ -1,0 +1,21 @@
+#pragma once
+// Ctrl-C (SIGINT) and SIGTERM alike, for the command-line programs: either
+// sets one process-wide flag that long work tests between rows, so the
+// program stops, removes what it created and exits with kExitInterrupted.
+
+#include <csignal>
+
+namespace pixtra::platform {
+
+inline constexpr int kExitInterrupted = 130;
+
+// Installs the handler for SIGINT and SIGTERM (no restart of interrupted calls).
+void CatchInterrupts();
+// Back to the default actions; the flag keeps its value.
+void ReleaseInterrupts();
+// True once either signal arrived after CatchInterrupts.
+bool Interrupted();
+// The flag itself, for code that polls a sig_atomic_t.
+const volatile std::sig_atomic_t* InterruptFlag();
+
+}  // namespace pixtra::platform
