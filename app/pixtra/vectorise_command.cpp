@@ -44,6 +44,7 @@
 #include "platform/program_start.h"
 #include "platform/safe_file.h"
 #include "preview.h"
+#include "platform/work_directory.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
@@ -71,6 +72,15 @@ using pixtra::cli::kExitFailed;
 using pixtra::cli::kExitInterrupted;
 using pixtra::cli::kExitOk;
 using pixtra::cli::kExitUsage;
+
+constexpr const char* kWorkPrefix = "pixtra-vectorise";
+
+// A private work directory, removed with everything in it at the end; named
+// by our process, so that a later run removes it if this one is killed outright.
+class WorkDirectory : public pixtra::platform::WorkDirectory {
+ public:
+  WorkDirectory() : pixtra::platform::WorkDirectory(kWorkPrefix) {}
+};
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnVectoriseInterrupt(int) { gInterrupted = 1; }
@@ -579,31 +589,6 @@ int32_t DpiToPpm(double dpi) {
   return static_cast<int32_t>(static_cast<long double>(dpi) * 39.37L);
 }
 
-// A private work directory, removed with everything in it at the end.
-class WorkDirectory {
- public:
-  WorkDirectory() {
-    std::error_code ec;
-    // Absolute, since the converter runs inside it (TMPDIR may be relative).
-    const fs::path base = fs::absolute(fs::temp_directory_path(ec), ec);
-    if (ec) return;  // path_ stays empty: the caller reports it
-    const std::string pattern = (base / "pixtra-vectorise-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
-  }
-  ~WorkDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  WorkDirectory(const WorkDirectory&) = delete;
-  WorkDirectory& operator=(const WorkDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Moves a finished file over the target: a rename where possible (keeping
 // the mode of a file it replaces), else a whole copy put in place, so the
 // target is never half written.
@@ -835,7 +820,9 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   std::optional<pixtra::vectoriser::VectoriserPaths> paths;
   if (!inMemory) {
     work.emplace();
-    if (work->path().empty()) return fail(Tr("kein temporaeres Arbeitsverzeichnis"));
+    if (work->path().empty()) {
+      return fail(Tr("kein temporaeres Arbeitsverzeichnis") + std::string(": ") + work->message());
+    }
     paths = pixtra::vectoriser::MakeVectoriserPaths(work->path());
     if (optionsText) {
       if (!WriteHandOptions(*optionsText, *o.optionsFile, paths->options, message))
@@ -1014,6 +1001,8 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
 int Run(const CLI::App& app, const Options& o) {
   std::optional<std::vector<Job>> jobs = MakeJobs(app, o);
   if (!jobs) return kExitUsage;
+  // Work directories of runs that were killed outright.
+  pixtra::platform::RemoveStaleWork(kWorkPrefix);
   WorkDirectory stdinCopy;
   for (Job& job : *jobs) {
     if (job.input != "-") continue;

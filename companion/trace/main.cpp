@@ -1,15 +1,22 @@
 // trace BITMAP VAF OPTIONS: vectorises a 2-bit input bitmap into a VAF file,
 // steered by an options file, and logs the run as trace.err beside the VAF file.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
+
+#include "platform/interrupt.h"
+#include "platform/safe_file.h"
+#include "platform/work_directory.h"
 
 #include "vectoriser/engine_state.h"
 #include "vectoriser/terminal_front_end.h"
@@ -17,53 +24,67 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kExitDone = 0;
 constexpr int kExitFatal = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitWriteFailed = 3;
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void OnInterrupt(int) { gInterrupted = 1; }
+constexpr const char* kWorkPrefix = "pixtra-trace";
 
 // The engine marks the pixels it has traced in its input file whenever its row window
 // moves. Working on a private copy keeps the caller's bitmap as it was, so a second run
 // on it traces the same drawing; with WRITECACHE YES the marked copy replaces it.
 class WorkingCopy {
  public:
-  explicit WorkingCopy(const std::filesystem::path& original) : original_(original) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pixtra-trace-XXXXXX").string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return;
-    ::close(fd);
-    std::error_code ec;
-    std::filesystem::copy_file(original, pattern, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (ec) {
-      std::filesystem::remove(pattern, ec);
+  explicit WorkingCopy(const fs::path& original) : original_(original), work_(kWorkPrefix) {
+    if (work_.path().empty()) {
+      message_ = work_.message();
       return;
     }
-    copy_ = pattern;
-  }
-  ~WorkingCopy() {
     std::error_code ec;
-    if (!copy_.empty()) std::filesystem::remove(copy_, ec);
+    fs::copy_file(original, work_.path() / "bitmap.bmp", ec);
+    if (ec) {
+      // A bitmap that is not there is the engine's to report (BITERR).
+      if (fs::exists(original)) {
+        message_ = "Arbeitskopie von " + original.string() + " in " + work_.path().string() + ": " +
+                   pixtra::platform::SystemErrorPhrase(ec.value());
+      }
+      return;
+    }
+    copy_ = work_.path() / "bitmap.bmp";
   }
-  // The file the engine works on: the copy, or the original when no copy could be made.
-  std::filesystem::path path() const { return copy_.empty() ? original_ : copy_; }
+  // Why the copy could not be made; empty when it was (or the bitmap is missing).
+  const std::string& message() const { return message_; }
+  // The file the engine works on: the copy, or the original when there is none to copy.
+  fs::path path() const { return copy_.empty() ? original_ : copy_; }
   // Puts the marked pixels into the original.
   bool WriteBack() {
     if (copy_.empty()) return true;
     std::error_code ec;
-    std::filesystem::copy_file(copy_, original_, std::filesystem::copy_options::overwrite_existing,
-                               ec);
+    fs::copy_file(copy_, original_, fs::copy_options::overwrite_existing, ec);
     return !ec;
   }
 
  private:
-  std::filesystem::path original_;
-  std::filesystem::path copy_;
+  fs::path original_;
+  pixtra::platform::WorkDirectory work_;
+  fs::path copy_;
+  std::string message_;
 };
+
+// An options file that exists but is no readable file would silently mean
+// the built-in values: that is refused.
+std::string OptionsFileProblem(const fs::path& options) {
+  struct stat st {};
+  if (::stat(options.c_str(), &st) != 0) return {};  // missing: the built-in values
+  if (S_ISDIR(st.st_mode)) return options.string() + ": ist ein Verzeichnis";
+  if (std::FILE* f = std::fopen(options.c_str(), "r")) {
+    std::fclose(f);
+    return {};
+  }
+  return options.string() + ": " + pixtra::platform::SystemErrorPhrase(errno);
+}
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
@@ -75,19 +96,19 @@ void PrintHelp(std::FILE* out) {
       "OPT_DTP_VEK YES selects outline tracing, otherwise centre lines are traced.\n"
       "\n"
       "The run log is written as trace.err in the directory of VAF. Progress goes to\n"
-      "stderr; Ctrl-C stops after the current row and keeps a complete VAF file.\n"
+      "stderr; Ctrl-C (or SIGTERM) stops after the current row and keeps a complete\n"
+      "VAF file of what was traced so far.\n"
       "BITMAP is left as it is; with WRITECACHE YES the pixels the run marked as\n"
       "traced are written back into it.\n"
       "\n"
-      "Exit status: 0 the run completed (also when stopped), 1 the run failed (the\n"
-      "message is on stderr and in the log), 2 wrong arguments, 3 the VAF file could\n"
-      "not be written completely (an existing file is kept).\n",
+      "Exit status: 0 the run completed, 1 the run failed (the message is on stderr\n"
+      "and in the log), 2 wrong arguments, 3 the VAF file could not be written\n"
+      "completely (an existing file is kept), 130 the run was stopped by Ctrl-C or\n"
+      "SIGTERM (the VAF file holds what was traced until then).\n",
       out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace pixtra::vectoriser;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintHelp(stdout);
@@ -97,34 +118,64 @@ int main(int argc, char** argv) {
     PrintHelp(stderr);
     return kExitUsage;
   }
+  if (std::string problem = OptionsFileProblem(argv[3]); !problem.empty()) {
+    std::fprintf(stderr, "trace: Optionendatei %s\n", problem.c_str());
+    return kExitUsage;
+  }
+  pixtra::platform::CatchInterrupts();
+  pixtra::platform::RemoveStaleWork(kWorkPrefix);
   WorkingCopy bitmap(argv[1]);
+  if (!bitmap.message().empty()) {
+    // Working on the caller's bitmap would mark it for the next run.
+    std::fprintf(stderr, "trace: %s\n", bitmap.message().c_str());
+    return kExitFatal;
+  }
   VectoriserPaths paths;
   paths.image = bitmap.path();
   paths.vectorFile = argv[2];
   paths.options = argv[3];
   paths.log = paths.vectorFile.parent_path() / "trace.err";
 
-  struct sigaction interrupt {};
-  interrupt.sa_handler = OnInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  sigaction(SIGINT, &interrupt, nullptr);
-
   EngineState engine;
   TerminalFrontEnd frontEnd(stderr, ::isatty(STDERR_FILENO) != 0);
-  frontEnd.SetCancelSource(&gInterrupted);
+  frontEnd.SetCancelSource(pixtra::platform::InterruptFlag());
   RunOutcome outcome = RunVectoriser(engine, paths, frontEnd);
+  for (const std::string& w : outcome.optionWarnings) {
+    std::fprintf(stderr, "trace: Warnung: %s: %s\n", argv[3], w.c_str());
+  }
   if (!outcome.fatal && engine.options.writecache && !bitmap.WriteBack()) {
     std::fprintf(stderr, "trace: %s: the marks could not be written back\n", argv[1]);
   }
-  if (outcome.fatal) return kExitFatal;
+  if (outcome.fatal) {
+    if (!outcome.problem.empty()) std::fprintf(stderr, "trace: %s\n", outcome.problem.c_str());
+    return kExitFatal;
+  }
+  if (!outcome.problem.empty() && !outcome.vafWriteFailed) {
+    std::fprintf(stderr, "trace: Warnung: %s\n", outcome.problem.c_str());
+  }
   if (outcome.vafWriteFailed) {
-    std::fprintf(stderr, "trace: %s: the VAF file could not be written completely (disk full?)\n",
-                 paths.vectorFile.c_str());
+    std::fprintf(stderr, "trace: %s: the VAF file could not be written completely (%s)\n",
+                 paths.vectorFile.c_str(),
+                 outcome.problem.empty() ? "Schreibfehler" : outcome.problem.c_str());
     return kExitWriteFailed;
   }
   const RunCounters& c = engine.vaf.counters();
   std::fprintf(stderr, "trace: %s%s: %d lines, %d arcs, %d Beziers, %d objects\n",
                paths.vectorFile.c_str(), outcome.cancelled ? " (abgebrochen)" : "", c.lineCount,
                c.arcCount, c.bezierCount, c.objectCount);
-  return kExitDone;
+  return outcome.cancelled ? pixtra::platform::kExitInterrupted : kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes (memory, a file system error) ends with a message, not a core file.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "trace: nicht genug Speicher\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "trace: %s\n", e.what());
+  }
+  return kExitFatal;
 }

@@ -2,18 +2,14 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
+#include "platform/interrupt.h"
 #include "raster/raster_wait.h"
 
 namespace pixtra::raster {
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) { gInterrupted = 1; }
 
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
 
@@ -22,19 +18,19 @@ constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
 TerminalFrontEnd::TerminalFrontEnd(RasterState& state, bool catchInterrupt)
     : state_(state), catchInterrupt_(catchInterrupt), showProgress_(isatty(STDERR_FILENO) != 0) {
   state_.frontEnd = this;
-  if (catchInterrupt_) std::signal(SIGINT, OnInterrupt);
+  if (catchInterrupt_) platform::CatchInterrupts();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
   EndLine();
-  if (catchInterrupt_) std::signal(SIGINT, SIG_DFL);
+  if (catchInterrupt_) platform::ReleaseInterrupts();
   if (state_.frontEnd == this) state_.frontEnd = nullptr;
 }
 
-bool TerminalFrontEnd::Interrupted() { return gInterrupted != 0; }
+bool TerminalFrontEnd::Interrupted() { return platform::Interrupted(); }
 
 void TerminalFrontEnd::PumpPendingMessages() {
-  if (gInterrupted) state_.rasterCancelRequested = true;
+  if (platform::Interrupted()) state_.rasterCancelRequested = true;
   Draw(false);
 }
 

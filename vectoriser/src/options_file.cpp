@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace pixtra::vectoriser {
 
@@ -84,11 +85,14 @@ const Key kKeys[] = {
 };
 
 OptionsReadResult BadLine(std::string message) {
-  return {OptionsReadResult::kBadLine, std::move(message)};
+  return {OptionsReadResult::kBadLine, std::move(message), {}};
 }
 
-// Applies one split line; false with the message when the line is bad.
-bool ApplyLine(char* tokens[4], VectoriserOptions& options, std::string& message) {
+// Applies one split line; false with the message when the line is bad. A
+// flag value other than YES or NO switches the flag off, as always, and
+// leaves a warning, so that a mistyped YES does not go unnoticed.
+bool ApplyLine(char* tokens[4], VectoriserOptions& options, std::string& message,
+               std::string& warning) {
   // A line of nothing but blanks has no token at all; it reads as an empty name.
   const char* name = tokens[0] != nullptr ? tokens[0] : "";
   const char* value = tokens[1];
@@ -111,6 +115,11 @@ bool ApplyLine(char* tokens[4], VectoriserOptions& options, std::string& message
       }
       case Kind::kFlag:
         *static_cast<bool*>(field) = value != nullptr && EqualsIgnoringCase(value, "YES");
+        if (value == nullptr ||
+            (!EqualsIgnoringCase(value, "YES") && !EqualsIgnoringCase(value, "NO"))) {
+          warning =
+              std::string(name) + " " + (value ? value : "") + ": weder YES noch NO, gilt als NO";
+        }
         break;
     }
     if (!ok) message = std::string("OPTFILE:  ") + key.name + " value incorrect";
@@ -148,23 +157,31 @@ int SplitOptionLine(char* line, char* tokens[4]) {
 
 OptionsReadResult ReadOptionsStream(std::FILE* file, VectoriserOptions& options) {
   char line[kOptionLineLength + 1];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
+  OptionsReadResult result;
+  for (int number = 1; std::fgets(line, sizeof line, file) != nullptr; ++number) {
     char* tokens[4];
     SplitOptionLine(line, tokens);
-    std::string message;
-    if (!ApplyLine(tokens, options, message)) return BadLine(std::move(message));
+    std::string message, warning;
+    if (!ApplyLine(tokens, options, message, warning)) {
+      OptionsReadResult bad = BadLine(std::move(message));
+      bad.warnings = std::move(result.warnings);
+      return bad;
+    }
+    if (!warning.empty()) {
+      result.warnings.push_back("Zeile " + std::to_string(number) + ": " + warning);
+    }
   }
-  return {};
+  return result;
 }
 
 OptionsReadResult ReadOptionsFile(const std::filesystem::path& path, VectoriserOptions& options) {
   options.opt_dtp_vek = false;
   std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return {OptionsReadResult::kMissing, kOptionsDefaultsMessage};
+  if (file == nullptr) return {OptionsReadResult::kMissing, kOptionsDefaultsMessage, {}};
   OptionsReadResult result = ReadOptionsStream(file, options);
   // A path that opens but cannot be read (a directory, say) counts as missing.
   if (result.status == OptionsReadResult::kRead && std::ferror(file)) {
-    result = {OptionsReadResult::kMissing, kOptionsDefaultsMessage};
+    result = {OptionsReadResult::kMissing, kOptionsDefaultsMessage, {}};
   }
   std::fclose(file);
   return result;

@@ -1,6 +1,7 @@
 #include "vectoriser/vaf_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace pixtra::vectoriser {
@@ -93,6 +94,7 @@ void VafWriter::ResetTotals() {
   counters_ = {};
   box_ = {};
   vafWriteFailed_ = false;
+  writeErrno_ = 0;
 }
 
 bool VafWriter::WriteRecord(uint8_t type, const uint8_t* payload, uint16_t length) {
@@ -104,7 +106,14 @@ bool VafWriter::WriteRecord(uint8_t type, const uint8_t* payload, uint16_t lengt
 }
 
 void VafWriter::WriteChecked(uint8_t type, const uint8_t* payload, uint16_t length) {
-  if (!WriteRecord(type, payload, length)) vafWriteFailed_ = true;
+  if (!WriteRecord(type, payload, length)) {
+    if (!vafWriteFailed_) writeErrno_ = errno;
+    vafWriteFailed_ = true;
+  }
+}
+
+std::string VafWriter::writeProblem() const {
+  return vafWriteFailed_ && writeErrno_ != 0 ? platform::SystemErrorPhrase(writeErrno_) : "";
 }
 
 void VafWriter::Widen(int x, int y) {
@@ -191,6 +200,7 @@ void VafWriter::FinishFile() {
   if (file_ == nullptr) return;
   // Records still in the stream buffer are written here; losing them is a failed write.
   if (std::fflush(file_) != 0 || std::ferror(file_)) {
+    if (!vafWriteFailed_) writeErrno_ = errno;
     vafWriteFailed_ = true;
     return;
   }

@@ -23,6 +23,7 @@ struct RunFiles {
   RunLog log;
   RasterRowSource image;
   bool windowOpen = false;
+  std::vector<std::string> warnings;
 
   void CloseImage() { image.Close(engine.options.writecache); }
   void DiscardVaf() { engine.vaf.Discard(); }
@@ -31,16 +32,26 @@ struct RunFiles {
     windowOpen = false;
   }
 
-  RunOutcome FatalRunError(const std::string& message) {
+  // What every outcome carries: the options file's warnings, and why the log
+  // could not be written.
+  RunOutcome Outcome() const {
+    RunOutcome outcome;
+    outcome.optionWarnings = warnings;
+    if (!log.message().empty()) outcome.problem = "Protokoll " + log.message();
+    return outcome;
+  }
+
+  RunOutcome FatalRunError(const std::string& message, const std::string& problem = {}) {
     frontEnd.ShowMessage(message, kRunErrorCaption);
     log.Entry(message);
     DiscardVaf();
     CloseImage();
     log.Finish();
     CloseWindow();
-    RunOutcome outcome;
+    RunOutcome outcome = Outcome();
     outcome.fatal = true;
     outcome.message = message;
+    if (!problem.empty()) outcome.problem = problem;
     return outcome;
   }
 };
@@ -54,11 +65,12 @@ VectoriserPaths MakeVectoriserPaths(const std::filesystem::path& directory) {
 
 RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunFrontEnd& frontEnd,
                          const ShellValues& shell) {
-  RunFiles run{engine, frontEnd, {}, {}};
+  RunFiles run{engine, frontEnd, {}, {}, false, {}};
   run.log.Open(paths.log);
   engine.rowCacheBudget = kRowCacheBudget;
 
   OptionsReadResult options = ReadOptionsFile(paths.options, engine.options);
+  run.warnings = options.warnings;
   if (options.status == OptionsReadResult::kMissing) run.log.Entry(kOptionsDefaultsMessage);
   if (options.status == OptionsReadResult::kBadLine) return run.FatalRunError(options.message);
 
@@ -71,7 +83,9 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   if (run.image.Open(paths.image, cache, &frontEnd) != RasterRowSource::kOpenOk) {
     return run.FatalRunError(kBitmapErrorMessage);
   }
-  if (!engine.vaf.Open(paths.vectorFile)) return run.FatalRunError(kVafErrorMessage);
+  if (!engine.vaf.Open(paths.vectorFile)) {
+    return run.FatalRunError(kVafErrorMessage, engine.vaf.openMessage());
+  }
   engine.progress.cancelRequested = false;
 
   uint64_t limit = 0;
@@ -92,15 +106,17 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
     return outcome;
   }
 
-  RunOutcome outcome;
+  RunOutcome outcome = run.Outcome();
   outcome.cancelled = engine.progress.cancelRequested;
   outcome.vafWriteFailed = engine.vaf.vafWriteFailed();
   run.CloseImage();
   // A cancelled run keeps what it traced; only a broken file is dropped.
   if (outcome.vafWriteFailed) {
+    outcome.problem = engine.vaf.writeProblem();
     engine.vaf.Discard();
   } else if (!engine.vaf.Close()) {
     outcome.vafWriteFailed = true;
+    outcome.problem = engine.vaf.openMessage();
   }
   if (outcome.vafWriteFailed) {
     outcome.message =

@@ -3,13 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "testsupport/file_bytes.h"
+#include "testsupport/scratch_dir.h"
 #include "trace_bitmap_fixture.h"
 #include "vectoriser/vaf_reader.h"
 
@@ -21,6 +33,9 @@ using pixtra::vectoriser::testing::TempPath;
 using pixtra::vectoriser::testing::WriteTraceBitmap;
 
 using pixtra::testsupport::ReadText;
+using pixtra::testsupport::ScratchDir;
+
+extern "C" char** environ;
 
 struct Result {
   int status;
@@ -177,6 +192,216 @@ TEST(TraceProgram, AFailedWriteKeepsThePreviousVafFile) {
   EXPECT_FALSE(fs::exists(vaf.string() + ".part"));
   EXPECT_NE(ReadText(d / "out" / "trace.err").find("VAF File write occured !! (Disk full?) "),
             std::string::npos);
+}
+
+// A trace run started in the background, with TMPDIR as given.
+class TraceProcess {
+ public:
+  TraceProcess(const std::vector<std::string>& args, const fs::path& tmpdir,
+               const fs::path& errFile) {
+    std::vector<std::string> words{std::string(PIXTRA_BIN_DIR) + "/trace"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"TMPDIR=" + tmpdir.string()};
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  pid_t pid() const { return pid_; }
+  // The exit status, or -1 when it did not exit normally.
+  int Wait() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::vector<std::string> Strays(const fs::path& dir, const std::vector<std::string>& known) {
+  std::vector<std::string> strays;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) strays.push_back(name);
+  }
+  return strays;
+}
+
+// Files the run writes never go through a link planted in a shared directory:
+// not the log, not the VAF file's temporary; a replaced VAF keeps its mode.
+TEST(TraceProgram, WritesThroughNoPlantedLinkAndKeepsTheMode) {
+  ScratchDir d;
+  WriteTraceBitmap(d / "in.bmp", "----------\n--****----\n----------\n");
+  pixtra::testsupport::WriteBytes(d / "victim", {'v'});
+  fs::create_symlink(d / "victim", d / "trace.err");
+  pixtra::testsupport::WriteBytes(d / "x.vaf", {'o', 'l', 'd'});
+  ::chmod((d / "x.vaf").c_str(), 0600);
+  Result r = RunTrace((d / "in.bmp").string() + " " + (d / "x.vaf").string() + " " +
+                      (d / "none.opt").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Protokoll"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(d / "victim"), "v");
+  EXPECT_TRUE(fs::is_symlink(d / "trace.err"));
+  struct stat st {};
+  ASSERT_EQ(::stat((d / "x.vaf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(ReadVafFile(d / "x.vaf").ok);
+  EXPECT_EQ(Strays(d.path(), {"in.bmp", "victim", "trace.err", "x.vaf"}),
+            std::vector<std::string>{});
+}
+
+// Two runs to one VAF file: each writes a temporary file of its own, so the
+// file is the complete result of one of them, never a mixture.
+TEST(TraceProgram, TwoRunsToOneVafLeaveOneCompleteResult) {
+  ScratchDir d;
+  WriteTraceBitmap(d / "a.bmp", SquareGrid(1500, 1000, 10, 4));
+  WriteTraceBitmap(d / "b.bmp", SquareGrid(1500, 1000, 20, 9));
+  std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
+  fs::create_directory(d / "solo");
+  for (const char* name : {"a", "b"}) {
+    ASSERT_EQ(RunTrace((d / (std::string(name) + ".bmp")).string() + " " +
+                       (d / "solo" / (std::string(name) + ".vaf")).string() + " " +
+                       (d / "dtp.opt").string())
+                  .status,
+              0);
+  }
+  fs::create_directory(d / "out");
+  TraceProcess a({(d / "a.bmp").string(), (d / "out" / "x.vaf").string(), (d / "dtp.opt").string()},
+                 d.path(), d / "a.err");
+  TraceProcess b({(d / "b.bmp").string(), (d / "out" / "x.vaf").string(), (d / "dtp.opt").string()},
+                 d.path(), d / "b.err");
+  EXPECT_EQ(a.Wait(), 0) << ReadText(d / "a.err");
+  EXPECT_EQ(b.Wait(), 0) << ReadText(d / "b.err");
+  const std::string result = ReadText(d / "out" / "x.vaf");
+  EXPECT_TRUE(result == ReadText(d / "solo" / "a.vaf") || result == ReadText(d / "solo" / "b.vaf"))
+      << "size " << result.size();
+  EXPECT_EQ(Strays(d / "out", {"x.vaf", "trace.err"}), std::vector<std::string>{});
+}
+
+// Ctrl-C and SIGTERM stop the run alike: the VAF file holds what was traced,
+// the status says the run was stopped, and nothing of the run is left in TMPDIR.
+TEST(TraceProgram, InterruptsStopWithStatus130AndLeaveNoWorkFiles) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ScratchDir d;
+    WriteTraceBitmap(d / "in.bmp", SquareGrid(4000, 3000, 12, 5));
+    std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
+    fs::create_directory(d / "tmp");
+    fs::create_directory(d / "out");
+    TraceProcess run(
+        {(d / "in.bmp").string(), (d / "out" / "x.vaf").string(), (d / "dtp.opt").string()},
+        d / "tmp", d / "err.txt");
+    // Wait until the run writes its VAF file (its temporary exists).
+    for (int i = 0; i < 4000 && Strays(d / "out", {"trace.err"}).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(run.pid(), signal);
+    const int status = run.Wait();
+    const std::string err = ReadText(d / "err.txt");
+    if (status == 0) GTEST_SKIP() << "the run ended before the signal came";
+    EXPECT_EQ(status, 130) << err;
+    EXPECT_NE(err.find("abgebrochen"), std::string::npos) << err;
+    EXPECT_TRUE(ReadVafFile(d / "out" / "x.vaf").ok) << "the stopped run's file is complete";
+    EXPECT_TRUE(fs::is_empty(d / "tmp"));
+    EXPECT_EQ(Strays(d / "out", {"x.vaf", "trace.err"}), std::vector<std::string>{});
+  }
+}
+
+// TMPDIR missing, empty or a file, and a working copy that cannot be made
+// (full disk): a message and status 1, never an abort, and the caller's
+// bitmap is never worked on in place. Work directories of runs killed
+// outright (their process is gone) are removed; a living one's are kept.
+TEST(TraceProgram, TemporaryDirectoryTroubleAndStaleWork) {
+  ScratchDir d;
+  WriteTraceBitmap(d / "in.bmp", SquareGrid(2000, 1000, 100, 10));
+  const std::string original = ReadText(d / "in.bmp");
+  std::ofstream(d / "dtp.opt") << "OPT_DTP_VEK YES\n";
+  pixtra::testsupport::WriteBytes(d / "plain", {'x'});
+  const std::vector<std::string> args{(d / "in.bmp").string(), (d / "x.vaf").string(),
+                                      (d / "dtp.opt").string()};
+  struct Case {
+    fs::path tmpdir;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {d / "missing", 1, "temporaeres Verzeichnis"},
+      {d / "plain", 1, "kein Verzeichnis"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    TraceProcess run(args, c.tmpdir, d / "err.txt");
+    EXPECT_EQ(run.Wait(), c.status) << ReadText(d / "err.txt");
+    EXPECT_NE(ReadText(d / "err.txt").find(c.message), std::string::npos)
+        << ReadText(d / "err.txt");
+  }
+  // A full disk: the copy of the bitmap cannot be written.
+  fs::create_directory(d / "tmp");
+  std::string cmd = "bash -c 'trap \"\" XFSZ; ulimit -f 100; TMPDIR=" + (d / "tmp").string() + " " +
+                    std::string(PIXTRA_BIN_DIR) + "/trace " + args[0] + " " + args[1] + " " +
+                    args[2] + "' >/dev/null 2>" + (d / "err.txt").string();
+  int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 1) << ReadText(d / "err.txt");
+  EXPECT_NE(ReadText(d / "err.txt").find("Arbeitskopie"), std::string::npos)
+      << ReadText(d / "err.txt");
+  EXPECT_TRUE(ReadText(d / "in.bmp") == original);
+
+  // A dead process's work directory goes; a living one's stays.
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  fs::create_directories(d / "tmp" / ("pixtra-trace-" + std::to_string(dead) + "-abcdef") / "x");
+  const fs::path alive = d / "tmp" / ("pixtra-trace-" + std::to_string(getpid()) + "-abcdef");
+  fs::create_directory(alive);
+  TraceProcess run(args, d / "tmp", d / "err.txt");
+  EXPECT_EQ(run.Wait(), 0) << ReadText(d / "err.txt");
+  EXPECT_EQ(Strays(d / "tmp", {}), std::vector<std::string>{alive.filename().string()});
+}
+
+// Option files that would silently not mean what they say, and targets that
+// cannot be written, each with its cause.
+TEST(TraceProgram, MisleadingInputsGetTheirRealCause) {
+  ScratchDir d;
+  WriteTraceBitmap(d / "in.bmp", "------\n-****-\n------\n");
+  std::ofstream(d / "maybe.opt") << "OPT_DTP_VEK MAYBE\nCONICON YES\n";
+  fs::create_directory(d / "dir.opt");
+  fs::create_directory(d / "dir.vaf");
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"in.bmp out.vaf maybe.opt", 0, "Zeile 1: OPT_DTP_VEK MAYBE: weder YES noch NO"},
+      {"in.bmp out.vaf dir.opt", 2, "dir.opt: ist ein Verzeichnis"},
+      {"in.bmp dir.vaf maybe.opt", 1, "ist ein Verzeichnis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string args;
+    std::string word;
+    std::istringstream words(c.args);
+    while (words >> word) args += " " + (d / word).string();
+    Result r = RunTrace(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("disk full"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(d / "dir.vaf"));
 }
 
 TEST(TraceProgram, HelpExplainsTheArguments) {

@@ -1,7 +1,7 @@
 #pragma once
 // The raster code's front end for command-line programs: a progress line on
 // stderr (only when stderr is a terminal), messages as "caption: text" lines
-// on stderr, and Ctrl-C as the Abbrechen button.
+// on stderr, and Ctrl-C or SIGTERM as the Abbrechen button.
 
 #include <chrono>
 
@@ -12,7 +12,7 @@ namespace pixtra::raster {
 class TerminalFrontEnd : public RasterFrontEnd {
  public:
   // Attaches itself to state (state.frontEnd) and, with catchInterrupt,
-  // turns SIGINT into rasterCancelRequested while it lives.
+  // turns SIGINT and SIGTERM into rasterCancelRequested while it lives.
   explicit TerminalFrontEnd(RasterState& state, bool catchInterrupt = true);
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
@@ -27,7 +27,7 @@ class TerminalFrontEnd : public RasterFrontEnd {
   void CloseRasterWait() override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
 
-  // True once Ctrl-C was pressed.
+  // True once Ctrl-C was pressed (or SIGTERM came).
   static bool Interrupted();
 
  private:

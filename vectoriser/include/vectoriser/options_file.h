@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "vectoriser/vectoriser_options.h"
 
@@ -22,6 +23,8 @@ struct OptionsReadResult {
   enum Status { kRead, kMissing, kBadLine };
   Status status = kRead;
   std::string message;  // kBadLine: the run's fatal message
+  // Lines read, but perhaps not as meant ("Zeile 3: OPT_DTP_VEK MAYBE: ...").
+  std::vector<std::string> warnings;
 };
 
 // Switches opt_dtp_vek off, then applies the file at `path` line by line; keys it does not

@@ -35,6 +35,8 @@ class VafWriter {
   void Discard();
   // Why the last Open or Close failed.
   const std::string& openMessage() const { return output_.message(); }
+  // Why records were lost (the system's reason for the first failed write).
+  std::string writeProblem() const;
 
   // Counters to 0, box to empty (30000 / 0), vafWriteFailed off.
   void ResetTotals();
@@ -77,6 +79,7 @@ class VafWriter {
   RunCounters counters_;
   VafBox box_;
   bool vafWriteFailed_ = false;
+  int writeErrno_ = 0;
 };
 
 }  // namespace pixtra::vectoriser

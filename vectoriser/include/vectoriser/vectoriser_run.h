@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "vectoriser/engine_state.h"
 #include "vectoriser/geometry_sink.h"
@@ -42,6 +43,8 @@ struct RunOutcome {
   bool cancelled = false;       // "Abbrechen": an ordinary end, the file is complete
   bool vafWriteFailed = false;  // records were lost; the previous VAF file was kept
   bool limitReached = false;    // fatal: the output limit stopped the scan
+  std::vector<std::string> optionWarnings;  // the options file's warnings, for the caller
+  std::string problem;  // why the VAF file or the log could not be written, when known
 };
 
 // Runs one vectorisation. The counters of engine.vaf hold what it wrote. The VAF file is
