@@ -9,6 +9,7 @@
 #include <new>
 
 #include "decoded_image.h"
+#include "platform/safe_file.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster::import {
@@ -102,30 +103,11 @@ int32_t PpmFromDpi(double dpi) {
 int32_t PpmFromPerCm(double perCm) { return TruncatePpm(static_cast<long double>(perCm) * 100); }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  ok = ::close(fd) == 0 && ok;
-  return CommitTemporaryFile(temp, path, ok);
-}
-
-bool CommitTemporaryFile(const std::string& temp, const std::string& path, bool complete) {
-  // mkstemp makes the file private; the result gets the usual mode.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool ok = complete && ::chmod(temp.c_str(), 0666 & ~mask) == 0 &&
-                  std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  platform::ReplacementFile out;
+  std::FILE* f = out.Open(path) ? out.File() : nullptr;
+  if (!f) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  return out.Commit();
 }
 
 }  // namespace pixtra::raster::import

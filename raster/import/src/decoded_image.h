@@ -105,8 +105,4 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
 // only when complete.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
-// A temporary file made by mkstemp beside `path`: renamed over it when
-// complete (with the mode a new file gets), else removed.
-bool CommitTemporaryFile(const std::string& temp, const std::string& path, bool complete);
-
 }  // namespace pixtra::raster::import

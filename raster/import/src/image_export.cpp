@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decoded_image.h"
+#include "platform/safe_file.h"
 #include "raster/raster_file.h"
 
 namespace pixtra::raster {
@@ -142,12 +143,17 @@ bool WritePngFile(RasterState& state, std::span<const uint8_t> bits, const Raste
 
 bool WriteG4TiffFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
                      const std::string& path) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  // libtiff seeks back while writing: a device or pipe gets the finished file.
+  platform::ReplacementFile out;
+  std::FILE* file =
+      out.Open(path, platform::ReplacementFile::Access::kRandomAccess) ? out.File() : nullptr;
+  // libtiff closes the descriptor it gets; the file keeps its own.
+  const int fd = file ? ::dup(fileno(file)) : -1;
   if (fd < 0) {
     state.lastRasterMessage = "Kann TIF File nicht zum Schreiben öfffnen";
     return false;
   }
+  const std::string temp = out.WritePath().string();
   std::string message;
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffError, &message);
@@ -188,7 +194,7 @@ bool WriteG4TiffFile(RasterState& state, std::span<const uint8_t> bits, const Ra
   } else {
     ::close(fd);
   }
-  ok = import::CommitTemporaryFile(temp, path, ok);
+  ok = ok && out.Commit();
   if (!ok) {
     if (!cancelled) {
       state.lastRasterMessage = "Fehler beim Schreiben der TIF-Bilddaten";
