@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ascii_bitmap.h"
 #include "raster/raster_file.h"
 #include "test_files.h"
+#include "testsupport/file_bytes.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/spawned_program.h"
 
 namespace pixtra::raster {
 namespace {
@@ -158,6 +165,37 @@ TEST(PixtraCommandsTest, AnyFormatPreparedIsTracedByTheTraceProgram) {
     } else {
       EXPECT_EQ(ReadBytes(dir.File("t.bmp")), ReadBytes(dir.File("first.bmp"))) << ext;
     }
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::raster
+
+namespace pixtra::raster {
+namespace {
+
+// SIGTERM stops the raster commands as Ctrl-C does: status 130, the target
+// untouched, and no temporary file left beside it. (The thinning of a black
+// square takes long enough to be caught; load, save and prepare share its
+// front end.)
+TEST(PixtraCommandsSignals, SigtermStopsLikeCtrlCWithoutLeavingFiles) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    testsupport::ScratchDir dir;
+    const int side = 6000;
+    std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
+    pbm.resize(pbm.size() + static_cast<size_t>(side / 8) * side, '\xff');
+    testsupport::WriteBytes(dir / "big.pbm", std::vector<uint8_t>(pbm.begin(), pbm.end()));
+    testsupport::WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
+    testsupport::SpawnedProgram run(kBin + "/pixtra", {"op", "skeleton", "big.pbm", "out.bmp"},
+                                    {{}, false, dir.path(), "/dev/null", dir / "err.txt"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    run.Signal(signal);
+    const int status = run.Wait();
+    if (status == 0) GTEST_SKIP() << "the command ended before the signal came";
+    EXPECT_EQ(status, 130) << testsupport::ReadText(dir / "err.txt");
+    EXPECT_EQ(testsupport::ReadText(dir / "out.bmp"), "old");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.pbm", "err.txt", "out.bmp"}));
   }
 }
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/interrupt.h"
 #include "platform/safe_file.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
+#include "raster/raster_state.h"
 
 namespace pixtra::filter {
 
@@ -51,6 +53,19 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// Ctrl-C and SIGTERM as the Abbrechen button of the raster operation.
+class InterruptButton : public raster::RasterFrontEnd {
+ public:
+  explicit InterruptButton(raster::RasterState& state) : state_(state) { state_.frontEnd = this; }
+  ~InterruptButton() override { state_.frontEnd = nullptr; }
+  void PumpPendingMessages() override {
+    if (platform::Interrupted()) state_.rasterCancelRequested = true;
+  }
+
+ private:
+  raster::RasterState& state_;
+};
+
 // Replaces the file as a whole, keeping its mode; the old file stays when
 // anything fails.
 bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& message) {
@@ -79,10 +94,15 @@ bool FilterDatBytes(int op, std::vector<uint8_t>& file, const std::string& name,
     return false;
   }
   raster::RasterState state;
+  InterruptButton button(state);
   const raster::RasterRows rows{file.data() + raster::kDatHeaderSize, header.width, header.height,
                                 bytesPerRow};
   if (!raster::RunRasterOperation(op, rows, state)) {
     message = state.rasterOp.lastMessage;
+    return false;
+  }
+  if (state.rasterCancelRequested) {
+    message = "abgebrochen, " + name + " bleibt wie es war";
     return false;
   }
   return true;
@@ -96,6 +116,10 @@ bool FilterDatFile(int op, const std::string& path, std::string& message) {
   }
   if (!FilterDatBytes(op, *file, path, message)) return false;
   std::string reason;
+  if (platform::Interrupted()) {
+    message = "abgebrochen, " + path + " bleibt wie es war";
+    return false;
+  }
   if (!ReplaceFile(path, *file, reason)) {
     message = "Kann Datei " + path + " nicht schreiben (" + reason + ")";
     return false;
@@ -143,7 +167,7 @@ int RunFilter(const std::vector<std::string>& args, std::FILE* in, std::FILE* ou
   std::string message;
   if (!FilterDatFile(*op, path, message)) {
     std::fprintf(err, "filter: %s\n", message.c_str());
-    return kExitFailure;
+    return platform::Interrupted() ? platform::kExitInterrupted : kExitFailure;
   }
   std::fprintf(out, "   %s: %s bearbeitet\n", raster::RasterOpName(*op).c_str(), path.c_str());
   return kExitSuccess;

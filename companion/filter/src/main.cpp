@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "filter/filter_run.h"
+#include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
+  // Stopped by Ctrl-C or SIGTERM, the file stays as it was (status 130).
+  pixtra::platform::CatchInterrupts();
   return pixtra::filter::RunFilter(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
                                    stdin, stdout, stderr);
 }

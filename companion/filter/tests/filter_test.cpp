@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "platform/program_start.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
 #include "test_files.h"
+#include "testsupport/file_bytes.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/spawned_program.h"
 
 namespace pixtra::filter {
 namespace {
@@ -164,6 +170,35 @@ TEST_F(FilterTest, ProgramRunsAsTheBatchDriverStartsIt) {
   ASSERT_TRUE(result.started) << result.message;
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(ReadBytes(dir_ / "move.dat"), EngineResult(4, dat));
+}
+
+}  // namespace
+}  // namespace pixtra::filter
+
+namespace pixtra::filter {
+namespace {
+
+// Ctrl-C and SIGTERM alike stop the filter with status 130: the file stays
+// as it was and no temporary file is left beside it.
+TEST(FilterSignals, InterruptsLeaveTheFileAsItWas) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    testsupport::ScratchDir dir;
+    const uint16_t side = 6000;
+    auto header = raster::EncodeDatHeader({side, side, 300, 300});
+    std::vector<uint8_t> dat(header.begin(), header.end());
+    dat.resize(dat.size() + raster::DatBytesPerRow(side) * side, 0x00);  // all black
+    WriteBytes(dir / "big.dat", dat);
+    testsupport::SpawnedProgram run(fs::path(PIXTRA_BIN_DIR) / "filter", {"8", "big.dat"},
+                                    {{}, false, dir.path(), dir / "out.txt", dir / "err.txt"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run.Signal(signal);
+    const int status = run.Wait();
+    if (status == 0) GTEST_SKIP() << "the filter ended before the signal came";
+    EXPECT_EQ(status, 130) << testsupport::ReadText(dir / "err.txt");
+    EXPECT_TRUE(ReadBytes(dir / "big.dat") == dat);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.dat", "err.txt", "out.txt"}));
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 
 #include "testsupport/file_bytes.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/spawned_program.h"
 #include "trace_bitmap_fixture.h"
 #include "vectoriser/vaf_reader.h"
 
@@ -34,8 +34,6 @@ using pixtra::vectoriser::testing::WriteTraceBitmap;
 
 using pixtra::testsupport::ReadText;
 using pixtra::testsupport::ScratchDir;
-
-extern "C" char** environ;
 
 struct Result {
   int status;
@@ -195,40 +193,12 @@ TEST(TraceProgram, AFailedWriteKeepsThePreviousVafFile) {
 }
 
 // A trace run started in the background, with TMPDIR as given.
-class TraceProcess {
+class TraceProcess : public pixtra::testsupport::SpawnedProgram {
  public:
   TraceProcess(const std::vector<std::string>& args, const fs::path& tmpdir,
-               const fs::path& errFile) {
-    std::vector<std::string> words{std::string(PIXTRA_BIN_DIR) + "/trace"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"TMPDIR=" + tmpdir.string()};
-    for (char** e = environ; *e; ++e) {
-      if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  pid_t pid() const { return pid_; }
-  // The exit status, or -1 when it did not exit normally.
-  int Wait() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
+               const fs::path& errFile)
+      : SpawnedProgram(std::string(PIXTRA_BIN_DIR) + "/trace", args,
+                       {tmpdir, true, {}, "/dev/null", errFile}) {}
 };
 
 std::vector<std::string> Strays(const fs::path& dir, const std::vector<std::string>& known) {
@@ -308,7 +278,7 @@ TEST(TraceProgram, InterruptsStopWithStatus130AndLeaveNoWorkFiles) {
     for (int i = 0; i < 4000 && Strays(d / "out", {"trace.err"}).empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    kill(run.pid(), signal);
+    run.Signal(signal);
     const int status = run.Wait();
     const std::string err = ReadText(d / "err.txt");
     if (status == 0) GTEST_SKIP() << "the run ended before the signal came";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "skelett/skelett_run.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     const long long bytes = std::strtoll(memory, &end, 10);
     if (end != memory && *end == '\0' && bytes >= 0) options.freeMemory = bytes;
   }
+  pixtra::platform::CatchInterrupts();
   return RunSkelett(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), options,
-                    stdout);
+                    stdout, stderr);
 }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "dat_work_file.h"
+#include "platform/interrupt.h"
 #include "platform/safe_file.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
@@ -125,6 +126,7 @@ ModeResult ThinInMemory(const DatWorkFile& work, const Geometry& g,
   raster::PassHistory* const h = history.Allocate(g.height, g.bytesPerRow) ? &history : nullptr;
   const raster::RasterRows image{rows.get(), g.bytesPerRow * 8, g.height, g.bytesPerRow};
   cycles = raster::RunThinning(tables, [&](const PassTable& table, ThinningStep step, int cycle) {
+    if (platform::Interrupted()) return false;
     PrintPassStart(out, false, step, cycle);
     return raster::RunPass(window, table, image, state, h);
   });
@@ -175,7 +177,7 @@ ModeResult ThinInStrips(const DatWorkFile& work, const Geometry& g,
   std::fputs("\nC  0", out);
   bool failed = false;
   cycles = raster::RunThinning(tables, [&](const PassTable& table, ThinningStep step, int cycle) {
-    if (failed) return false;
+    if (failed || platform::Interrupted()) return false;
     PrintPassStart(out, true, step, cycle);
     bool changed = false;
     failed = !StripPass(work, g, window, table, buffer.get(), stripRows, changed);
@@ -199,15 +201,16 @@ int64_t CapacityInRows(int64_t freeMemory, uint32_t width) {
                              std::numeric_limits<int32_t>::max());
 }
 
-int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& options,
-               std::FILE* out) {
+int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& options, std::FILE* out,
+               std::FILE* err) {
+  std::FILE* const errors = err ? err : out;
   if (args.size() > 1) {
-    PrintUsage(out);
+    PrintUsage(errors);
     return kExitFailure;
   }
   std::string file;
   if (args.empty()) {
-    if (!CopyWorkFile("move.dat", "move.skl", out)) return kExitCopyFailed;
+    if (!CopyWorkFile("move.dat", "move.skl", errors)) return kExitCopyFailed;
     file = "move.skl";
   } else {
     file = args[0];
@@ -215,12 +218,12 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   PrintBanner(out, options.programPath);
 
   std::unique_ptr<raster::ThinningTables> tables(new (std::nothrow) raster::ThinningTables);
-  if (!tables) return Fail(out, "\n Not enough memory for line buffers\n");
+  if (!tables) return Fail(errors, "\n Not enough memory for line buffers\n");
   *tables = raster::BuildThinningTables();
 
   const int fd = open(file.c_str(), O_RDWR);
   if (fd < 0) {
-    std::fprintf(out, "\n Can't open image file %s", file.c_str());
+    std::fprintf(errors, "\n Can't open image file %s", file.c_str());
     return kExitFailure;
   }
   struct Closer {
@@ -229,12 +232,12 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   } closer{fd};
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fprintf(out, "\n Can't open image file %s", file.c_str());
+    std::fprintf(errors, "\n Can't open image file %s", file.c_str());
     return kExitFailure;
   }
   std::array<uint8_t, raster::kDatHeaderSize> headerBytes{};
   if (!ReadFully(fd, 0, headerBytes.data(), headerBytes.size())) {
-    std::fprintf(out, "\n Seems not the right *.DAT file: %s\n", file.c_str());
+    std::fprintf(errors, "\n Seems not the right *.DAT file: %s\n", file.c_str());
     return kExitFailure;
   }
   const raster::DatHeader header = raster::ParseDatHeader(headerBytes);
@@ -245,7 +248,7 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
 
   // DAT rows carry the bits beyond the width; they are thinned like pixels.
   RowPass window(g.bytesPerRow, g.bytesPerRow * 8);
-  if (!window.Allocate()) return Fail(out, "\n Not enough memory for line buffers\n");
+  if (!window.Allocate()) return Fail(errors, "\n Not enough memory for line buffers\n");
 
   const int64_t freeMemory = options.freeMemory.value_or(SystemFreeMemory());
   const int64_t capacity = CapacityInRows(freeMemory, g.width);
@@ -263,22 +266,31 @@ int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& optio
   // Rows missing from the file are found before anything is allocated or
   // written: strip mode rewrites the file pass by pass.
   if (static_cast<uint64_t>(info.st_size) < g.RowOffset(g.height)) {
-    return Fail(out, "\n\r Can't read enough byte from file");
+    return Fail(errors, "\n\r Can't read enough byte from file");
   }
   DatWorkFile work;
   if (!work.Create(fd, file)) {
-    std::fprintf(out, "\n Can't write image file %s (%s)\n", file.c_str(), work.message().c_str());
+    std::fprintf(errors, "\n Can't write image file %s (%s)\n", file.c_str(),
+                 work.message().c_str());
     return kExitFailure;
   }
   int cycles = 0;
   const ModeResult result = static_cast<int64_t>(g.height) <= capacity
                                 ? ThinInMemory(work, g, *tables, window, out, cycles)
                                 : ThinInStrips(work, g, *tables, window, capacity, out, cycles);
-  if (result == ModeResult::kNoMemory) return Fail(out, "\n\r Can't really allocate big memory.");
-  if (result == ModeResult::kShortRead) return Fail(out, "\n\r Can't read enough byte from file");
+  if (platform::Interrupted()) {
+    // The working copy goes; the file stays as it was.
+    std::fprintf(errors, "\n Abgebrochen: %s bleibt wie es war\n", file.c_str());
+    return platform::kExitInterrupted;
+  }
+  if (result == ModeResult::kNoMemory)
+    return Fail(errors, "\n\r Can't really allocate big memory.");
+  if (result == ModeResult::kShortRead)
+    return Fail(errors, "\n\r Can't read enough byte from file");
   const uint64_t end = raster::MonotonicMilliseconds();
   if (!work.Commit()) {
-    std::fprintf(out, "\n Can't write image file %s (%s)\n", file.c_str(), work.message().c_str());
+    std::fprintf(errors, "\n Can't write image file %s (%s)\n", file.c_str(),
+                 work.message().c_str());
     return kExitFailure;
   }
 

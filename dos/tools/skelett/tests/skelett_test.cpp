@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "platform/program_start.h"
 #include "raster/dat_file.h"
 #include "raster/raster_operation.h"
 #include "test_files.h"
+#include "testsupport/file_bytes.h"
 #include "testsupport/file_size_limit.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/spawned_program.h"
 
 namespace pixtra::skelett {
 namespace {
@@ -280,6 +286,54 @@ TEST_F(SkelettTest, IncompleteCopyIsNotThinned) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("SKELETT"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pixtra::skelett
+
+namespace pixtra::skelett {
+namespace {
+
+// A DAT file of one black square: many thinning passes.
+std::vector<uint8_t> BlackSquareDat(uint16_t side) {
+  auto header = raster::EncodeDatHeader({side, side, 300, 300});
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  bytes.resize(bytes.size() + raster::DatBytesPerRow(side) * side, 0x00);
+  return bytes;
+}
+
+// Ctrl-C and SIGTERM alike stop skelett between passes with status 130;
+// the file stays as it was and its working copy is gone.
+TEST(SkelettSignals, InterruptsLeaveTheFileAndNoWorkingCopy) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    testsupport::ScratchDir dir;
+    const std::vector<uint8_t> dat = BlackSquareDat(2400);
+    WriteBytes(dir / "big.dat", dat);
+    testsupport::SpawnedProgram run(fs::path(PIXTRA_BIN_DIR) / "skelett", {"big.dat"},
+                                    {{}, false, dir.path(), dir / "out.txt", dir / "err.txt"});
+    for (int i = 0; i < 4000 && dir.Names().size() < 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.Signal(signal);
+    const int status = run.Wait();
+    if (status == 0) GTEST_SKIP() << "the thinning ended before the signal came";
+    EXPECT_EQ(status, 130) << testsupport::ReadText(dir / "err.txt");
+    EXPECT_TRUE(ReadBytes(dir / "big.dat") == dat);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.dat", "err.txt", "out.txt"}));
+  }
+}
+
+// Errors go to standard error, the report to standard output.
+TEST(SkelettSignals, ErrorsGoToStandardError) {
+  testsupport::ScratchDir dir;
+  testsupport::SpawnedProgram run(fs::path(PIXTRA_BIN_DIR) / "skelett", {"absent.dat"},
+                                  {{}, false, dir.path(), dir / "out.txt", dir / "err.txt"});
+  EXPECT_EQ(run.Wait(), kExitFailure);
+  EXPECT_NE(testsupport::ReadText(dir / "err.txt").find("Can't open image file absent.dat"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::ReadText(dir / "out.txt").find("Can't open"), std::string::npos);
 }
 
 }  // namespace

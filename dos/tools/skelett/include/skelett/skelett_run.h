@@ -27,8 +27,11 @@ struct SkelettOptions {
 inline constexpr const char* kFreeMemoryVariable = "PIXTRA_SKELETT_MEMORY";
 
 // Runs the tool with the arguments after the program name; the report goes
-// to `out`. Returns the exit code.
-int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& options, std::FILE* out);
+// to `out`, the error messages to `err` (nullptr: to `out` as well). Stops
+// between passes once Ctrl-C or SIGTERM came (platform::CatchInterrupts),
+// with the file as it was. Returns the exit code.
+int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& options, std::FILE* out,
+               std::FILE* err = nullptr);
 
 // Rows that fit into `freeMemory` for an image `width` pixels wide:
 // freeMemory / (width / 8) - 20, limited to 32 bits. Images narrower than 8

@@ -1,0 +1,80 @@
+#pragma once
+// A program of the suite started in the background, for tests that signal
+// it or run two at once: argument vector, its own TMPDIR (empty: as ours),
+// working directory, and standard output and error into files.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern "C" char** environ;
+
+namespace pixtra::testsupport {
+
+struct SpawnOptions {
+  std::filesystem::path tmpdir;  // set as TMPDIR, even when empty; unset: ours
+  bool setTmpdir = false;
+  std::filesystem::path directory;  // working directory; empty: ours
+  std::filesystem::path out = "/dev/null";
+  std::filesystem::path err = "/dev/null";
+};
+
+class SpawnedProgram {
+ public:
+  SpawnedProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const SpawnOptions& o = {}) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    if (o.setTmpdir) env.push_back("TMPDIR=" + o.tmpdir.string());
+    for (char** e = environ; *e; ++e) {
+      if (!o.setTmpdir || std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, o.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, o.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (!o.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.directory.c_str());
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~SpawnedProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  SpawnedProgram(const SpawnedProgram&) = delete;
+  SpawnedProgram& operator=(const SpawnedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
+  // The exit status, 128 + n for signal n, -1 when it was not started.
+  int Wait() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace pixtra::testsupport
