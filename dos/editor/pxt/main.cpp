@@ -1,5 +1,6 @@
 // pxt: the graphics editor on the emulated PC, in a desktop window or
 // headless (scripted input, screenshots).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +53,12 @@ bool LoadStartImage(editor::Editor& ed, const std::filesystem::path& path) {
 
 }  // namespace
 
+extern "C" void OnSignal(int) { pixtra::pc::Pc::RequestPowerOff(); }
+
 int main(int argc, char** argv) {
+  // Ctrl-C, a closed terminal or kill: the editor still deletes its work
+  // files and gives up its lock.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
   std::vector<std::string> args(argv + 1, argv + argc);
   pxt::HostOptions options;
   std::string message;

@@ -320,6 +320,10 @@ void Editor::Dispatch(int code) {
     dialogs_.Notice(24, 20, 34, "Es ist kein Bild geladen .");
     return;
   }
+  if ((code == 17 || code == 25) && state_.specialVectorisation) {
+    dialogs_.Notice(15, 20, 50, "Bei Spezial-Vektorisierung nicht möglich !");
+    return;
+  }
   switch (code) {
     case 2:
       store_.ChooseSection();

@@ -234,6 +234,21 @@ TEST(MainLoop, CommandsWithoutAnImageSayWhy) {
   EXPECT_FALSE(rig.editor.State().graphicsActive);
 }
 
+TEST(MainLoop, PackAndRotateAreRefusedAfterASpecialVectorisation) {
+  for (int code : {17, 25}) {
+    Rig rig;
+    rig.Boot(3);
+    rig.editor.State().specialVectorisation = true;
+    std::string notice, message;
+    ASSERT_TRUE(rig.presenter.AddScript("polls 4\n", message));
+    rig.presenter.Call([&] { notice = rig.TextAt(18, 22, 42); });
+    ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
+    rig.editor.Dispatch(code);
+    EXPECT_EQ(notice, "Bei Spezial-Vektorisierung nicht möglich !") << code;
+    EXPECT_EQ(rig.pc.speaker.Tones().size(), 1u);
+  }
+}
+
 TEST(MainLoop, RightClickHidesTheBarAndHelpExplains) {
   Rig rig;
   fs::create_directories(rig.dir / "TMP");
@@ -311,6 +326,21 @@ TEST(PxtProgram, RunsHeadlessFromItsCommandLine) {
     }
     EXPECT_TRUE(fs::is_empty(dir / "work")) << mode;
   }
+  // Killed while it runs, it still cleans up after itself.
+  std::ofstream(dir / "long.txt") << "wait 1100\npolls 2000000000\n";
+  platform::ProgramStart killed;
+  killed.program = "/bin/sh";
+  killed.args = {"-c",
+                 "\"$0\" --headless --script long.txt 3 C:\\WORK & sleep 0.5; "
+                 "ls work > listing.txt; kill -TERM $!; wait $!",
+                 (fs::path(PIXTRA_BIN_DIR) / "pxt").string()};
+  killed.directory = dir;
+  killed.noInput = true;
+  const platform::ProgramResult k = platform::RunProgram(killed);
+  EXPECT_EQ(k.exitCode, 0) << k.message;
+  EXPECT_NE(pixtra::testsupport::ReadText(dir / "listing.txt").find("PXT$$$$0.PXT"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
   platform::ProgramStart bad{
       fs::path(PIXTRA_BIN_DIR) / "pxt", {"--headless", "7"}, dir, dir / "out.txt", true};
   const platform::ProgramResult r = platform::RunProgram(bad);

@@ -160,6 +160,7 @@ void HeadlessPresenter::Call(std::function<void()> f) {
 }
 
 void HeadlessPresenter::Pump() {
+  if (Pc::PowerOffRequested()) pc_.PowerOff(0);
   if (pollsToSkip_ > 0) {
     --pollsToSkip_;
     return;

@@ -1,5 +1,6 @@
 #include "pc/pc.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,13 @@
 #include "pc/font.h"
 
 namespace pixtra::pc {
+
+namespace {
+volatile std::sig_atomic_t gPowerOffRequested = 0;
+}  // namespace
+
+void Pc::RequestPowerOff() { gPowerOffRequested = 1; }
+bool Pc::PowerOffRequested() { return gPowerOffRequested != 0; }
 
 Pc::Pc(const PcConfig& config) : video(memory, config.card), mouse(memory, video) {
   mouse.SetPresent(config.mouse);

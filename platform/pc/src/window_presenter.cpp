@@ -139,6 +139,7 @@ struct WindowPresenter::Impl {
   }
 
   void Pump() {
+    if (Pc::PowerOffRequested()) pc.PowerOff(0);
     // The PC's clock follows the wall clock while a window shows it.
     const int64_t now = clockBase + clock.elapsed();
     if (now > pc.NowMs()) pc.AdvanceClock(static_cast<int>(now - pc.NowMs()));

@@ -66,6 +66,10 @@ class Pc {
   void SetPowerOffHandler(std::function<void()> handler) { powerOff_ = std::move(handler); }
   // Runs the handler and ends the host process with `code`.
   [[noreturn]] void PowerOff(int code = 0);
+  // Safe in a signal handler: the presenter switches the PC off at the
+  // program's next poll, so its exit procedure runs.
+  static void RequestPowerOff();
+  static bool PowerOffRequested();
 
  private:
   Host* host_ = nullptr;
