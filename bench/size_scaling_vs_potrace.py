@@ -74,15 +74,17 @@ def write_tiling(page, width, height, path):
 
 
 def run(argv):
-    """Wall seconds and peak resident kB of one whole process."""
-    start = time.perf_counter()
-    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - start
-    stderr = process.stderr.read().decode(errors="replace")
-    process.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_maxrss, code, stderr
+    """Wall seconds, peak resident kB and exit status of one whole process. The peak
+    comes from /usr/bin/time: a child forked from this interpreter would count the
+    interpreter's pages too."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        seconds = time.perf_counter() - start
+        lines = report.read().split()
+    peak = int(lines[-1]) if lines and lines[-1].isdigit() else 0
+    return seconds, peak, process.returncode, process.stderr.decode(errors="replace")
 
 
 def median_run(repeat, argv):

@@ -1,13 +1,18 @@
 #include "vectoriser/raster_row_source.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "byte_cursor.h"
+
+static_assert(std::endian::native == std::endian::little);
 
 namespace pixtra::vectoriser {
 
@@ -15,7 +20,7 @@ namespace {
 
 constexpr size_t kFileHeaderLength = 14;
 constexpr size_t kInfoHeaderLength = 40;
-constexpr size_t kStreamBufferSize = 8192;
+constexpr size_t kStreamBufferSize = 65536;
 // The message pump runs after every so many bytes of transfer.
 constexpr size_t kTransferChunk = 16384;
 // Rows and columns are 16-bit signed throughout the engine.
@@ -57,6 +62,9 @@ void RasterRowSource::Fail() {
   lastRow_ = -1;
   windowTop_ = 0;
   windowRows_ = 0;
+  if (mapping_ != nullptr) munmap(mapping_, mappingLength_);
+  mapping_ = nullptr;
+  mappingLength_ = 0;
   rowBuffer_ = {};
   rowTable_ = {};
   dirty_ = {};
@@ -132,16 +140,36 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   rows = std::min<uint32_t>(rows, static_cast<uint32_t>(height));
   rows = std::max<uint32_t>(rows, 1);  // a budget below one row still needs one row
   windowRows_ = static_cast<uint16_t>(rows);
+  windowTop_ = 0;
   try {
-    rowBuffer_.assign(size_t{windowRows_} * rowBytes_, 0);
     rowTable_.assign(size_t{windowRows_} + 10, nullptr);
     dirty_.assign(windowRows_, 0);
   } catch (const std::bad_alloc&) {
     Fail();
     return kOpenFailed;
   }
+  // The whole image: a private mapping of the file shows its rows without copying them,
+  // and marks stay in our copy of the pages until they are written back.
+  if (windowRows_ == height) {
+    void* map =
+        mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fileno(file_), 0);
+    if (map != MAP_FAILED) {
+      mapping_ = static_cast<uint8_t*>(map);
+      mappingLength_ = needed;
+      for (size_t i = 0; i < windowRows_; ++i) {
+        rowTable_[i] = mapping_ + pixelDataOffset_ + i * rowBytes_;
+      }
+      rowsRead_ = windowRows_;
+      return kOpenOk;
+    }
+  }
+  try {
+    rowBuffer_.assign(size_t{windowRows_} * rowBytes_, 0);
+  } catch (const std::bad_alloc&) {
+    Fail();
+    return kOpenFailed;
+  }
   for (size_t i = 0; i < windowRows_; ++i) rowTable_[i] = rowBuffer_.data() + i * rowBytes_;
-  windowTop_ = 0;
   LoadSlots(0, windowRows_);
   return kOpenOk;
 }
@@ -272,9 +300,19 @@ void RasterRowSource::SetPixel(int row, int column, int value) {
 int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
   if (!Inside(row, column)) return 0;
   const uint8_t* bytes = Row(row);
-  int count = 0;
-  for (int i = column >> 2; i < (lastColumn_ >> 2) && bytes[i] == byteValue; ++i) ++count;
-  return count;
+  const int end = lastColumn_ >> 2;
+  int i = column >> 2;
+  // Eight bytes at a time: the first that differs is the lowest non-zero byte of the XOR.
+  const uint64_t pattern = uint64_t{byteValue} * 0x0101010101010101u;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    const uint64_t differs = word ^ pattern;
+    if (differs != 0) return i + std::countr_zero(differs) / 8 - (column >> 2);
+  }
+  for (; i < end && bytes[i] == byteValue; ++i) {
+  }
+  return i - (column >> 2);
 }
 
 }  // namespace pixtra::vectoriser

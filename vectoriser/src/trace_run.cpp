@@ -34,12 +34,6 @@ uint64_t DefaultOutputLimit(int width, int height) {
   return pixels / 32 + 100000;
 }
 
-bool TraceRun::OverOutputLimit() const {
-  if (outputLimit_ == 0) return false;
-  const RunCounters& c = sink.counters();
-  return uint64_t(c.lineCount) + uint64_t(c.arcCount) + uint64_t(c.bezierCount) > outputLimit_;
-}
-
 void TraceRun::SetText(ProgressField field, long value) {
   engine_.progress.texts[field] = std::to_string(value);
 }

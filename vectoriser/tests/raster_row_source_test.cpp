@@ -74,6 +74,25 @@ TEST(RasterRowSource, CountRunStopsBeforeTheLastByteOfTheRow) {
   EXPECT_EQ(s.CountRun(0, 23, kBackgroundByte), 0) << "outside";
 }
 
+TEST(RasterRowSource, CountRunOverLongRowsStopsAtTheFirstOtherByte) {
+  auto path = TempPath("long-run.bmp");
+  // 203 columns: bytes 0..50, lastColumn / 4 = 50; ink at columns 150 (byte 37) and 201.
+  std::string row(203, '-');
+  std::string inked = row;
+  inked[150] = '*';
+  inked[201] = '*';
+  WriteTraceBitmap(path, row + "\n" + inked + "\n");
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+  const struct {
+    int row, column, count;
+  } cases[] = {{0, 0, 50},  {0, 9, 48},  {0, 199, 1},  {1, 0, 37},
+               {1, 41, 27}, {1, 148, 0}, {1, 152, 12}, {1, 200, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(s.CountRun(c.row, c.column, kBackgroundByte), c.count) << c.row << "," << c.column;
+  }
+}
+
 TEST(RasterRowSource, WindowOf800RowsRecentresAroundTheAskedRow) {
   auto path = TempPath("tall.bmp");
   // 2000 x 2000 pixels: rowBytes 500, 800 rows in the budget. Row y holds y % 4 at column 0.

@@ -112,6 +112,8 @@ class RasterRowSource {
   uint16_t windowTop_ = 0;
   uint16_t windowRows_ = 0;
   std::vector<uint8_t> rowBuffer_;
+  uint8_t* mapping_ = nullptr;  // the whole file, privately mapped; else rowBuffer_
+  size_t mappingLength_ = 0;
   std::vector<uint8_t*> rowTable_;
   std::vector<uint8_t> dirty_;  // per slot: changed since it was read
   bool reloadWholeWindow_ = false;

@@ -51,7 +51,11 @@ class TraceRun {
   // Stop scanning columns at once: a record failed to write or the output limit is reached.
   bool StopNow() const { return sink.failed() || OverOutputLimit(); }
   // More lines, arcs and Beziers written than the run's limit allows (0: no limit).
-  bool OverOutputLimit() const;
+  bool OverOutputLimit() const {
+    if (outputLimit_ == 0) return false;
+    const RunCounters& c = sink.counters();
+    return uint64_t(c.lineCount) + uint64_t(c.arcCount) + uint64_t(c.bezierCount) > outputLimit_;
+  }
   uint64_t outputLimit() const { return outputLimit_; }
   // A record failed to write: stop scanning columns at once.
   bool vafWriteFailed() const { return sink.failed(); }
