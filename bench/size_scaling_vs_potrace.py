@@ -32,6 +32,8 @@ import sys
 import tempfile
 import time
 
+from bench_tools import pixtra_and_potrace
+
 # A4 at 300 dpi scaled to about 1, 8.7, 35, 139 and 484 Mpx, then the limit.
 SIZES = [(841, 1190), (2480, 3508), (4960, 7016), (9920, 14032), (18496, 26160), (32767, 32767)]
 
@@ -115,11 +117,7 @@ def main():
     parser.add_argument("--pages", default="shapes,mixed")
     parser.add_argument("--no-hostile", action="store_true")
     args = parser.parse_args()
-    pixtra = os.path.join(args.build, "bin", "pixtra")
-    if not os.access(pixtra, os.X_OK):
-        sys.exit(f"{pixtra} not found; build first")
-    if not shutil.which("potrace"):
-        sys.exit("potrace not found: run scripts/install-deps.sh bench")
+    pixtra = pixtra_and_potrace(args.build)
 
     with tempfile.TemporaryDirectory(prefix="pixtra-scaling-") as tmp:
         def path(name):

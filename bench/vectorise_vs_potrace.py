@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from bench_tools import pixtra_and_potrace
+
 
 def best_of(repeat, argv):
     best = float("inf")
@@ -40,11 +42,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--jobs", type=int, default=4)
     args = parser.parse_args()
-    pixtra = os.path.join(args.build, "bin", "pixtra")
-    if not os.access(pixtra, os.X_OK):
-        sys.exit(f"{pixtra} not found; build first")
-    if not shutil.which("potrace"):
-        sys.exit("potrace not found: run scripts/install-deps.sh bench")
+    pixtra = pixtra_and_potrace(args.build)
 
     with tempfile.TemporaryDirectory(prefix="pixtra-vec-bench-") as tmp:
         def path(name):
