@@ -100,6 +100,7 @@ bool DecodeTiff(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
 bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out);
 bool DecodeJpeg(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out);
 bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out);
+bool DecodePnm(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out);
 
 // Writes bytes to `path` through a temporary file beside it, renamed over it
 // only when complete.

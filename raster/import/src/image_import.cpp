@@ -100,6 +100,8 @@ bool Decode(ImageFormat format, std::span<const uint8_t> data, DecodeRun& run, D
       return import::DecodeJpeg(data, run, out);
     case ImageFormat::kPdf:
       return import::DecodePdf(data, run, out);
+    case ImageFormat::kPnm:
+      return import::DecodePnm(data, run, out);
     default:
       run.Fail("Kein ladbares Rasterformat");
       return false;

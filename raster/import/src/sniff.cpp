@@ -1,6 +1,7 @@
 // Formats told by their first bytes.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -38,6 +39,10 @@ ImageFormat SniffImageFormat(std::span<const uint8_t> head) {
   if (StartsWith(head, "\x89PNG\r\n\x1a\n"sv)) return ImageFormat::kPng;
   if (StartsWith(head, "\xff\xd8\xff"sv)) return ImageFormat::kJpeg;
   if (StartsWith(head, "%PDF-"sv)) return ImageFormat::kPdf;
+  if (head.size() >= 3 && head[0] == 'P' && std::strchr("2356", head[1]) && head[1] &&
+      (std::isspace(head[2]) || head[2] == '#')) {
+    return ImageFormat::kPnm;
+  }
   if (const RasterSignature* s = SniffRasterBytes(head)) {
     for (const SuiteFormat& f : kSuiteFormats) {
       if (std::string_view(s->name) == f.signature) return f.format;
@@ -79,6 +84,8 @@ const char* ImageFormatName(ImageFormat format) {
       return "JPEG";
     case ImageFormat::kPdf:
       return "PDF";
+    case ImageFormat::kPnm:
+      return "PNM";
     case ImageFormat::kBmp:
       return "BMP";
     case ImageFormat::kPcx:
@@ -97,7 +104,7 @@ const char* ImageFormatName(ImageFormat format) {
 
 bool IsImportFormat(ImageFormat format) {
   return format == ImageFormat::kTiff || format == ImageFormat::kPng ||
-         format == ImageFormat::kJpeg || format == ImageFormat::kPdf;
+         format == ImageFormat::kJpeg || format == ImageFormat::kPdf || format == ImageFormat::kPnm;
 }
 
 }  // namespace pixtra::raster

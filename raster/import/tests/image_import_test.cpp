@@ -100,6 +100,9 @@ const PeerCase kPeerCases[] = {
     {"magick.bmp", "IM ref.pbm -density 300 -units PixelsPerInch -type Bilevel magick.bmp", 11811,
      0, false},
     {"plain.pbm", "IM ref.pbm -compress none plain.pbm", 11810, 0, false},
+    {"grey.pgm", "IM ref.pbm -depth 8 grey.pgm", 11810, 0, true},
+    {"plain.pgm", "IM ref.pbm -depth 8 -compress none plain.pgm", 11810, 0, true},
+    {"colour.ppm", "IM ref.pbm -fill '#b00020' -opaque black -depth 16 colour.ppm", 11810, 0, true},
     {"scan.pdf", "IM ref.pbm -density 300 -units PixelsPerInch s.png && img2pdf s.png -o scan.pdf",
      11810, 0, true},
 };
@@ -232,7 +235,8 @@ TEST(ImportSniffTest, FormatsByContent) {
       {"P1\n# c\n", ImageFormat::kPbm},
       {"\x59\xa6\x6a\x95", ImageFormat::kSunRaster},
       {std::string("BM") + std::string(60, '\0'), ImageFormat::kBmp},
-      {"P5\n3 3\n255\n", ImageFormat::kUnknown},
+      {"P5\n3 3\n255\n", ImageFormat::kPnm},
+      {"P7\nWIDTH 3\n", ImageFormat::kUnknown},
       {"", ImageFormat::kUnknown},
       {"hello", ImageFormat::kUnknown},
   };
@@ -349,6 +353,11 @@ TEST(ImportHostileTest, RefusedWithAMessage) {
       {"jpeg header only", bytes(std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10)),
        "Fehler beim Einlesen der JPEG"},
       {"pdf without objects", bytes("%PDF-1.4\nnothing here\n%%EOF\n"), "Fehler im PDF-File"},
+      {"pgm 100000 x 100000", bytes("P5\n100000 100000\n255\n"), kTooLarge},
+      {"pgm cut in the data", bytes("P5\n4 4\n255\nabcdefgh"), "Fehler beim Einlesen der PNM"},
+      {"pgm maxval 0", bytes("P5\n1 1\n0\nx"), "Keine Bildgröße im PNM-File"},
+      {"plain ppm value above maxval", bytes("P3\n1 1\n15\n1 2 99\n"),
+       "Fehler beim Einlesen der PNM"},
   };
   for (const Case& c : cases) {
     RasterState state;

@@ -3,8 +3,8 @@
 // libraries and made into the suite's monochrome image.
 //
 // TIFF (every compression and photometric kind libtiff reads, tiled or
-// striped, several pages), PNG, JPEG and PDF pages (rendered by poppler) are
-// read here; the suite's own formats (BMP, PCX, GEM IMG, PBM, Sun raster,
+// striped, several pages), PNG, JPEG, PDF pages (rendered by poppler) and
+// grey or colour PNM are read here; the suite's own formats (BMP, PCX, GEM IMG, PBM, Sun raster,
 // DAT) go to the suite's codecs. Grey and colour pictures become black and
 // white by their luminance: a global Otsu threshold by default, a fixed one
 // or a local (Sauvola-type) one on request; a picture of only two colours
@@ -29,6 +29,7 @@ enum class ImageFormat {
   kPng,
   kJpeg,
   kPdf,
+  kPnm,  // grey and colour anymaps: P2, P3, P5, P6
   kBmp,
   kPcx,
   kGemImg,
@@ -46,7 +47,8 @@ ImageFormat SniffImageFile(const std::string& path);
 // "TIFF", "PNG", ... as messages name them.
 const char* ImageFormatName(ImageFormat format);
 
-// True for the formats the import layer itself reads (TIFF, PNG, JPEG, PDF).
+// True for the formats the import layer itself reads (TIFF, PNG, JPEG, PDF,
+// grey and colour PNM).
 bool IsImportFormat(ImageFormat format);
 
 // The suite's reader of one of its own formats; null for the others.
