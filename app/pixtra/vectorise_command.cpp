@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,7 @@
 #include "raster/resolution.h"
 #include "raster/terminal_front_end.h"
 #include "raster/vectoriser_bitmap.h"
+#include "run_report.h"
 #include "vectoriser/engine_state.h"
 #include "vectoriser/options_file.h"
 #include "vectoriser/terminal_front_end.h"
@@ -154,6 +156,7 @@ struct Options {
   std::optional<std::string> preview;
   bool previewNodes = false;
   pixtra::cli::OutputOptions outputSettings;
+  std::string report;  // JSON lines: "-" standard output, a file, or none
 };
 
 struct Job {
@@ -165,6 +168,21 @@ struct Job {
 
 void Fail(const std::string& message) {
   std::fprintf(stderr, "pixtra vectorise: %s\n", message.c_str());
+}
+
+// Writes the report line of one input where --json or --report asked.
+void Report(const Options& o, const pixtra::cli::RunReport& report) {
+  if (o.report.empty()) return;
+  if (!pixtra::cli::AppendReport(o.report, report)) {
+    Fail(Format(Tr("Bericht %s kann nicht geschrieben werden"), o.report.c_str()));
+  }
+}
+
+pixtra::cli::RunReport ReportOf(const Job& job) {
+  pixtra::cli::RunReport report;
+  report.input = job.input.string();
+  report.output = job.output.string();
+  return report;
 }
 
 // The command line: one statement per option, its check with it.
@@ -283,6 +301,14 @@ void AddOptions(CLI::App& app, Options& o) {
             "Verzeichnisbaum); Eingaben außerhalb von DIR werden abgelehnt."))
       ->type_name("DIR");
   pixtra::cli::AddOutputOptions(app, o.outputSettings);
+  app.add_flag_callback(
+      "--json", [&o] { o.report = "-"; },
+      Tr("statt der Ergebniszeilen ein JSON-Objekt pro Eingabe und Zeile auf die Standardausgabe: "
+         "Status, Meldung, Größe, Zahlen, Zeiten, Ausgabepfad."));
+  app.add_option("--report", o.report,
+                 Tr("dieselben JSON-Zeilen an diese Datei anhängen (die Ergebniszeilen bleiben)."))
+      ->type_name("FILE.jsonl")
+      ->excludes("--json");
   app.add_option_function<std::string>(
          "--preview", [&o](const std::string& png) { o.preview = png; },
          Tr("zeichnet das Ergebnis zum Ansehen über die grau gezeigte Eingabe in dieses PNG-Bild "
@@ -382,6 +408,10 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   }
 
   const bool toStdout = out == "-";
+  if (toStdout && o.report == "-") {
+    Fail(Tr("--json und - als Ausgabe teilen sich die Standardausgabe nicht"));
+    return std::nullopt;
+  }
   if (toStdout && (inputs.size() != 1 || !given("--format"))) {
     Fail(Tr("- als Ausgabe nimmt genau eine Eingabe und braucht --format"));
     return std::nullopt;
@@ -458,9 +488,14 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     // Results are renamed into place whole, so one that exists is complete.
     std::erase_if(jobs, [&](const Job& job) {
       const bool done = job.output != "-" && fs::is_regular_file(job.output, ec);
-      if (done) {
+      if (done && o.report != "-") {
         std::printf("%s\n",
                     Format(Tr("%s: schon vorhanden, übersprungen"), job.output.c_str()).c_str());
+      }
+      if (done) {
+        pixtra::cli::RunReport report = ReportOf(job);
+        report.status = "skipped";
+        Report(o, report);
       }
       return done;
     });
@@ -787,9 +822,15 @@ bool WritePreview(const pixtra::raster::RasterImage& scan,
 }
 
 // One input to one output; returns the exit status.
-int VectoriseOne(const Job& job, const Options& o, bool live) {
+int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunReport& report) {
   const std::string label = job.input == "-" ? "stdin" : job.input.filename().string();
+  const auto start = std::chrono::steady_clock::now();
+  auto since = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   auto fail = [&](const std::string& message) {
+    report.message = message;
+    report.seconds = since();
     std::fprintf(stderr, "pixtra vectorise: %s: %s\n", job.input.c_str(), message.c_str());
     return gInterrupted ? kExitInterrupted : kExitFailed;
   };
@@ -851,6 +892,13 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;
   }
 
+  report.width = image.Width();
+  report.height = image.Height();
+  report.kbyte = static_cast<long>(image.Width()) * image.Height() / 4000;
+  report.dpiX = pixtra::raster::PpmToDpi(image.info->biXPelsPerMeter);
+  report.dpiY = pixtra::raster::PpmToDpi(image.info->biYPelsPerMeter);
+  report.loadSeconds = since();
+
   // The preview shows the scan as it came, before any pre-treatment.
   std::optional<pixtra::raster::RasterImage> scan;
   if (o.preview) scan = image;
@@ -861,6 +909,7 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
     return fail(message);
   }
   pixtra::shell::VectoriseOutcome outcome = pixtra::shell::RunStartSequence(settings, steps);
+  report.traceSeconds = since() - report.loadSeconds;
   if (gInterrupted) return fail(Tr("abgebrochen"));
   if (!outcome.pretreated) {
     return fail(
@@ -939,13 +988,29 @@ int VectoriseOne(const Job& job, const Options& o, bool live) {
   }
 
   // The result line goes where the result does not.
-  std::fprintf(job.output == "-" ? stderr : stdout, "%s -> %s\n",
-               pixtra::shell::FormatVectorisedStatus(label, image.Width(), image.Height(), counts,
-                                                     Tr(pixtra::shell::kVectorisedStatusFormat))
-                   .c_str(),
-               job.output.c_str());
-  std::fflush(stdout);
+  report.lines = counts.lineCount;
+  report.arcs = counts.arcCount;
+  report.beziers = counts.bezierCount;
+  report.seconds = since();
+  report.writeSeconds = report.seconds - report.loadSeconds - report.traceSeconds;
+  if (o.report != "-") {
+    std::fprintf(job.output == "-" ? stderr : stdout, "%s -> %s\n",
+                 pixtra::shell::FormatVectorisedStatus(label, image.Width(), image.Height(), counts,
+                                                       Tr(pixtra::shell::kVectorisedStatusFormat))
+                     .c_str(),
+                 job.output.c_str());
+    std::fflush(stdout);
+  }
   return kExitOk;
+}
+
+// One input to one output, with its report; returns the exit status.
+int VectoriseOne(const Job& job, const Options& o, bool live) {
+  pixtra::cli::RunReport report = ReportOf(job);
+  const int code = Vectorise(job, o, live, report);
+  report.status = code == kExitOk ? "ok" : code == kExitInterrupted ? "interrupted" : "failed";
+  Report(o, report);
+  return code;
 }
 
 // Up to `jobs` inputs at once, each in a process of its own: the engine and

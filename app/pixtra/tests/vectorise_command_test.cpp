@@ -480,6 +480,50 @@ TEST_F(Vectorise, ConvertFromTheUsersCommand) {
   EXPECT_FALSE(fs::exists(dir_ / "x.svg"));
 }
 
+TEST_F(Vectorise, JsonReportsReadBackByPython) {
+  fs::create_directories(dir_ / "out");
+  fs::copy_file(drawing_, dir_ / "b.pbm");
+  std::ofstream(dir_ / "bad.bmp") << "no bitmap";
+  std::ofstream(dir_ / "out" / "b.svg") << "done before";
+  const std::vector<std::string> inputs = {drawing_.string(), (dir_ / "b.pbm").string(),
+                                           (dir_ / "bad.bmp").string()};
+  // A line per input on standard output, in parallel, with one skipped.
+  std::vector<std::string> args = {"--json", "-q", "-j", "3", "--skip-existing", "--format", "svg"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  args.push_back((dir_ / "out").string());
+  std::string json;
+  const std::string pixtra =
+      "LANG=C TMPDIR=" + (dir_ / "tmp").string() + " " + (kBin / "pixtra").string() + " vectorise";
+  std::string line = pixtra;
+  for (const std::string& a : args) line += " '" + a + "'";
+  fs::create_directories(dir_ / "tmp");
+  EXPECT_EQ(Shell(dir_, line + " > report.jsonl 2>/dev/null", json), 1);
+  // And appended to a file beside the result lines.
+  ASSERT_EQ(Vec({"-q", "--report", (dir_ / "file.jsonl").string(), drawing_.string(),
+                 (dir_ / "one.dxf").string()}),
+            0);
+  EXPECT_NE(output_.find(" -> "), std::string::npos);
+  const fs::path check = dir_ / "check.py";
+  std::ofstream(check) << R"(import json, sys
+rows = [json.loads(l) for l in open(sys.argv[1])]
+by = {r['input'].rsplit('/', 1)[-1]: r for r in rows}
+assert len(rows) == 3, rows
+assert by['drawing.pbm']['status'] == 'ok', by
+assert by['drawing.pbm']['output'].endswith('/out/drawing.svg')
+assert by['drawing.pbm']['width'] == 1200 and by['drawing.pbm']['height'] == 850
+assert by['drawing.pbm']['lines'] + by['drawing.pbm']['beziers'] > 100
+assert by['drawing.pbm']['seconds'] >= by['drawing.pbm']['trace_seconds'] >= 0
+assert by['b.pbm']['status'] == 'skipped' and by['b.pbm']['lines'] is None
+assert by['bad.bmp']['status'] == 'failed' and 'BMP' in by['bad.bmp']['message']
+one = [json.loads(l) for l in open(sys.argv[2])]
+assert len(one) == 1 and one[0]['status'] == 'ok' and one[0]['output'].endswith('one.dxf')
+print('ok')
+)";
+  std::string out;
+  ASSERT_EQ(Shell(dir_, "python3 check.py report.jsonl file.jsonl", out), 0) << out;
+  EXPECT_EQ(ReadText(dir_ / "out" / "b.svg"), "done before");
+}
+
 TEST_F(Vectorise, TextsFollowTheLocale) {
   const std::string vaf = (dir_ / "t.vaf").string();
   ASSERT_EQ(Vec({"-q", drawing_.string(), vaf}), 0) << output_;
