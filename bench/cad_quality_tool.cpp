@@ -36,24 +36,23 @@ std::vector<uint8_t> Bytes(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The engine's result of `pixtra vectorise --raw` for `pbm`, and the same
-// after the CAD clean-up as the command runs it (in the image's pixels; the
-// DXF file holds these numbers to a millionth of a millimetre).
-bool Trace(const fs::path& bin, const fs::path& pbm, pixtra::convert::Drawing& raw,
-           pixtra::convert::Drawing& cleaned) {
-  fs::path vaf = pbm;
-  vaf.replace_extension(".vaf");
-  std::string cmd = "'" + (bin / "pixtra").string() + "' vectorise -q --raw '" + pbm.string() +
-                    "' '" + vaf.string() + "' > /dev/null";
+// `pixtra vectorise OPTIONS PBM PBM.dxf`, the DXF file read back in the
+// image's pixels (it holds them to a millionth of a millimetre).
+bool Trace(const fs::path& bin, const fs::path& pbm, const std::string& options,
+           pixtra::convert::Drawing& out) {
+  fs::path dxf = pbm;
+  dxf.replace_extension(".dxf");
+  std::string cmd = "'" + (bin / "pixtra").string() + "' vectorise -q " + options + " '" +
+                    pbm.string() + "' '" + dxf.string() + "' > /dev/null";
   if (Run(cmd) != 0) return false;
   pixtra::convert::ConvertSettings settings;
-  auto read = pixtra::convert::ReadDrawing('V', Bytes(vaf), settings);
+  settings.dpi = 300;
+  auto read = pixtra::convert::ReadDrawing('D', Bytes(dxf), settings);
   if (!read.ok()) {
-    std::fprintf(stderr, "%s: %s\n", vaf.c_str(), read.message().c_str());
+    std::fprintf(stderr, "%s: %s\n", dxf.c_str(), read.message().c_str());
     return false;
   }
-  raw = cleaned = read.value();
-  pixtra::convert::CleanUpCad(cleaned, pixtra::convert::TolerancesFor(3, 300));
+  out = read.value();
   return true;
 }
 
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
     const fs::path pbm = dir / ("sheet" + std::to_string(i) + ".pbm");
     if (!pixtra::sample::WritePbm(sheets[i].drawing.canvas, pbm).ok) return 1;
     pixtra::convert::Drawing raw, cleaned;
-    if (!Trace(bin, pbm, raw, cleaned)) return 1;
+    if (!Trace(bin, pbm, "", cleaned) || !Trace(bin, pbm, "--raw", raw)) return 1;
     for (const pixtra::convert::Drawing* d : {&cleaned, &raw}) {
       CadQuality q = pixtra::testsupport::MeasureCad(*d, sheets[i].drawing.drawn);
       std::printf(

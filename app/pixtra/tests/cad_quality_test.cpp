@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/sample_drawings.h"
-#include "convert/cad_cleanup.h"
 #include "convert/convert.h"
 #include "platform/program_start.h"
 #include "testsupport/cad_quality.h"
@@ -30,32 +29,30 @@ class CadQualityTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // What `pixtra vectorise` traces for the sheet: the engine's result
-  // (`--raw`, as a VAF file read back), and the same after the CAD clean-up
-  // the command runs on it, in floating point as it goes into the DXF file.
-  void Traced(const pixtra::sample::KnownDrawing& sheet, std::vector<std::string> options,
-              CadQuality& raw, CadQuality& cleaned) {
-    const fs::path pbm = dir_ / "sheet.pbm", vaf = dir_ / "sheet.vaf";
-    ASSERT_TRUE(pixtra::sample::WritePbm(sheet.canvas, pbm).ok);
-    std::vector<std::string> args{"vectorise", "-q", "--raw"};
+  // What `pixtra vectorise [options] SHEET.pbm SHEET.dxf` gives a CAD user:
+  // the DXF file read back in the sheet's pixels and measured.
+  CadQuality Traced(const pixtra::sample::KnownDrawing& sheet, std::vector<std::string> options) {
+    const fs::path pbm = dir_ / "sheet.pbm", dxf = dir_ / "sheet.dxf";
+    EXPECT_TRUE(pixtra::sample::WritePbm(sheet.canvas, pbm).ok);
+    std::vector<std::string> args{"vectorise", "-q"};
     args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {pbm.string(), vaf.string()});
+    args.insert(args.end(), {pbm.string(), dxf.string()});
     pixtra::platform::ProgramResult r = pixtra::platform::RunProgram(
         {(fs::path(PIXTRA_BIN_DIR) / "pixtra").string(), args, dir_, dir_ / "out.log", true});
-    ASSERT_TRUE(r.Succeeded()) << pixtra::testsupport::ReadText(dir_ / "out.log");
-    auto drawing = pixtra::convert::ReadDrawing('V', pixtra::testsupport::ReadBytes(vaf), {});
-    ASSERT_TRUE(drawing.ok()) << drawing.message();
-    raw = pixtra::testsupport::MeasureCad(drawing.value(), sheet.drawn);
-    pixtra::convert::CleanUpCad(drawing.value(), pixtra::convert::TolerancesFor(3, 300));
-    cleaned = pixtra::testsupport::MeasureCad(drawing.value(), sheet.drawn);
+    EXPECT_TRUE(r.Succeeded()) << pixtra::testsupport::ReadText(dir_ / "out.log");
+    pixtra::convert::ConvertSettings settings;
+    settings.dpi = 300;  // the sheet's resolution: DXF millimetres back to its pixels
+    auto drawing = pixtra::convert::ReadDrawing('D', pixtra::testsupport::ReadBytes(dxf), settings);
+    EXPECT_TRUE(drawing.ok()) << drawing.message();
+    if (!drawing.ok()) return {};
+    return pixtra::testsupport::MeasureCad(drawing.value(), sheet.drawn);
   }
 
   fs::path dir_;
 };
 
 TEST_F(CadQualityTest, CleanSheetGivesWhatWasDrawn) {
-  CadQuality raw, q;
-  Traced(pixtra::sample::CadSheet(1), {"--pre", "none"}, raw, q);
+  const CadQuality q = Traced(pixtra::sample::CadSheet(1), {"--pre", "none"});
   std::printf("clean sheet: %s\n", testing::PrintToString(q).c_str());
   EXPECT_GE(q.CircleShare(), 0.95) << q;
   EXPECT_GE(q.ArcShare(), 0.90) << q;
@@ -72,8 +69,8 @@ TEST_F(CadQualityTest, CleanSheetGivesWhatWasDrawn) {
 TEST_F(CadQualityTest, CleanUpBeatsTheEngineAloneOnThickAndScannedStrokes) {
   const pixtra::sample::KnownDrawing thick = pixtra::sample::CadSheet(3);
   for (const pixtra::sample::KnownDrawing& sheet : {thick, pixtra::sample::ScanLike(thick)}) {
-    CadQuality raw, cleaned;
-    Traced(sheet, {}, raw, cleaned);
+    const CadQuality cleaned = Traced(sheet, {});
+    const CadQuality raw = Traced(sheet, {"--raw"});
     std::printf("cleaned: %s\nraw:     %s\n", testing::PrintToString(cleaned).c_str(),
                 testing::PrintToString(raw).c_str());
     EXPECT_GT(cleaned.circlesFound, raw.circlesFound);

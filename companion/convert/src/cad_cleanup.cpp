@@ -166,6 +166,40 @@ void StartAtCorner(Path& path) {
   std::rotate(p.begin(), p.begin() + best, p.end());
 }
 
+// Where a line runs into an arc it touches, the two meet at the point of
+// contact (the foot of the arc's centre on the line): the tracer cannot see
+// where a tangent joint lies and puts it a few pixels off.
+void TangentJoints(Path& path, const CleanupTolerances& t) {
+  auto& p = path.segments;
+  const size_t n = p.size();
+  const bool closed = IsClosed(path);
+  for (size_t k = closed ? 0 : 1; n >= 2 && k < n; ++k) {
+    Segment& before = p[(k + n - 1) % n];
+    Segment& after = p[k];
+    const LineSegment* line = AsLine(before);
+    const ArcSegment* arc = std::get_if<ArcSegment>(&after);
+    if (!line) line = AsLine(after), arc = std::get_if<ArcSegment>(&before);
+    if (!line || !arc || IsFullCircle(*arc)) continue;
+    double len = Length(Segment{*line});
+    if (!(len > kSame)) continue;
+    double u = Along(arc->centre, line->from, line->to);
+    Point foot{line->from.x + u * (line->to.x - line->from.x),
+               line->from.y + u * (line->to.y - line->from.y)};
+    Point joint = EndOf(before);
+    if (std::fabs(Distance(foot, arc->centre) - arc->radius) > t.circle) continue;
+    // The contact must lie on the line near the joint, within a tenth of the arc's turn.
+    if (u <= 0 || u >= 1 || Distance(foot, joint) > std::max(t.snap, 0.2 * arc->radius)) continue;
+    // On the circle itself, where the arc's own end will be drawn.
+    double d = Distance(foot, arc->centre);
+    if (d > kSame) {
+      foot = {arc->centre.x + (foot.x - arc->centre.x) * arc->radius / d,
+              arc->centre.y + (foot.y - arc->centre.y) * arc->radius / d};
+    }
+    SetEnd(before, foot);
+    SetStart(after, foot);
+  }
+}
+
 void MergeLines(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
   StartAtCorner(path);
   const bool closed = IsClosed(path);
@@ -647,6 +681,7 @@ CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
   for (Path& p : paths) {
     SharpenCorners(p, t);
     MergeLines(p, t, counts);
+    TangentJoints(p, t);
   }
   if (t.snapAngle > 0) SnapAngles(paths, t.snapAngle);
   SnapLooseEnds(paths, t, counts);

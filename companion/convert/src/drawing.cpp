@@ -78,10 +78,15 @@ Box ExtentOf(const Drawing& d) {
       box.Add(l->from);
       box.Add(l->to);
     } else if (const auto* a = std::get_if<ArcSegment>(&s)) {
+      // The swept part only: an arc of a huge circle stays where it is drawn.
       box.Add(a->from);
       box.Add(a->to);
-      box.Add(Point{a->centre.x - a->radius, a->centre.y - a->radius});
-      box.Add(Point{a->centre.x + a->radius, a->centre.y + a->radius});
+      box.Add(ArcPoint(*a, a->angle1));
+      box.Add(ArcPoint(*a, a->angle2));
+      const double sweep = ArcSweep(*a);
+      for (double axis : {0.0, 90.0, 180.0, 270.0}) {
+        if (std::fmod(axis - a->angle1 + 720, 360.0) <= sweep) box.Add(ArcPoint(*a, axis));
+      }
     } else {
       const auto& b = std::get<BezierSegment>(s);
       for (Point p : {b.from, b.control1, b.control2, b.to}) box.Add(p);

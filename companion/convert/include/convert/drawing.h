@@ -90,8 +90,8 @@ double ArcAngleOf(const ArcSegment& a, Point p);
 // True when the path runs the arc from angle2 back to angle1.
 bool ArcReversed(const ArcSegment& a);
 
-// Box of everything the segments may touch: line ends, whole arc extents,
-// Bezier control polygons.
+// Box of everything the segments may touch: line ends, the swept part of
+// arcs, Bezier control polygons.
 Box ExtentOf(const Drawing& d);
 
 // Calls `point` for points along the segment after its start, at most `tolerance`
