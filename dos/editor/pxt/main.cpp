@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
     presenter = std::move(headless);
   } else {
 #ifdef PXT_WINDOW
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM")) {
+      std::fprintf(stderr,
+                   "pxt: keine Anzeige (DISPLAY ist nicht gesetzt); --headless verwenden\n");
+      return 2;
+    }
     presenter = std::make_unique<pc::WindowPresenter>(machine, options.scale);
 #else
     std::fprintf(stderr, "pxt: ohne Fenster gebaut; --headless verwenden\n");

@@ -142,6 +142,33 @@ TEST(ImageStore, FrameRegionInTheWindowView) {
   EXPECT_FALSE(Frame(rig, "polls 4\npress right\npolls 4\nrelease\n").ok);
 }
 
+TEST(ImageStore, FrameRegionOnHerculesLeavesNoMarks) {
+  Rig rig(pc::CardKind::Hercules);
+  rig.Boot(4);
+  // A small image: the border lines of its limits are drawn too.
+  ASSERT_TRUE(rig.Image(300, 200, [](int x, int y) { return (x + y) % 5 == 0; }));
+  ImageStore& st = rig.editor.Store();
+  const ImageStore::Framed f = Frame(rig,
+                                     "move 10 10\npolls 4\npress left\npolls 4\nrelease\npolls 4\n"
+                                     "move 500 400\npolls 4\npress left\npolls 4\nrelease\n");
+  ASSERT_TRUE(f.ok);
+  EXPECT_EQ(f.region, (Region{10, 10, 299, 199}));  // held inside the image
+  // Drawn twice with the inverting pen, the border lines go again.
+  rig.editor.Mouse().Hide();
+  std::vector<uint8_t> screen(80 * 348);
+  rig.editor.Driver().ReadScreen(80, 348, screen.data());
+  const std::vector<uint8_t>& view = st.WindowView();
+  int differing = 0;
+  for (size_t i = 0; i < screen.size(); ++i) differing += screen[i] != view[i];
+  // Only the two border lines at x = 300 and y = 200 stay until the caller redraws.
+  EXPECT_GT(differing, 0);
+  rig.editor.Driver().SetPenMode(2);
+  for (int y = 0; y <= 200; ++y) rig.editor.Driver().PutPixel(300 + 40, y);
+  for (int x = 0; x <= 300; ++x) rig.editor.Driver().PutPixel(x + 40, 200);
+  rig.editor.Driver().ReadScreen(80, 348, screen.data());
+  EXPECT_TRUE(std::equal(screen.begin(), screen.end(), view.begin()));
+}
+
 TEST(ImageStore, FrameRegionInTheFullView) {
   Rig rig;
   rig.Boot(3);
