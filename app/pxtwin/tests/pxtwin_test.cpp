@@ -288,6 +288,15 @@ TEST_F(PxtwinTest, ChecksAndLongPaths) {
   EXPECT_TRUE(Boxes().back().starts_with("Fehler: Pfad zu lang"));
   EXPECT_FALSE(w.View());
   EXPECT_EQ(app_->State().config.currentFileName, "");
+
+  // A file that is no bitmap: the raster code's message, no view.
+  testsupport::WriteBytes(dir_ / "bad.bmp", {'B', 'M', 1, 2, 3});
+  win::PushAnswer({"OpenFile", win::IDOK, (dir_ / "bad.bmp").string()});
+  w.Command(shell::kCmdLoadRaster);
+  ASSERT_EQ(Boxes().size(), 7u);
+  EXPECT_TRUE(Boxes().back().starts_with("Fehler beim Bild laden: ")) << Boxes().back();
+  EXPECT_FALSE(w.View());
+  EXPECT_EQ(w.windowTitle(), "Pixtra fuer Windows");
 }
 
 TEST_F(PxtwinTest, ZoomCodesScrollRangesAndCancel) {
