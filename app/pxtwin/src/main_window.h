@@ -49,7 +49,8 @@ class Toolbar : public QWidget {
 class StatusLine : public QWidget {
  public:
   explicit StatusLine(QWidget* parent);
-  // At most 150 bytes... of a host path: the whole text, elided only when drawn.
+  // Keeps the whole text; a text too long for the line is shortened only
+  // where it is drawn, never in the record.
   void SetText(const std::string& text);
   const std::string& Text() const { return text_; }
 

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "platform/win/gdi.h"
+#include "platform/win/messages.h"
 
 namespace pixtra::pxtwin {
 namespace {
@@ -21,12 +22,6 @@ win::MonoBits BitsOf(const raster::RasterImage& image) {
 bool IsMouse(QEvent::Type t) {
   return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
          t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
-}
-
-bool IsInput(QEvent::Type t) {
-  return IsMouse(t) || t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::Wheel ||
-         t == QEvent::ShortcutOverride || t == QEvent::Shortcut || t == QEvent::ContextMenu ||
-         t == QEvent::Close;
 }
 
 // A tracking loop: mouse events of the view go to `handle`, which returns
@@ -54,7 +49,7 @@ class Tracker : public QObject {
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (!receiver->isWidgetType() || !IsInput(event->type())) return false;
+    if (!receiver->isWidgetType() || !win::IsInputEvent(event->type())) return false;
     if (receiver == view_ && IsMouse(event->type())) {
       if (!handle_(*static_cast<QMouseEvent*>(event))) loop_.exit(1);
       return true;

@@ -14,28 +14,6 @@ QPointer<QWidget>& WaitWindow() {
 
 bool insideSentMessage = false;
 
-bool IsInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Close:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool InsideWaitWindow(QObject* receiver) {
   QWidget* wait = WaitWindow();
   if (!wait) return false;
@@ -52,7 +30,7 @@ class PumpFilter : public QObject {
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
     QEvent::Type type = event->type();
-    if (!IsInput(type) && type != CommandEvent::EventType()) return false;
+    if (!IsInputEvent(type) && type != CommandEvent::EventType()) return false;
     if (!receiver->isWidgetType()) return false;  // QWindow: the widget gets it next
     return !InsideWaitWindow(receiver);
   }
@@ -90,6 +68,28 @@ bool CommandTable::Dispatch(int id) const {
   if (it == handlers_.end()) return false;
   it->second();
   return true;
+}
+
+bool IsInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void SetCurrentWaitWindow(QWidget* window) { WaitWindow() = window; }

@@ -68,6 +68,10 @@ void PumpPendingMessages();
 // Set around the handling of a message another task sent (the host link).
 void SetInsideSentMessage(bool inside);
 
+// Mouse, keys, wheel, touch, context menus and close requests: what a user
+// sends, which the pump and the modal tracking loops keep from other windows.
+bool IsInputEvent(QEvent::Type type);
+
 // MessageBox flags.
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
