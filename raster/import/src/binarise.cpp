@@ -228,14 +228,24 @@ bool RotateImage(RasterDesc& desc, double degrees) {
   const double a = degrees * std::numbers::pi / 180.0;
   const double c = std::cos(a), s = std::sin(a);
   const double cx = desc.width / 2.0, cy = desc.height / 2.0;
+  auto ink = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < desc.width && y < desc.height && BlackAt(desc, x, y) ? 1.0
+                                                                                          : 0.0;
+  };
   for (int v = 0; v < desc.height; ++v) {
     uint8_t* row = out.bits.data() + static_cast<size_t>(v) * out.bytesPerRow;
     const double dv = v + 0.5 - cy;
-    // Source of (u, v): the point that the skew carried there.
-    double sx = cx + (0.5 - cx) * c - dv * s, sy = cy + (0.5 - cx) * s + dv * c;
+    // Source of (u, v): the point that the skew carried there, in pixel
+    // centres; the ink between the four nearest pixels decides, so edges
+    // come out as the straight lines they were rather than in steps.
+    double sx = cx + (0.5 - cx) * c - dv * s - 0.5, sy = cy + (0.5 - cx) * s + dv * c - 0.5;
     for (int u = 0; u < desc.width; ++u, sx += c, sy += s) {
-      const int x = static_cast<int>(std::floor(sx)), y = static_cast<int>(std::floor(sy));
-      if (x >= 0 && y >= 0 && x < desc.width && y < desc.height && BlackAt(desc, x, y)) {
+      const double fx = std::floor(sx), fy = std::floor(sy);
+      const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+      const double wx = sx - fx, wy = sy - fy;
+      const double top = ink(x, y) * (1 - wx) + ink(x + 1, y) * wx;
+      const double bottom = ink(x, y + 1) * (1 - wx) + ink(x + 1, y + 1) * wx;
+      if (top * (1 - wy) + bottom * wy >= 0.5) {
         row[u >> 3] &= static_cast<uint8_t>(~(0x80 >> (u & 7)));
       }
     }
