@@ -44,8 +44,8 @@
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
 #include "platform/safe_file.h"
-#include "preview.h"
 #include "platform/work_directory.h"
+#include "preview.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
@@ -943,11 +943,15 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
     if (image.info->biXPelsPerMeter > 0) drawing.ppmX = image.info->biXPelsPerMeter;
     if (image.info->biYPelsPerMeter > 0) drawing.ppmY = image.info->biYPelsPerMeter;
     if (scan) {
-      // The preview draws VAF records: the engine's drawing as the VAF file holds it.
-      pixtra::platform::MemoryFile vaf;
-      pixtra::vectoriser::VafReadResult vectors;
-      if (vaf.ok() && pixtra::convert::WriteDrawing('V', drawing, {}, vaf.path()).ok())
-        vectors = pixtra::vectoriser::ReadVafFile(vaf.path());
+      // The preview draws VAF records: the engine's drawing as the VAF file holds it,
+      // written to a private file (the file writer replaces its target by renaming,
+      // which a memory file's name does not allow).
+      WorkDirectory previewWork;
+      if (previewWork.path().empty()) return fail(Tr("kein temporaeres Arbeitsverzeichnis"));
+      const fs::path vaf = previewWork.path() / "preview.vaf";
+      const pixtra::convert::Status written = pixtra::convert::WriteDrawing('V', drawing, {}, vaf);
+      if (!written.ok()) return fail(TrMessage(written.message()));
+      const pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(vaf);
       if (!vectors.ok) return fail(TrMessage(vectors.message));
       if (!WritePreview(*scan, vectors.document, o, message)) return fail(message);
     }

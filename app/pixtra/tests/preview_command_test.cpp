@@ -137,12 +137,16 @@ TEST_F(Preview, VectorsInTheirColoursOverTheGreyedScan) {
 }
 
 TEST_F(Preview, VectoriseDrawsItsResultAndBadFilesFail) {
-  ASSERT_EQ(Pixtra({"vectorise", "-q", "--pre", "none", "--preview", "r.png", "scan.pbm", "r.vaf"}),
-            0)
-      << ReadText(dir_ / "out.log");
-  const Picture p = Read(dir_ / "r.png");
-  EXPECT_EQ(p.width, 40);
-  EXPECT_EQ(p.At(2, 2), kGrey);  // the scan as it came
+  // Both routes: the engine's VAF file kept, and a drawing converted in memory.
+  for (const char* out : {"r.vaf", "r.dxf", "r.svg"}) {
+    ASSERT_EQ(Pixtra({"vectorise", "-q", "--pre", "none", "--preview", "r.png", "scan.pbm", out}),
+              0)
+        << out << ReadText(dir_ / "out.log");
+    const Picture p = Read(dir_ / "r.png");
+    EXPECT_EQ(p.width, 40) << out;
+    EXPECT_EQ(p.At(2, 2), kGrey) << out;  // the scan as it came
+    fs::remove(dir_ / "r.png");
+  }
   std::ofstream(dir_ / "keep.png") << "precious";
   EXPECT_EQ(Pixtra({"preview", "scan.pbm", "scan.pbm", "keep.png"}), 1);
   EXPECT_EQ(Pixtra({"preview", "v.vaf", "v.vaf", "keep.png"}), 1);
