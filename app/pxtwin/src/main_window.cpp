@@ -259,6 +259,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::Layout() {
+  if (!toolbar_ || !status_) return;  // still being made
   QRect c = client_->rect();
   toolbar_->setGeometry(toolbar_->x(), toolbar_->y(), c.width(), toolbar_->height());
   status_->setGeometry(c.left(), c.bottom() + 1 - kStatusHeight, c.width(), kStatusHeight);

@@ -124,9 +124,9 @@ class MainWindow : public QMainWindow {
   PxtwinState& state_;
   const win::ModuleResources& resources_;
   win::CommandTable commands_;
-  QWidget* client_;
-  Toolbar* toolbar_;
-  StatusLine* status_;
+  QWidget* client_ = nullptr;
+  Toolbar* toolbar_ = nullptr;
+  StatusLine* status_ = nullptr;
   RasterView* view_ = nullptr;
   int16_t zoomCode_ = shell::kZoomFill;
   QCursor cross_, pen_;
