@@ -104,7 +104,10 @@ Editor::Editor(pc::Pc& pc)
       dialogs_(pc, driver_, mouse_),
       store_(pc, driver_, mouse_, dialogs_) {}
 
-Editor::~Editor() { ExitProcedure(); }
+Editor::~Editor() {
+  ExitProcedure();
+  pc_.SetPowerOffHandler(nullptr);  // the PC may outlive us
+}
 
 void Editor::Print(std::string_view utf8) { pc_.dos.WriteConsole(pc::ToCodePage437(utf8)); }
 
