@@ -345,6 +345,27 @@ TEST(Keyboard, BuffersSixteenStrokes) {
   EXPECT_EQ(k.ReadKey().ascii, 'a');
 }
 
+TEST(TextConsole, ProgramsWriteIntoTheTextScreen) {
+  Pc pc;
+  pc.SetEchoToHost(false);
+  auto row = [&](int r) {
+    std::string text;
+    for (int c = 0; c < 8; ++c)
+      text += static_cast<char>(pc.memory.Byte(0xB800, static_cast<uint16_t>((r * 80 + c) * 2)));
+    return text;
+  };
+  pc.dos.WriteConsole("Hallo\r\nWelt\r\n");
+  EXPECT_EQ(row(0), "Hallo   ");
+  EXPECT_EQ(row(1), "Welt    ");
+  for (int i = 0; i < 30; ++i) pc.dos.WriteConsole("Zeile " + std::to_string(i) + "\r\n");
+  EXPECT_EQ(row(23), "Zeile 29");  // scrolled up, the cursor on the last row
+  EXPECT_EQ(row(24), "        ");
+  size_t put = 0;
+  const uint8_t bell[] = {7};
+  EXPECT_EQ(pc.dos.Write(1, bell, put), 0);  // handle 1 is the console
+  EXPECT_EQ(pc.speaker.Tones().size(), 1u);
+}
+
 // ---- presenters ----------------------------------------------------------
 
 TEST(ScreenImage, ConvertsHerculesInterleaveAndScales) {
