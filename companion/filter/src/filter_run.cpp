@@ -130,6 +130,10 @@ bool FilterDatFile(int op, const std::string& path, std::string& message) {
 int RunFilter(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
   std::optional<int> op;
   std::string path;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintUsage(out);
+    return 0;
+  }
   if (args.empty()) {
     std::fprintf(out, "\n   Filter für %s:\n", kWorkFile);
     for (int n = 1; n <= 9; ++n)

@@ -204,6 +204,12 @@ int64_t CapacityInRows(int64_t freeMemory, uint32_t width) {
 int RunSkelett(const std::vector<std::string>& args, const SkelettOptions& options, std::FILE* out,
                std::FILE* err) {
   std::FILE* const errors = err ? err : out;
+  // A file of that name is still reachable as ./--help.
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintUsage(out);
+    std::fputs("\n", out);
+    return 0;
+  }
   if (args.size() > 1) {
     PrintUsage(errors);
     return kExitFailure;
