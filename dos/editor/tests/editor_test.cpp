@@ -331,7 +331,8 @@ TEST(PxtProgram, RunsHeadlessFromItsCommandLine) {
   platform::ProgramStart killed;
   killed.program = "/bin/sh";
   killed.args = {"-c",
-                 "\"$0\" --headless --script long.txt 3 C:\\WORK & sleep 0.5; "
+                 "\"$0\" --headless --script long.txt 3 C:\\WORK & "
+                 "for i in $(seq 200); do [ -e 'work/PXT$$$$0.PXT' ] && break; sleep 0.05; done; "
                  "ls work > listing.txt; kill -TERM $!; wait $!",
                  (fs::path(PIXTRA_BIN_DIR) / "pxt").string()};
   killed.directory = dir;
