@@ -229,8 +229,7 @@ bool RotateImage(RasterDesc& desc, double degrees) {
   const double c = std::cos(a), s = std::sin(a);
   const double cx = desc.width / 2.0, cy = desc.height / 2.0;
   auto ink = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < desc.width && y < desc.height && BlackAt(desc, x, y) ? 1.0
-                                                                                          : 0.0;
+    return x >= 0 && y >= 0 && x < desc.width && y < desc.height && BlackAt(desc, x, y) ? 1.0 : 0.0;
   };
   for (int v = 0; v < desc.height; ++v) {
     uint8_t* row = out.bits.data() + static_cast<size_t>(v) * out.bytesPerRow;

@@ -78,7 +78,8 @@ bool AllocateGrey(DecodedImage& out, int width, int height) {
   out.grey.width = width;
   out.grey.height = height;
   try {
-    out.grey.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    out.grey.pixels.clear();
+    out.grey.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   } catch (const std::bad_alloc&) {
     out.grey.pixels.clear();
     return false;

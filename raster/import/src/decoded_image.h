@@ -26,6 +26,15 @@ struct DecodedImage {
   // Resolution in pixels per metre, when the file states one.
   std::optional<int32_t> xPpm, yPpm;
   int pages = 1;
+
+  // Row y of the grey picture, for the reader to fill, rows in order. The
+  // picture's memory is reserved, not touched, until its rows are decoded:
+  // a header's size costs memory only as data arrives.
+  uint8_t* GreyRow(int y) {
+    const size_t end = (static_cast<size_t>(y) + 1) * static_cast<size_t>(grey.width);
+    if (grey.pixels.size() < end) grey.pixels.resize(end);
+    return grey.Row(y);
+  }
 };
 
 // One reader run: options, progress and cancel, the message of a failure
@@ -78,6 +87,7 @@ std::string NoSuchPage(int page, int pages);
 std::string FormatV(const char* format, va_list args);
 
 bool AllocateBilevel(DecodedImage& out, int width, int height);
+// Reserves the grey picture; rows come through DecodedImage::GreyRow.
 bool AllocateGrey(DecodedImage& out, int width, int height);
 
 // Luminance (Rec. 601 weights) of an RGB value.

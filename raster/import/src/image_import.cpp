@@ -147,6 +147,10 @@ bool Binarise(DecodedImage& decoded, const ImportOptions& options, ImportReport&
 bool Finish(RasterState& state, RasterImage& image, DecodedImage& decoded,
             const ImportOptions& options, ImportReport& report) {
   std::string message;
+  // Rows a cancel left unread are black, as the suite's readers leave them.
+  if (!decoded.bilevel) {
+    decoded.grey.pixels.resize(static_cast<size_t>(decoded.grey.width) * decoded.grey.height);
+  }
   if (!decoded.bilevel && !Binarise(decoded, options, report, message)) {
     state.lastRasterMessage = message;
     return false;

@@ -85,10 +85,10 @@ bool ReadRows(jpeg_decompress_struct& cinfo, ErrorManager& err, const Header& h,
       jpeg_abort_decompress(&cinfo);
       return true;
     }
-    JSAMPROW row = h.cmyk ? line : out.grey.Row(y);
+    JSAMPROW row = h.cmyk ? line : out.GreyRow(y);
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
     if (h.cmyk) {
-      uint8_t* g = out.grey.Row(y);
+      uint8_t* g = out.GreyRow(y);
       for (JDIMENSION x = 0; x < h.width; ++x) {
         unsigned c = line[4 * x], m = line[4 * x + 1], ye = line[4 * x + 2], k = line[4 * x + 3];
         // Adobe's files store the inks inverted: 255 means no ink.

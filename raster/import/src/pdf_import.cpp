@@ -181,7 +181,7 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   }
   const char* src = img.const_data();
   for (int y = 0; y < img.height(); ++y) {
-    std::memcpy(out.grey.Row(y), src + static_cast<size_t>(y) * img.bytes_per_row(),
+    std::memcpy(out.GreyRow(y), src + static_cast<size_t>(y) * img.bytes_per_row(),
                 static_cast<size_t>(img.width()));
   }
   // The resolution to a hundredth of a dot per inch, as the image gives it.

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "decoded_image.h"
 
@@ -133,7 +135,7 @@ bool ReadRows(png_structp png, const Header& h, uint8_t* line, DecodeRun& run, D
         row[k] = h.invertIndex ? static_cast<uint8_t>(~line[k]) : line[k];
       }
     } else {
-      GreyRow(line, h.channels, h.width, out.grey.Row(static_cast<int>(y)));
+      GreyRow(line, h.channels, h.width, out.GreyRow(static_cast<int>(y)));
     }
   }
   return true;
@@ -191,21 +193,20 @@ bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
     run.Fail(kTooLarge);
     return false;
   }
-  std::vector<uint8_t> whole;
-  std::vector<png_bytep> rows(h.height);
-  try {
-    whole.resize(rowBytes * h.height);
-  } catch (const std::bad_alloc&) {
+  // Not zero-filled: libpng writes every byte, and untouched pages cost nothing.
+  std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[rowBytes * h.height]);
+  if (!whole) {
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
     return false;
   }
-  for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = whole.data() + y * rowBytes;
+  std::vector<png_bytep> rows(h.height);
+  for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = whole.get() + y * rowBytes;
   if (!ReadInterlaced(png, rows.data())) {
     run.Fail(kBadData);
     return false;
   }
   for (png_uint_32 y = 0; y < h.height; ++y) {
-    GreyRow(rows[y], h.channels, h.width, out.grey.Row(static_cast<int>(y)));
+    GreyRow(rows[y], h.channels, h.width, out.GreyRow(static_cast<int>(y)));
   }
   return true;
 }

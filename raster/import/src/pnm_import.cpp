@@ -105,7 +105,7 @@ bool DecodePnm(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   };
   for (uint32_t y = 0; y < *height; ++y) {
     if (run.RowStart(static_cast<int>(y), static_cast<int>(*height))) return true;
-    uint8_t* row = out.grey.Row(static_cast<int>(y));
+    uint8_t* row = out.GreyRow(static_cast<int>(y));
     for (uint32_t x = 0; x < *width; ++x) {
       uint32_t c[3];
       for (int i = 0; i < channels; ++i) {

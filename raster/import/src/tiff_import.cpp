@@ -113,7 +113,7 @@ void StoreRow(const Page& p, const uint8_t* src, int y, DecodedImage& out) {
     const size_t n = (p.width + 7) / 8;
     for (size_t k = 0; k < n; ++k) row[k] = invert ? static_cast<uint8_t>(~src[k]) : src[k];
   } else {
-    uint8_t* row = out.grey.Row(y);
+    uint8_t* row = out.GreyRow(y);
     for (uint32_t x = 0; x < p.width; ++x) row[x] = invert ? static_cast<uint8_t>(~src[x]) : src[x];
   }
 }
@@ -192,7 +192,7 @@ bool ReadRgba(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
       break;
     }
     for (uint32_t r = 0; r < rows; ++r) {
-      uint8_t* row = out.grey.Row(static_cast<int>(y + r));
+      uint8_t* row = out.GreyRow(static_cast<int>(y + r));
       const uint32_t* src = &band[static_cast<size_t>(r) * p.width];
       for (uint32_t x = 0; x < p.width; ++x) {
         const uint32_t v = src[x];

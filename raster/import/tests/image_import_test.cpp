@@ -5,6 +5,7 @@
 #include "raster/image_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -367,6 +368,27 @@ TEST(ImportHostileTest, RefusedWithAMessage) {
         << c.name << ": " << state.lastRasterMessage;
     EXPECT_FALSE(image.HasImage()) << c.name;
   }
+}
+
+// A header may state a large grey picture that its data cannot fill: the
+// picture's memory is taken as rows arrive, so refusing it costs little.
+TEST(ImportHostileTest, ALargeGreyHeaderWithoutDataCostsNoMemory) {
+  TempDir dir;
+  RasterState state;
+  ASSERT_TRUE(SaveExportImage(state, Drawing(64, 48, 2), dir.File("d.png")));
+  std::vector<uint8_t> png = ReadBytes(dir.File("d.png"));
+  Put32Be(png, 16, 30000);
+  Put32Be(png, 20, 30000);
+  png[24] = 8;  // bit depth
+  png[25] = 0;  // grey
+  Put32Be(png, 29, static_cast<uint32_t>(crc32(0, &png[12], 17)));
+  RasterImage image;
+  EXPECT_FALSE(ImportImageData(state, image, png, {}));
+  EXPECT_EQ(state.lastRasterMessage.rfind("Fehler beim Einlesen der PNG-Bilddaten", 0), 0u)
+      << state.lastRasterMessage;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 600 * 1024) << "kB at the peak; the header asked for 900 MB";
 }
 
 TEST(ImportHostileTest, GreyPicturesBeyondTheBudgetAreRefusedBeforeReading) {
