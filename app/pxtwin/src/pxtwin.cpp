@@ -249,6 +249,13 @@ int PxtwinMain(int argc, char** argv) {
     }
   }
   if (screenshot) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Without a display Qt would abort; say so and end instead.
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY")) {
+    std::cerr << "pxtwin: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "QT_QPA_PLATFORM=offscreen runs without one\n";
+    return 1;
+  }
   QApplication qt(argc, argv);
   QApplication::setApplicationName("pxtwin");
   QApplication::setDesktopFileName("pxtwin");

@@ -623,25 +623,47 @@ TEST_F(PxtwinTest, HostBitmapAtStart) {
   EXPECT_EQ(w.Status().Text(), "Pixtra: Bitmapfile: Cutora-Bitmap  80 x 60  1 kByte");
 }
 
+// Starts the installed-style program with exactly this environment.
+pid_t SpawnPxtwin(std::vector<std::string> env) {
+  std::string program = std::string(PIXTRA_BIN_DIR) + "/pxtwin";
+  std::vector<char*> envp, args = {program.data(), const_cast<char*>("--skip-about"), nullptr};
+  // The sanitizer settings of the test go along.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0)
+    return -1;
+  return pid;
+}
+
 TEST_F(PxtwinTest, TerminatedProgramStillWritesItsIniAndCleansUp) {
   fs::create_directories(dir_ / "run");
-  std::string config = "XDG_CONFIG_HOME=" + (dir_ / "xdg").string();
-  std::string runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
-  char* env[] = {config.data(), runtime.data(), const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
-                 nullptr};
-  std::string program = std::string(PIXTRA_BIN_DIR) + "/pxtwin";
-  char* args[] = {program.data(), const_cast<char*>("--skip-about"), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, env), 0);
+  pid_t pid =
+      SpawnPxtwin({"XDG_CONFIG_HOME=" + (dir_ / "xdg").string(),
+                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "QT_QPA_PLATFORM=offscreen"});
+  ASSERT_GT(pid, 0);
   // Wait for the work directory, made once the window is about to open.
   for (int i = 0; i < 200 && fs::is_empty(dir_ / "run"); ++i) usleep(20000);
   ASSERT_FALSE(fs::is_empty(dir_ / "run"));
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::is_empty(dir_ / "run"));
   EXPECT_TRUE(fs::exists(dir_ / "xdg" / "pixtra" / "PXTWIN.INI"));
+}
+
+TEST_F(PxtwinTest, NoDisplayIsAMessageNotACrash) {
+  pid_t pid = SpawnPxtwin({"XDG_CONFIG_HOME=" + (dir_ / "xdg").string()});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "xdg"));
 }
 
 TEST_F(PxtwinTest, MissingControlLibrary) {
