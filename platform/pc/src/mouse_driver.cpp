@@ -26,7 +26,12 @@ MouseDriver::Geometry MouseDriver::CurrentGeometry() const {
       g = {true, false, f.segment, f.width, f.height, f.bytesPerRow};
       break;
     case DisplayFrame::Kind::HerculesGraphics:
-      g = {true, true, f.segment, f.width, f.height, f.bytesPerRow};
+      // The driver cannot read the Hercules ports back; it takes the screen
+      // for graphics only when the program has put 6 into the BIOS mode byte.
+      if (memory_.Byte(kBiosDataSegment, kBiosVideoMode) == 6)
+        g = {true, true, f.segment, f.width, f.height, f.bytesPerRow};
+      else
+        g = {false, false, f.segment, 640, 200, 160};
       break;
     case DisplayFrame::Kind::Text:
       g = {false, false, f.segment, 640, 200, 160};

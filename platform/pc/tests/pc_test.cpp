@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -299,6 +300,7 @@ TEST(MouseDriver, DrawsTheCursorAndPutsTheScreenBack) {
     } else {
       pc.Out(0x3BF, 3);
       pc.Out(0x3B8, 0x0A);
+      pc.memory.SetByte(kBiosDataSegment, kBiosVideoMode, 6);
     }
     const DisplayFrame f = pc.video.Frame();
     // A pattern, so a wrong restore shows.
@@ -319,6 +321,26 @@ TEST(MouseDriver, DrawsTheCursorAndPutsTheScreenBack) {
     pc.mouse.Hide();
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), before);
   }
+}
+
+TEST(MouseDriver, TakesHerculesForGraphicsByTheModeByte) {
+  Pc pc(Config(CardKind::Hercules));
+  pc.Out(0x3BF, 3);
+  pc.Out(0x3B8, 0x0A);
+  auto page = pc.memory.Span(0xB000, 0, 0x8000);
+  pc.mouse.Reset();
+  pc.mouse.Show();
+  EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) {
+    return b == 0 || b == ' ' || b == 7;
+  })) << "drawn although the mode byte still says text";
+  pc.mouse.Hide();
+  pc.memory.SetByte(kBiosDataSegment, kBiosVideoMode, 6);
+  std::fill(page.begin(), page.end(), 0);
+  pc.mouse.Reset();
+  pc.mouse.SetPosition(700, 300);  // the 720-pixel screen
+  EXPECT_EQ(pc.mouse.State().x, 700);
+  pc.mouse.Show();
+  EXPECT_FALSE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(MouseDriver, StaysHiddenUntilEveryHideIsShownAgain) {

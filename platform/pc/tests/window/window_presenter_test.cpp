@@ -38,6 +38,7 @@ TEST_F(WindowPresenterTest, ShowsTheModeScaledWithItsAspect) {
     if (r.card == CardKind::Hercules) {
       pc.Out(0x3BF, 3);
       pc.Out(0x3B8, 0x0A);
+      pc.memory.SetByte(kBiosDataSegment, kBiosVideoMode, 6);
     } else {
       pc.video.SetMode(r.card == CardKind::Vga ? 0x11 : 0x10);
     }
@@ -60,6 +61,7 @@ TEST_F(WindowPresenterTest, MouseOfTheWindowReachesTheDriver) {
   Pc pc(Card(CardKind::Hercules));
   pc.Out(0x3BF, 3);
   pc.Out(0x3B8, 0x0A);
+  pc.memory.SetByte(kBiosDataSegment, kBiosVideoMode, 6);
   WindowPresenter window(pc, 2);
   window.Wait(20);
   QWidget* widget = window.Widget();
