@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 
 #include "decoded_image.h"
@@ -118,8 +119,10 @@ bool DecodeJpeg(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out
   } cleanup{cinfo};
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   Header h;
-  const long maxMemory =
-      static_cast<long>(std::min<uint64_t>(run.options().maxGreyBytes * 4, uint64_t{INT32_MAX}));
+  // A progressive file keeps two bytes of coefficients per pixel for the
+  // whole picture; more than that is a hostile header's.
+  const long maxMemory = static_cast<long>(std::min<uint64_t>(
+      run.options().maxGreyBytes * 2 + (uint64_t{16} << 20), static_cast<uint64_t>(LONG_MAX)));
   if (!ReadHeader(cinfo, err, h, out, maxMemory)) {
     run.Fail(kBadData);
     return false;
