@@ -1,9 +1,12 @@
 #include "raster/pass_history.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "raster/row_pass.h"
 
@@ -55,8 +58,6 @@ uint64_t ThinZ2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, ui
 }
 
 constexpr std::size_t kWordBytes = 8;
-// keepGoing is asked after every so many candidate words.
-constexpr std::size_t kCandidatesPerCheck = 4096;
 constexpr uint32_t kLeftChanged = 2, kRightChanged = 1;
 static_assert(std::endian::native == std::endian::little);
 
@@ -193,6 +194,7 @@ int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTab
   candidates_.clear();
   const Divider by(static_cast<uint32_t>(words_));
   try {
+    candidates_.reserve(3 * (changes_[1].size() + changes_[2].size()));
     for (int back = 1; back <= 2; ++back) {
       for (const Change change : changes_[back]) {
         const std::size_t index = change >> 2;
@@ -212,31 +214,29 @@ int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTab
     return -2;
   }
 
+  for (const uint32_t index : candidates_) marks_[index / 64] &= ~(uint64_t{1} << (index % 64));
+  if (!keepGoing()) return -1;
+
   // All words are decided on the image as the pass found it, then written.
   const WordWindow window{bits, bytesPerRow, height_};
   const WordRule rule = table.wordRule;
-  results_.clear();
-  bool stopped = false;
-  for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    const uint32_t index = candidates_[i];
-    marks_[index / 64] &= ~(uint64_t{1} << (index % 64));
-    if (stopped) continue;
-    if (i % kCandidatesPerCheck == kCandidatesPerCheck - 1 && !keepGoing()) stopped = true;
-    const std::size_t y = by.Quotient(index), word = index - y * words_;
-    uint64_t nw, n, ne, w, p, e, sw, s, se;
-    window.Row(y - 1, word, nw, n, ne);  // y - 1 wraps to a row past the image for y = 0
-    window.Row(y, word, w, p, e);
-    window.Row(y + 1, word, sw, s, se);
-    const uint64_t deleted = rule(nw, n, ne, w, p, e, sw, s, se);
-    if (deleted == 0) continue;
-    try {
-      results_.emplace_back(index, deleted);
-    } catch (const std::bad_alloc&) {
-      stopped = true;
-      usable_ = false;
-    }
+  try {
+    results_.clear();
+    results_.reserve(candidates_.size());
+  } catch (const std::bad_alloc&) {
+    usable_ = false;
+    return -2;
   }
-  if (stopped) return -1;
+  for (const uint32_t index : candidates_) {
+    const std::size_t y = by.Quotient(index), word = index - y * words_;
+    uint64_t nw, north, ne, w, p, e, sw, south, se;
+    window.Row(y, word, w, p, e);
+    if (p == 0) continue;                    // no ink left to take away
+    window.Row(y - 1, word, nw, north, ne);  // y - 1 wraps past the image for y = 0
+    window.Row(y + 1, word, sw, south, se);
+    const uint64_t deleted = rule(nw, north, ne, w, p, e, sw, south, se);
+    if (deleted != 0) results_.emplace_back(index, deleted);  // within the reserve
+  }
   try {
     changes_[0].reserve(results_.size());
   } catch (const std::bad_alloc&) {

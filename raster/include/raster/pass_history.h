@@ -44,8 +44,9 @@ class PassHistory {
   void RecordRow(std::size_t y);
 
   // The sparse pass over rows of `bytesPerRow` bytes (bits beyond the image
-  // width white, as every whole pass leaves them). `keepGoing` is asked now
-  // and then; when it says no, the pass changes nothing and returns -1.
+  // width white, as every whole pass leaves them). `keepGoing` is asked before
+  // the words are decided; when it says no, the pass changes nothing and
+  // returns -1. -2 when memory is short (run the pass over the whole image).
   // Else 1 when a pixel changed, 0 when none did.
   int RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                 const std::function<bool()>& keepGoing);
@@ -66,8 +67,8 @@ class PassHistory {
   std::vector<uint64_t> rowFlags_;
   std::vector<uint64_t> marks_;  // one bit per word: already a candidate
   std::vector<uint32_t> candidates_;
-  std::vector<std::pair<uint32_t, uint64_t>> results_;
-  const PassTable* tables_[2] = {};  // one and two passes back
+  std::vector<std::pair<uint32_t, uint64_t>> results_;  // word index, pixels that turn white
+  const PassTable* tables_[2] = {};                     // one and two passes back
   int completePasses_ = 0;
   bool sparse_ = false;
 };
