@@ -131,6 +131,7 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
   try {
     rowFlags_.assign(ByteMaskWords(rowBytes), 0);
     marks_.assign((total + 63) / 64, 0);
+    rows_.assign((height_ + 63) / 64, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -176,67 +177,78 @@ void PassHistory::RecordRow(std::size_t y) {
   if (pending != 0) Record(y, word, pending);
 }
 
-void PassHistory::Mark(std::size_t index) {
-  uint64_t& m = marks_[index / 64];
-  const uint64_t bit = uint64_t{1} << (index % 64);
-  if (m & bit) return;
-  m |= bit;
-  candidates_.push_back(static_cast<uint32_t>(index));
-}
-
 int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                            const std::function<bool()>& keepGoing) {
   if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return -2;
   if (!keepGoing()) return -1;
-  const std::size_t total = height_ * words_;
-  // The words in or beside a change of the last two passes; on a row's first
-  // or last word a change reaches the next word only through its edge pixel.
-  candidates_.clear();
-  const Divider by(static_cast<uint32_t>(words_));
   try {
-    candidates_.reserve(3 * (changes_[1].size() + changes_[2].size()));
-    for (int back = 1; back <= 2; ++back) {
-      for (const Change change : changes_[back]) {
-        const std::size_t index = change >> 2;
-        const std::size_t column =
-            (change & 3u) != 0 ? index - by.Quotient(uint32_t(index)) * words_ : 0;
-        for (std::size_t at : {index - words_, index, index + words_}) {
-          if (at >= total) continue;  // above the first row or below the last (wraps)
-          Mark(at);
-          if ((change & kLeftChanged) && column > 0) Mark(at - 1);
-          if ((change & kRightChanged) && column + 1 < words_) Mark(at + 1);
+    results_.clear();
+    results_.reserve(changes_[1].size() + changes_[2].size());
+  } catch (const std::bad_alloc&) {
+    usable_ = false;
+    return -2;
+  }
+  // The words in or beside a change of the last two passes, one bit each, and the rows
+  // that hold any; on a row's first or last word a change reaches the next word only
+  // through its edge pixel.
+  const Divider by(static_cast<uint32_t>(words_));
+  const auto mark = [this](std::size_t index) {
+    marks_[index / 64] |= uint64_t{1} << (index % 64);
+  };
+  for (int back = 1; back <= 2; ++back) {
+    for (const Change change : changes_[back]) {
+      const std::size_t index = change >> 2;
+      const std::size_t y = by.Quotient(uint32_t(index)), column = index - y * words_;
+      const bool left = (change & kLeftChanged) && column > 0;
+      const bool right = (change & kRightChanged) && column + 1 < words_;
+      for (std::size_t row = y > 0 ? y - 1 : 0; row <= y + 1 && row < height_; ++row) {
+        const std::size_t at = row * words_ + column;
+        mark(at);
+        if (left) mark(at - 1);
+        if (right) mark(at + 1);
+        rows_[row / 64] |= uint64_t{1} << (row % 64);
+      }
+    }
+  }
+
+  // Row by row, left to right, every marked word is decided on the image as the pass
+  // found it and its marks cleared; the results are written when all are decided.
+  const WordWindow window{bits, bytesPerRow, height_};
+  const WordRule rule = table.wordRule;
+  bool complete = true;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    for (uint64_t pending = rows_[r]; pending != 0; pending &= pending - 1) {
+      const std::size_t y = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+      const std::size_t first = y * words_, end = first + words_;
+      for (std::size_t k = first / 64; k * 64 < end; ++k) {
+        uint64_t m = marks_[k];
+        if (k * 64 < first) m &= ~uint64_t{0} << (first - k * 64);
+        if ((k + 1) * 64 > end) m &= ~(~uint64_t{0} << (end - k * 64));
+        marks_[k] &= ~m;
+        for (; m != 0; m &= m - 1) {
+          const std::size_t word = k * 64 + static_cast<std::size_t>(std::countr_zero(m)) - first;
+          uint64_t nw, north, ne, w, p, e, sw, south, se;
+          window.Row(y, word, w, p, e);
+          if (p == 0) continue;                    // no ink left to take away
+          window.Row(y - 1, word, nw, north, ne);  // y - 1 wraps past the image for y = 0
+          window.Row(y + 1, word, sw, south, se);
+          const uint64_t deleted = rule(nw, north, ne, w, p, e, sw, south, se);
+          if (deleted == 0) continue;
+          try {
+            results_.emplace_back(static_cast<uint32_t>(first + word), deleted);
+          } catch (const std::bad_alloc&) {
+            complete = false;
+          }
         }
       }
     }
-  } catch (const std::bad_alloc&) {
-    for (const uint32_t index : candidates_) marks_[index / 64] = 0;
+    rows_[r] = 0;
+  }
+  if (!complete) {
     usable_ = false;
-    return -2;
+    return -2;  // nothing written yet: the whole pass runs instead
   }
 
-  for (const uint32_t index : candidates_) marks_[index / 64] &= ~(uint64_t{1} << (index % 64));
-  if (!keepGoing()) return -1;
-
-  // All words are decided on the image as the pass found it, then written.
-  const WordWindow window{bits, bytesPerRow, height_};
-  const WordRule rule = table.wordRule;
-  try {
-    results_.clear();
-    results_.reserve(candidates_.size());
-  } catch (const std::bad_alloc&) {
-    usable_ = false;
-    return -2;
-  }
-  for (const uint32_t index : candidates_) {
-    const std::size_t y = by.Quotient(index), word = index - y * words_;
-    uint64_t nw, north, ne, w, p, e, sw, south, se;
-    window.Row(y, word, w, p, e);
-    if (p == 0) continue;                    // no ink left to take away
-    window.Row(y - 1, word, nw, north, ne);  // y - 1 wraps past the image for y = 0
-    window.Row(y + 1, word, sw, south, se);
-    const uint64_t deleted = rule(nw, north, ne, w, p, e, sw, south, se);
-    if (deleted != 0) results_.emplace_back(index, deleted);  // within the reserve
-  }
   try {
     changes_[0].reserve(results_.size());
   } catch (const std::bad_alloc&) {

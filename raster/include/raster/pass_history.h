@@ -59,14 +59,13 @@ class PassHistory {
   // changed, bit 0 when its rightmost did.
   using Change = uint32_t;
   bool Record(std::size_t row, std::size_t word, uint64_t changed);
-  void Mark(std::size_t index);
 
   std::size_t height_ = 0, rowBytes_ = 0, words_ = 0;
   bool usable_ = false;
   std::vector<Change> changes_[3];  // this pass, one back, two back
   std::vector<uint64_t> rowFlags_;
-  std::vector<uint64_t> marks_;  // one bit per word: already a candidate
-  std::vector<uint32_t> candidates_;
+  std::vector<uint64_t> marks_;  // one bit per word: to be decided in this pass
+  std::vector<uint64_t> rows_;   // one bit per row: holds marked words
   std::vector<std::pair<uint32_t, uint64_t>> results_;  // word index, pixels that turn white
   const PassTable* tables_[2] = {};                     // one and two passes back
   int completePasses_ = 0;
