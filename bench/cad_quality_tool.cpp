@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,21 @@ int main(int argc, char** argv) {
                     q.worstDrawn.y, q.worstTraced.x, q.worstTraced.y);
         for (const std::string& m : q.misses) std::printf("  %s\n", m.c_str());
       }
+      // CAD_QUALITY_NEAR=X,Y: the segments that start near a point.
+      if (const char* near = std::getenv("CAD_QUALITY_NEAR")) {
+        double x = 0, y = 0;
+        if (std::sscanf(near, "%lf,%lf", &x, &y) == 2) {
+          for (const pixtra::convert::Segment& seg : d->segments) {
+            auto p = pixtra::convert::StartOf(seg);
+            if (std::hypot(p.x - x, p.y - y) >
+                (std::getenv("CAD_QUALITY_R") ? std::atof(std::getenv("CAD_QUALITY_R")) : 60))
+              continue;
+            std::ostringstream text;
+            text << seg;
+            std::printf("    %s\n", text.str().c_str());
+          }
+        }
+      }
     }
   }
 
@@ -116,11 +133,13 @@ int main(int argc, char** argv) {
                            a4.string() + "' '" + (dir / "a4.dxf").string() + "' > /dev/null";
   const std::string raw = "'" + (bin / "pixtra").string() + "' vectorise -q --pre none --raw '" +
                           a4.string() + "' '" + (dir / "a4.dxf").string() + "' > /dev/null";
-  double withCleanup = 0, without = 0;
-  for (int round = 0; round < 3; ++round) {  // alternated, so drift hits both
-    withCleanup += Seconds(base, 1);
-    without += Seconds(raw, 1);
+  std::vector<double> withCleanup, without;
+  for (int round = 0; round < 9; ++round) {  // alternated, so drift hits both
+    withCleanup.push_back(Seconds(base, 1));
+    without.push_back(Seconds(raw, 1));
   }
+  std::sort(withCleanup.begin(), withCleanup.end());
+  std::sort(without.begin(), without.end());
   const std::string vaf = "'" + (bin / "pixtra").string() + "' vectorise -q --pre none --raw '" +
                           a4.string() + "' '" + (dir / "a4.vaf").string() + "' > /dev/null";
   if (Run(vaf) != 0) return 1;
@@ -128,7 +147,7 @@ int main(int argc, char** argv) {
   auto drawing = pixtra::convert::ReadDrawing('V', Bytes(dir / "a4.vaf"), settings);
   if (!drawing.ok()) return 1;
   std::vector<double> stage;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 21; ++i) {
     pixtra::convert::Drawing d = drawing.value();
     auto start = std::chrono::steady_clock::now();
     pixtra::convert::CleanUpCad(d, pixtra::convert::TolerancesFor(3, 300));
@@ -137,10 +156,11 @@ int main(int argc, char** argv) {
   }
   std::sort(stage.begin(), stage.end());
   std::printf(
-      "\nA4 line art (%zu segments traced): pixtra vectorise %.3f s, with --raw %.3f s; the "
-      "clean-up stage alone %.4f s = %.1f %% of the raw run\n",
-      drawing.value().segments.size(), withCleanup / 3, without / 3, stage[2],
-      100 * stage[2] / (without / 3));
+      "\nA4 line art (%zu segments traced): pixtra vectorise %.4f s, with --raw %.4f s "
+      "(medians of 9, alternated); the clean-up stage alone %.4f s (median of 21) = %.1f %% of the "
+      "raw run\n",
+      drawing.value().segments.size(), withCleanup[4], without[4], stage[10],
+      100 * stage[10] / without[4]);
   fs::remove_all(dir);
   return 0;
 }

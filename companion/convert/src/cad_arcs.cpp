@@ -20,6 +20,8 @@ constexpr double kMaxRadius = 1e5;
 // A traced point may step back this far round the centre (rounding at
 // the joints) without the chain counting as turning back.
 constexpr double kBackStep = 1.5;
+// Arcs of at most this sweep (degrees) count by their ends and middle only.
+constexpr double kShortArc = 60;
 
 // Solves the symmetric 3 x 3 system m x = v; false when it is singular.
 bool Solve3(double m[3][3], double v[3], double x[3]) {
@@ -56,15 +58,35 @@ struct RunFit {
 // running round it one way.
 bool FitRun(const std::vector<Segment>& p, size_t a, size_t b, const CleanupTolerances& t,
             RunFit& out) {
-  std::vector<Point> points{StartOf(p[a])};
+  // The ends of every piece must lie near the circle, and so must long arcs
+  // and Beziers all along; of a short arc only its middle is looked at, as
+  // loosely as a chord's: on a noisy scan the tracer fits short arcs of
+  // quite another radius to a few wobbling pixels.
+  std::vector<Point> points{StartOf(p[a])}, loose;
   for (size_t i = a; i < b; ++i) {
-    FlattenSegment(p[i], 0.25, [&](Point q) { points.push_back(q); });
+    const auto* arc = std::get_if<ArcSegment>(&p[i]);
+    if (arc && ArcSweep(*arc) <= kShortArc) {
+      double sweep = ArcSweep(*arc);
+      loose.push_back(
+          ArcPoint(*arc, ArcReversed(*arc) ? arc->angle2 - sweep / 2 : arc->angle1 + sweep / 2));
+      points.push_back(EndOf(p[i]));
+    } else if (arc || std::holds_alternative<BezierSegment>(p[i])) {
+      FlattenSegment(p[i], 0.25, [&](Point q) { points.push_back(q); });
+    } else {
+      points.push_back(EndOf(p[i]));
+    }
   }
-  if (points.size() < 3) return false;
+  std::vector<Point> all = points;
+  all.insert(all.end(), loose.begin(), loose.end());
+  if (all.size() < 3) return false;
   Circle c;
-  if (!FitCircle(points, c) || !(c.radius >= kMinRadius && c.radius <= kMaxRadius)) return false;
+  if (!FitCircle(all, c) || !(c.radius >= kMinRadius && c.radius <= kMaxRadius)) return false;
+  const double chord = std::max(t.chord, std::min(0.3 * c.radius, 1.25 * t.chord));
   for (Point q : points) {
     if (std::fabs(Distance(q, c.centre) - c.radius) > t.circle) return false;
+  }
+  for (Point q : loose) {
+    if (std::fabs(Distance(q, c.centre) - c.radius) > chord) return false;
   }
   for (size_t i = a; i < b; ++i) {
     const auto* l = std::get_if<LineSegment>(&p[i]);
@@ -73,7 +95,6 @@ bool FitRun(const std::vector<Segment>& p, size_t a, size_t b, const CleanupTole
     // near the circle; small circles come as few, long chords.
     if (Distance(l->from, l->to) > 1.6 * c.radius) return false;
     Point mid{(l->from.x + l->to.x) / 2, (l->from.y + l->to.y) / 2};
-    double chord = std::max(t.chord, std::min(0.3 * c.radius, 1.25 * t.chord));
     if (std::fabs(Distance(mid, c.centre) - c.radius) > chord) return false;
   }
   double sweep = 0, forward = 0, backward = 0;
@@ -165,8 +186,20 @@ bool FitCircle(const std::vector<Point>& points, Circle& out) {
   return true;
 }
 
+// An arc round nearly all of its circle whose ends the tracer left a few
+// pixels apart (noise at the place where it started) is the circle.
+void CloseNearCircle(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
+  if (path.segments.size() != 1) return;
+  auto* a = std::get_if<ArcSegment>(&path.segments.front());
+  if (!a || IsFullCircle(*a) || ArcSweep(*a) < 330 || Distance(a->from, a->to) > 3 * t.snap) return;
+  Point start{a->centre.x + a->radius, a->centre.y};
+  *a = ArcSegment{a->centre, a->radius, 0, 360, start, start};
+  ++counts.circles;
+}
+
 void MergeArcs(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
   if (!t.arcs || path.segments.empty() || WholeCircle(path, t, counts)) return;
+  CloseNearCircle(path, t, counts);
   auto& p = path.segments;
   const bool closed = IsClosed(path);
   if (closed) {
@@ -240,6 +273,7 @@ void MergeArcs(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
     }
   }
   p = std::move(out);
+  CloseNearCircle(path, t, counts);
 }
 
 }  // namespace pixtra::convert::cad

@@ -89,8 +89,9 @@ const LineSegment* AsLine(const Segment& s) { return std::get_if<LineSegment>(&s
 
 double Length(const Segment& s) { return Distance(StartOf(s), EndOf(s)); }
 
-// The point of line l nearest to p.
+// The point of line l (of segment s) nearest to p.
 Point Nearest(const LineSegment& l, Point p);
+Point Nearest(const Segment& s, Point p);
 
 // Where p falls along a -> b, 0 at a and 1 at b.
 double Along(Point p, Point a, Point b) {
@@ -313,14 +314,24 @@ void MoveEnd(Path& p, int side, Point to) {
   }
 }
 
-// Outward direction of the line at a path end, when the end is a line.
-std::optional<Point> OutwardLine(const Path& p, int side) {
-  const LineSegment* l = AsLine(side == 0 ? p.segments.front() : p.segments.back());
-  if (!l) return std::nullopt;
-  Point at = side == 0 ? l->from : l->to, other = side == 0 ? l->to : l->from;
-  double len = Distance(at, other);
-  if (!(len > 0)) return std::nullopt;
-  return Point{(other.x - at.x) / len, (other.y - at.y) / len};
+// The direction a path leaves its end `side` in (into the path), for
+// lines, arcs (their tangent) and Beziers.
+std::optional<Point> Inward(const Path& p, int side) {
+  const Segment& s = side == 0 ? p.segments.front() : p.segments.back();
+  Point at = side == 0 ? StartOf(s) : EndOf(s), towards = side == 0 ? EndOf(s) : StartOf(s);
+  if (const auto* b = std::get_if<BezierSegment>(&s)) {
+    towards = side == 0 ? b->control1 : b->control2;
+    if (Distance(at, towards) < kSame) towards = side == 0 ? b->control2 : b->control1;
+  } else if (const auto* a = std::get_if<ArcSegment>(&s)) {
+    // Tangent of travel at the end: counterclockwise as seen when not reversed.
+    double angle = AngleAround(a->centre, at) * kDegree;
+    double sign = ArcReversed(*a) ? -1 : 1;
+    if (side == 1) sign = -sign;
+    return Point{-std::sin(angle) * sign, -std::cos(angle) * sign};
+  }
+  double len = Distance(at, towards);
+  if (!(len > kSame)) return std::nullopt;
+  return Point{(towards.x - at.x) / len, (towards.y - at.y) / len};
 }
 
 // A hash grid of points for finding neighbours within a distance in about
@@ -409,14 +420,15 @@ std::vector<Path> JoinEnds(std::vector<Path> paths, const CleanupTolerances& t,
       }
       continue;
     }
-    // Pairs of straight continuations, the best first.
+    // Pairs that continue each other (a line the other line, an arc the
+    // other arc, a line its tangent arc), the best first.
     std::vector<std::pair<double, std::pair<size_t, size_t>>> pairs;
     for (size_t i = 0; i < members.size(); ++i) {
       for (size_t j = i + 1; j < members.size(); ++j) {
         size_t a = members[i], b = members[j];
         if (ends[a].path == ends[b].path) continue;
-        auto da = OutwardLine(paths[ends[a].path], ends[a].side);
-        auto db = OutwardLine(paths[ends[b].path], ends[b].side);
+        auto da = Inward(paths[ends[a].path], ends[a].side);
+        auto db = Inward(paths[ends[b].path], ends[b].side);
         if (!da || !db) continue;
         double angle = 180 - AngleBetween({0, 0}, *da, {0, 0}, *db);
         if (angle <= t.joinAngle) pairs.push_back({angle, {a, b}});
@@ -546,36 +558,98 @@ Point Nearest(const Segment& s, Point p) {
   return best;
 }
 
+// The segments of all paths in a grid, for those near a point.
+class SegmentIndex {
+ public:
+  struct Ref {
+    size_t path, segment;
+  };
+  SegmentIndex(const std::vector<Path>& paths, double snap)
+      : paths_(paths), cell_(std::max(8 * snap, 16.0)), grid_(cell_) {
+    // Segments are entered at points no further than a cell apart along
+    // them, so a search of radius r + cell finds every segment within r.
+    for (size_t i = 0; i < paths.size(); ++i) {
+      for (size_t k = 0; k < paths[i].segments.size(); ++k) {
+        size_t id = refs_.size();
+        refs_.push_back({i, k});
+        const Segment& s = paths[i].segments[k];
+        Point last = StartOf(s);
+        grid_.Add(last, id);
+        FlattenSegment(s, 0.5, [&](Point q) {
+          int steps = static_cast<int>(Distance(last, q) / cell_);
+          for (int j = 1; j <= steps; ++j) {
+            double u = double(j) / (steps + 1);
+            grid_.Add({last.x + u * (q.x - last.x), last.y + u * (q.y - last.y)}, id);
+          }
+          grid_.Add(q, id);
+          last = q;
+        });
+      }
+    }
+  }
+  // Calls visit(ref, nearest point) once for each segment within `radius` of p.
+  template <class F>
+  void Near(Point p, double radius, F&& visit) const {
+    std::vector<size_t> seen;
+    grid_.Near(p, radius + cell_, [&](size_t id) {
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
+      seen.push_back(id);
+      const Ref& r = refs_[id];
+      Point q = Nearest(paths_[r.path].segments[r.segment], p);
+      if (Distance(q, p) <= radius) visit(r, q);
+    });
+  }
+
+ private:
+  const std::vector<Path>& paths_;
+  double cell_;
+  PointGrid grid_;
+  std::vector<Ref> refs_;
+};
+
+double PathLength(const Path& p) {
+  double length = 0;
+  for (const Segment& s : p.segments) {
+    Point last = StartOf(s);
+    FlattenSegment(s, 0.25, [&](Point q) {
+      length += Distance(last, q);
+      last = q;
+    });
+  }
+  return length;
+}
+
+// Short open paths that hang off other lines with a loose end (spurs the
+// thinning grows from noise) go.
+std::vector<Path> DropSpurs(std::vector<Path> paths, const CleanupTolerances& t) {
+  const double spur = 2 * t.snap;
+  std::vector<bool> drop(paths.size(), false);
+  {
+    SegmentIndex index(paths, t.snap);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (IsClosed(paths[i]) || PathLength(paths[i]) > spur) continue;
+      bool touches[2] = {false, false};
+      for (int side = 0; side < 2; ++side) {
+        index.Near(EndPoint(paths[i], side), t.snap, [&](const SegmentIndex::Ref& r, Point) {
+          if (r.path != i) touches[side] = true;
+        });
+      }
+      // A short piece on its own stays: it may be a dot of the lettering.
+      drop[i] = touches[0] != touches[1];
+    }
+  }
+  std::vector<Path> kept;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!drop[i]) kept.push_back(std::move(paths[i]));
+  }
+  return kept;
+}
+
 // Loose ends that stop short of (or run just past) another entity are
 // moved onto it: along their own line where they are lines, else to the
 // nearest point.
 void SnapLooseEnds(std::vector<Path>& paths, const CleanupTolerances& t, CleanupCounts& counts) {
-  struct SegRef {
-    size_t path, segment;
-  };
-  std::vector<SegRef> refs;
-  const double cell = std::max(8 * t.snap, 16.0);
-  PointGrid grid(cell);
-  // Segments are entered at points no further than a cell apart along them,
-  // so a search of radius snap + cell finds every segment within snap.
-  for (size_t i = 0; i < paths.size(); ++i) {
-    for (size_t k = 0; k < paths[i].segments.size(); ++k) {
-      size_t id = refs.size();
-      refs.push_back({i, k});
-      const Segment& s = paths[i].segments[k];
-      Point last = StartOf(s);
-      grid.Add(last, id);
-      FlattenSegment(s, 0.5, [&](Point q) {
-        int steps = static_cast<int>(Distance(last, q) / cell);
-        for (int j = 1; j <= steps; ++j) {
-          double u = double(j) / (steps + 1);
-          grid.Add({last.x + u * (q.x - last.x), last.y + u * (q.y - last.y)}, id);
-        }
-        grid.Add(q, id);
-        last = q;
-      });
-    }
-  }
+  SegmentIndex index(paths, t.snap);
   std::map<std::pair<double, double>, int> endUse;  // how many segment ends lie at a point
   for (const Path& p : paths) {
     for (const Segment& s : p.segments) {
@@ -590,16 +664,11 @@ void SnapLooseEnds(std::vector<Path>& paths, const CleanupTolerances& t, Cleanup
       Point end = EndPoint(path, side);
       if (endUse[{end.x, end.y}] > 1) continue;  // meets another end already
       size_t own = side == 0 ? 0 : path.segments.size() - 1;
-      std::optional<SegRef> best;
+      std::optional<SegmentIndex::Ref> best;
       Point bestPoint;
       double bestDistance = t.snap;
-      std::vector<size_t> seen;
-      grid.Near(end, t.snap + cell, [&](size_t id) {
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
-        seen.push_back(id);
-        const SegRef& r = refs[id];
+      index.Near(end, t.snap, [&](const SegmentIndex::Ref& r, Point q) {
         if (r.path == i && (r.segment + 1 >= own && r.segment <= own + 1)) return;
-        Point q = Nearest(paths[r.path].segments[r.segment], end);
         double d = Distance(q, end);
         if (d <= bestDistance) bestDistance = d, best = r, bestPoint = q;
       });
@@ -674,6 +743,7 @@ CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
   }
   std::erase_if(paths, [](const Path& p) { return p.segments.empty(); });
   for (Path& p : paths) MergeArcs(p, t, counts);
+  paths = DropSpurs(std::move(paths), t);
   paths = JoinEnds(std::move(paths), t, counts);
   // Joined paths may hold runs of arcs that were cut at their ends, or
   // now close on themselves.
