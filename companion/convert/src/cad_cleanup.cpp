@@ -334,6 +334,18 @@ std::optional<Point> Inward(const Path& p, int side) {
   return Point{(towards.x - at.x) / len, (towards.y - at.y) / len};
 }
 
+double PathLength(const Path& p) {
+  double length = 0;
+  for (const Segment& s : p.segments) {
+    Point last = StartOf(s);
+    FlattenSegment(s, 0.25, [&](Point q) {
+      length += Distance(last, q);
+      last = q;
+    });
+  }
+  return length;
+}
+
 // A hash grid of points for finding neighbours within a distance in about
 // constant time each.
 class PointGrid {
@@ -384,8 +396,12 @@ std::vector<Path> JoinEnds(std::vector<Path> paths, const CleanupTolerances& t,
   for (size_t e = 0; e < ends.size(); ++e) grid.Add(EndPoint(paths[ends[e].path], ends[e].side), e);
   std::vector<size_t> parent(ends.size());
   std::iota(parent.begin(), parent.end(), size_t{0});
+  // A path too short to be a loop keeps its ends apart (a dot stays a dot).
+  std::vector<bool> loopable(paths.size(), false);
+  for (size_t i = 0; i < paths.size(); ++i) loopable[i] = PathLength(paths[i]) > 3 * t.snap;
   for (size_t e = 0; e < ends.size(); ++e) {
     grid.Near(EndPoint(paths[ends[e].path], ends[e].side), t.snap, [&](size_t other) {
+      if (ends[other].path == ends[e].path && !loopable[ends[e].path]) return;
       size_t a = Root(parent, e), b = Root(parent, other);
       if (a != b) parent[std::max(a, b)] = std::min(a, b);
     });
@@ -606,18 +622,6 @@ class SegmentIndex {
   PointGrid grid_;
   std::vector<Ref> refs_;
 };
-
-double PathLength(const Path& p) {
-  double length = 0;
-  for (const Segment& s : p.segments) {
-    Point last = StartOf(s);
-    FlattenSegment(s, 0.25, [&](Point q) {
-      length += Distance(last, q);
-      last = q;
-    });
-  }
-  return length;
-}
 
 // Short open paths that hang off other lines with a loose end (spurs the
 // thinning grows from noise) go.
