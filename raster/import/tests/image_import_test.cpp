@@ -220,6 +220,43 @@ TEST_F(PeerFileTest, SuitePcxAndTiffShowRightInImageMagick) {
   EXPECT_NEAR(std::stod(std::string(dpi.begin(), dpi.end())), 300, 0.1);
 }
 
+// Our writers replace a file only by a complete one: a cancelled save keeps
+// the old file and says nothing, a failed one says why.
+TEST(ImportWriterTest, ACancelledOrFailedSaveKeepsTheOldFile) {
+  class CancelAtRow : public RasterFrontEnd {
+   public:
+    explicit CancelAtRow(RasterState& state) : state_(state) {}
+    void PumpPendingMessages() override {
+      if (++rows_ == 10) state_.rasterCancelRequested = true;
+    }
+    std::string shown;
+    void ShowMessage(const std::string& text, const std::string&) override { shown = text; }
+
+   private:
+    RasterState& state_;
+    int rows_ = 0;
+  };
+  TempDir dir;
+  const RasterImage drawing = Drawing(64, 48, 2);
+  for (SaveFormat format : {SaveFormat::kByExtension, SaveFormat::kTiffG4}) {
+    const std::string path = dir.File(format == SaveFormat::kTiffG4 ? "old.tif" : "old.png");
+    WriteBytes(path, {'o', 'l', 'd'});
+    RasterState state;
+    CancelAtRow front(state);
+    state.frontEnd = &front;
+    EXPECT_FALSE(SaveExportImage(state, drawing, path, format));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_TRUE(front.shown.empty()) << front.shown;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+        << "a temporary file was left";
+    std::filesystem::remove(path);
+
+    RasterState plain;
+    EXPECT_FALSE(SaveExportImage(plain, drawing, dir.File("missing/x.png"), format));
+    EXPECT_FALSE(plain.lastRasterMessage.empty());
+  }
+}
+
 // Suite formats found by their content, whatever the name says.
 TEST(ImportSniffTest, FormatsByContent) {
   struct Case {
