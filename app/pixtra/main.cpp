@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "command.h"
 #include "messages.h"
@@ -189,4 +191,15 @@ int Main(int argc, char** argv) {
 
 }  // namespace pixtra::cli
 
-int main(int argc, char** argv) { return pixtra::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Whatever escapes a command ends with a message and the failure status,
+  // not with an abort and a core file.
+  try {
+    return pixtra::cli::Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs(pixtra::cli::Tr("pixtra: nicht genug Speicher\n"), stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pixtra: %s\n", e.what());
+  }
+  return pixtra::cli::kExitFailed;
+}

@@ -1,4 +1,6 @@
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -22,6 +24,16 @@ int Run(const std::string& kind, const std::string& out) {
   if (!canvas) {
     std::fprintf(stderr, Tr("pixtra sample: unbekannte Zeichnung '%s'\n  KIND:%s\n"), kind.c_str(),
                  KindList().c_str());
+    return 2;
+  }
+  // PBM data under another format's name would be read as that format.
+  std::string extension = std::filesystem::path(out).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!extension.empty() && extension != ".pbm" && extension != ".pnm") {
+    std::fprintf(stderr,
+                 Tr("pixtra sample: %s: schreibt nur PBM (.pbm); andere Formate mit 'pixtra raster "
+                    "DATEI.pbm %s'\n"),
+                 out.c_str(), out.c_str());
     return 2;
   }
   pixtra::sample::WriteResult written = pixtra::sample::WritePbm(*canvas, out);

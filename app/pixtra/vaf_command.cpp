@@ -45,6 +45,11 @@ int Run(const std::string& file) {
     return 1;
   }
   const VafDocument& d = r.document;
+  if (d.fileSize == 0 || !d.hasHeader) {
+    std::fprintf(stderr, Tr("pixtra vaf: %s: keine VAF-Datei (%s)\n"), file.c_str(),
+                 d.fileSize == 0 ? Tr("leer") : Tr("kein Kopfsatz"));
+    return 1;
+  }
   std::printf(Tr("Datei: %s\n"), file.c_str());
   std::printf(Tr("Größe: %llu Bytes\n"), static_cast<unsigned long long>(d.fileSize));
   if (d.hasHeader) {

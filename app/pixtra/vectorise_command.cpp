@@ -835,6 +835,13 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
     return gInterrupted ? kExitInterrupted : kExitFailed;
   };
 
+  // Checked before any work: a missing output directory is made now, and one
+  // that cannot be made fails the input at once.
+  if (std::error_code ec; job.output != "-" && !job.output.parent_path().empty() &&
+                          !fs::create_directories(job.output.parent_path(), ec) && ec) {
+    return fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"),
+                       job.output.parent_path().c_str(), ec.message().c_str()));
+  }
   const bool inMemory = job.target->letter != 0;
 
   pixtra::VectorizeSettings settings;
@@ -891,6 +898,17 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
     image.info->biXPelsPerMeter = DpiToPpm(*o.dpi);
     image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;
   }
+  for (int32_t* ppm : {&image.info->biXPelsPerMeter, &image.info->biYPelsPerMeter}) {
+    if (pixtra::raster::PlausibleResolution(*ppm)) continue;
+    // None stored (0) means the usual 300 dpi without a word.
+    if (*ppm != 0)
+      std::fprintf(
+          stderr,
+          Tr("pixtra vectorise: %s: Warnung: unglaubwuerdige Aufloesung %d Pixel pro Meter, "
+             "es gelten 300 dpi (--dpi gibt sie an)\n"),
+          job.input.c_str(), *ppm);
+    *ppm = pixtra::raster::kDefaultPixelsPerMetre;
+  }
 
   report.width = image.Width();
   report.height = image.Height();
@@ -932,11 +950,6 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
   const double ppmY = std::max(1, image.info->biYPelsPerMeter);
   const pixtra::convert::ConvertSettings output = pixtra::cli::ApplyOutputOptions(
       {}, o.outputSettings, image.Width() * 1000.0 / ppmX, image.Height() * 1000.0 / ppmY);
-  if (std::error_code ec; job.output != "-" && !job.output.parent_path().empty() &&
-                          !fs::create_directories(job.output.parent_path(), ec) && ec) {
-    return fail(Format(Tr("Ausgabeverzeichnis %s kann nicht angelegt werden: %s"),
-                       job.output.parent_path().c_str(), ec.message().c_str()));
-  }
   if (inMemory) {
     // The resolution the shell would write into the VAF file before converting it.
     pixtra::convert::Drawing& drawing = steps.drawing();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "platform/program_boundary.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   using namespace pixtra::convert;
   std::vector<std::string> positional;
   std::string settingsPath;
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     job.settings = read.settings;
   }
   job.cancel = &gCancel;
+  std::vector<std::string> warnings;
+  job.warnings = &warnings;
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   Status status = RunConversion(job);
+  for (const std::string& w : warnings) std::fprintf(stderr, "convert: Warnung: %s\n", w.c_str());
   if (!status.ok()) {
     std::fprintf(stderr, "convert: %s\n", status.message().c_str());
     return gCancel.load() ? kExitAborted : kExitFailed;
@@ -83,4 +87,8 @@ int main(int argc, char** argv) {
     return kExitAborted;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return pixtra::platform::RunAtBoundary("convert", kExitFailed, [&] { return Run(argc, argv); });
 }

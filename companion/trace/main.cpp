@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <system_error>
 
 #include "platform/interrupt.h"
+#include "platform/program_boundary.h"
 #include "platform/safe_file.h"
 #include "platform/work_directory.h"
 
@@ -169,13 +169,5 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Whatever escapes (memory, a file system error) ends with a message, not a core file.
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "trace: nicht genug Speicher\n");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "trace: %s\n", e.what());
-  }
-  return kExitFatal;
+  return pixtra::platform::RunAtBoundary("trace", kExitFatal, [&] { return Run(argc, argv); });
 }

@@ -633,3 +633,84 @@ TEST_F(Vectorise, RawGivesTheEngineResultUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the two resolution fields of a BMP file's info header.
+void SetBmpResolution(const fs::path& bmp, int32_t ppmX, int32_t ppmY) {
+  std::vector<uint8_t> bytes = pixtra::testsupport::ReadBytes(bmp);
+  ASSERT_GT(bytes.size(), 46u);
+  for (int i = 0; i < 4; ++i) {
+    bytes[38 + i] = static_cast<uint8_t>(static_cast<uint32_t>(ppmX) >> (8 * i));
+    bytes[42 + i] = static_cast<uint8_t>(static_cast<uint32_t>(ppmY) >> (8 * i));
+  }
+  pixtra::testsupport::WriteBytes(bmp, bytes);
+}
+
+// The DXF drawing's width in millimetres, from $LIMMAX.
+double DxfWidth(const std::string& dxf) {
+  std::smatch m;
+  if (!std::regex_search(dxf, m, std::regex("\\$LIMMAX\\s+10\\s+([-0-9.e+]+)"))) return -1;
+  return std::stod(m[1]);
+}
+
+// A resolution from a damaged or hostile header would make the drawing
+// microscopic or kilometres wide: a warning, and 300 dpi instead.
+TEST_F(Vectorise, ImplausibleResolutionsAreReplacedWithAWarning) {
+  ASSERT_EQ(Pixtra({"raster", drawing_.string(), (dir_ / "d.bmp").string()}), 0) << output_;
+  ASSERT_EQ(Vec({"-q", (dir_ / "d.bmp").string(), (dir_ / "ref.dxf").string()}), 0) << output_;
+  SetBmpResolution(dir_ / "d.bmp", 11811, 11811);
+  ASSERT_EQ(Vec({"-q", (dir_ / "d.bmp").string(), (dir_ / "at300.dxf").string()}), 0) << output_;
+  const double width = DxfWidth(ReadText(dir_ / "at300.dxf"));
+  ASSERT_GT(width, 10);
+  for (int32_t ppm : {2147483647, 1, -5}) {
+    SCOPED_TRACE(ppm);
+    SetBmpResolution(dir_ / "d.bmp", ppm, ppm);
+    ASSERT_EQ(Vec({"-q", (dir_ / "d.bmp").string(), (dir_ / "x.dxf").string()}), 0) << output_;
+    EXPECT_NE(output_.find("unglaubwuerdige Aufloesung " + std::to_string(ppm)), std::string::npos)
+        << output_;
+    EXPECT_NEAR(DxfWidth(ReadText(dir_ / "x.dxf")), width, width * 0.01);
+  }
+}
+
+// Messages that used to lose their cause or report success.
+TEST_F(Vectorise, MisleadingEndsGetTheirCauseAndStatus) {
+  std::ofstream(dir_ / "empty.vaf").close();
+  std::ofstream(dir_ / "plain") << "x";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"vaf", "empty.vaf"}, 1, "keine VAF-Datei (leer)"},
+      {{"sample", "drawing", "x.tif"}, 2, "schreibt nur PBM"},
+      {{"vectorise", "-q", drawing_.string(), "plain/sub/x.dxf"},
+       1,
+       "Ausgabeverzeichnis plain/sub kann nicht angelegt werden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Pixtra(c.args), c.status) << output_;
+    EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.tif"));
+  // The output directory is checked before the work, not after it.
+  EXPECT_EQ(output_.find("Vektorisierung"), std::string::npos) << output_;
+}
+
+// A replaced output keeps its mode: a private drawing stays private.
+TEST_F(Vectorise, AReplacedOutputKeepsItsMode) {
+  for (const char* ext : {"dxf", "vaf"}) {
+    SCOPED_TRACE(ext);
+    const fs::path out = dir_ / (std::string("private.") + ext);
+    std::ofstream(out) << "old";
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(Vec({"-q", drawing_.string(), out.string()}), 0) << output_;
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_GT(fs::file_size(out), 100u);
+  }
+}
+
+}  // namespace

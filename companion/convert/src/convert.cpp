@@ -12,6 +12,7 @@
 
 #include "formats.h"
 #include "platform/safe_file.h"
+#include "raster/resolution.h"
 
 namespace pixtra::convert {
 
@@ -132,6 +133,14 @@ Status RunConversion(const ConvertJob& job) {
   }
   bytes.value() = {};
   if (job.cancel && job.cancel->load()) return Status::Fail("Abgebrochen");
+  for (int32_t* ppm : {&drawing.value().ppmX, &drawing.value().ppmY}) {
+    if (raster::PlausibleResolution(*ppm)) continue;
+    if (job.warnings) {
+      job.warnings->push_back("unglaubwuerdige Aufloesung " + std::to_string(*ppm) +
+                              " Pixel pro Meter in " + job.source.string() + ", es gelten 300 dpi");
+    }
+    *ppm = kDefaultPixelsPerMetre;
+  }
 
   Status written =
       WriteDrawing(job.code.target, drawing.value(), job.settings, out.WritePath(), job.cancel);

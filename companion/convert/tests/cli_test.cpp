@@ -218,6 +218,30 @@ TEST(ConvertCommand, OverLongDxfLinesAreRefused) {
   }
 }
 
+// A VAF file with an implausible resolution (a damaged or hostile header)
+// is converted at 300 dpi, with a warning, instead of at 0,0 or kilometres wide.
+TEST(ConvertCommand, ImplausibleResolutionsGiveAWarningAnd300Dpi) {
+  for (int32_t ppm : {2147483647, 1}) {
+    SCOPED_TRACE(ppm);
+    TempDir dir;
+    Drawing d = SampleDrawing();
+    d.ppmX = d.ppmY = ppm;
+    ASSERT_TRUE(WriteDrawing('V', d, {}, dir / "odd.vaf").ok());
+    d.ppmX = d.ppmY = kDefaultPixelsPerMetre;
+    ASSERT_TRUE(WriteDrawing('V', d, {}, dir / "at300.vaf").ok());
+    for (const char* name : {"odd", "at300"}) {
+      Outcome o = Convert({"VD", (dir / (std::string(name) + ".vaf")).string(),
+                           (dir / (std::string(name) + ".dxf")).string()},
+                          dir);
+      ASSERT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.err.find("unglaubwuerdige Aufloesung") != std::string::npos,
+                std::string(name) == "odd")
+          << o.err;
+    }
+    EXPECT_EQ(ReadText(dir / "odd.dxf"), ReadText(dir / "at300.dxf"));
+  }
+}
+
 TEST(ConvertCommand, TargetInAMissingDirectory) {
   TempDir dir;
   SampleVaf(dir);
@@ -374,6 +398,28 @@ TEST(ConvertCommand, CtrlCStopsWithoutAPartialTarget) {
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadText(dir / "out.dxf"), "GOOD");
   EXPECT_EQ(Strays(dir, {"big.vaf", "out.dxf"}), std::vector<std::string>{});
+}
+
+// Under a memory limit the converter ends with a message and its failure
+// status, not with an abort and a core file. (Sanitizer builds reserve
+// address space of their own, so the limit cannot be set there.)
+TEST(ConvertCommand, OutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "no address space limit under AddressSanitizer";
+#else
+  TempDir dir;
+  WriteBigVaf(dir / "big.vaf", 2000000);
+  WriteBytes(dir / "out.dxf", Text("GOOD"));
+  std::string cmd = "bash -c 'ulimit -c 0; ulimit -v 120000; exec " + Quote(Program("convert")) +
+                    " VD " + Quote(dir / "big.vaf") + " " + Quote(dir / "out.dxf") + "' 2>" +
+                    Quote(dir / "stderr.txt");
+  int status = RunCommand(cmd);
+  std::string err = ReadText(dir / "stderr.txt");
+  if (status == 0) GTEST_SKIP() << "the conversion fitted into the limit";
+  EXPECT_EQ(status, 2) << err;
+  EXPECT_NE(err.find("nicht genug Speicher"), std::string::npos) << err;
+  EXPECT_EQ(ReadText(dir / "out.dxf"), "GOOD");
+#endif
 }
 
 }  // namespace

@@ -13,6 +13,15 @@ namespace pixtra::raster {
 // Resolution of images that come without one (PBM, Sun raster, paste): 300 dpi.
 inline constexpr int32_t kDefaultPixelsPerMetre = 11810;
 
+// Resolutions outside 10 to 100000 dpi come from damaged or hostile headers:
+// they would make a drawing microscopic or kilometres wide. Readers of such
+// files warn and take kDefaultPixelsPerMetre instead.
+inline constexpr int32_t kLeastPlausiblePpm = 393;     // 10 dpi
+inline constexpr int32_t kMostPlausiblePpm = 3937007;  // 100000 dpi
+constexpr bool PlausibleResolution(int32_t ppm) {
+  return ppm >= kLeastPlausiblePpm && ppm <= kMostPlausiblePpm;
+}
+
 // ppm = dpi × 39.37, truncated.
 int32_t DpiToPpm(int32_t dpi);
 

@@ -44,6 +44,9 @@ struct ConvertJob {
   std::filesystem::path target;
   ConvertSettings settings;
   const std::atomic<bool>* cancel = nullptr;
+  // Where the conversion's warnings go (an implausible resolution replaced);
+  // nullptr: dropped.
+  std::vector<std::string>* warnings = nullptr;
 };
 
 // The whole conversion: reads the source, writes a temporary file beside

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/program_boundary.h"
 #include "platform/program_directory.h"
 #include "pxtbatch/batch_run.h"
 #include "raster/vectoriser_bitmap.h"
@@ -23,7 +24,7 @@ const char* const kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -41,4 +42,8 @@ int main(int argc, char** argv) {
         return r.exitCode;
       }};
   return pixtra::pxtbatch::RunBatch(env);
+}
+
+int main(int argc, char** argv) {
+  return pixtra::platform::RunAtBoundary("pxtbatch", 1, [&] { return Run(argc, argv); });
 }

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/interrupt.h"
+#include "platform/program_boundary.h"
 #include "skelett/skelett_run.h"
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   using namespace pixtra::skelett;
   SkelettOptions options;
   options.programPath = argc > 0 ? argv[0] : "skelett";
@@ -21,4 +22,8 @@ int main(int argc, char** argv) {
   pixtra::platform::CatchInterrupts();
   return RunSkelett(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), options,
                     stdout, stderr);
+}
+
+int main(int argc, char** argv) {
+  return pixtra::platform::RunAtBoundary("skelett", pixtra::skelett::kExitFailure, [&] { return Run(argc, argv); });
 }
