@@ -25,6 +25,12 @@ int Run(const std::string& in, const std::string& out, const ImportOptions& opti
   pixtra::cli::RasterTerminal frontEnd(state);
   RasterImage image;
   if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
+  // The trace program cannot open a bitmap without pixels: say so here.
+  if (!state.rasterCancelRequested && (image.Width() <= 0 || image.Height() <= 0)) {
+    std::fprintf(stderr, Tr("pixtra prepare: %s: das Bild hat keine Pixel (%d x %d)\n"), in.c_str(),
+                 image.Width(), image.Height());
+    return 1;
+  }
   if (!state.rasterCancelRequested && WriteVectoriserBitmap(state, image, out)) return 0;
   if (state.rasterCancelRequested) {
     std::fprintf(stderr, Tr("pixtra prepare: abgebrochen, %s nicht geschrieben\n"), out.c_str());

@@ -894,6 +894,9 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
                                                            : raster.lastRasterMessage));
   }
   if (gInterrupted) return fail(Tr("abgebrochen"));
+  if (image.Width() <= 0 || image.Height() <= 0) {
+    return fail(Format(Tr("das Bild hat keine Pixel (%d x %d)"), image.Width(), image.Height()));
+  }
   if (o.dpi) {
     image.info->biXPelsPerMeter = DpiToPpm(*o.dpi);
     image.info->biYPelsPerMeter = image.info->biXPelsPerMeter;

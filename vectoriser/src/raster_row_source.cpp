@@ -79,6 +79,7 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   rowsRead_ = 0;
   rowsWritten_ = 0;
   sincePump_ = 0;
+  openProblem_.clear();
   file_ = std::fopen(path.c_str(), "r+b");
   if (file_ == nullptr) return kOpenFailed;
   streamBuffer_.resize(kStreamBufferSize);
@@ -114,6 +115,10 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   // Top-down (negative) heights and sizes beyond 16-bit coordinates are not ours.
   if (headerSize != kInfoHeaderLength || bitCount != 2 || compression != 0 || width <= 0 ||
       height <= 0 || width > kMaxDimension || height > kMaxDimension) {
+    if (width == 0 || height == 0) {
+      openProblem_ = "das Bild hat keine Pixel (" + std::to_string(width) + " x " +
+                     std::to_string(height) + ")";
+    }
     Fail();
     return kOpenFailed;
   }

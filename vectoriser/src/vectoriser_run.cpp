@@ -81,7 +81,7 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   const RowCacheSettings cache{engine.rowCacheBudget,
                                engine.wholeImageLimit.value_or(DefaultWholeImageLimit()), false};
   if (run.image.Open(paths.image, cache, &frontEnd) != RasterRowSource::kOpenOk) {
-    return run.FatalRunError(kBitmapErrorMessage);
+    return run.FatalRunError(kBitmapErrorMessage, run.image.openProblem());
   }
   if (!engine.vaf.Open(paths.vectorFile)) {
     return run.FatalRunError(kVafErrorMessage, engine.vaf.openMessage());

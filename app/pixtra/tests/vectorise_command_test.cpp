@@ -677,6 +677,7 @@ TEST_F(Vectorise, ImplausibleResolutionsAreReplacedWithAWarning) {
 TEST_F(Vectorise, MisleadingEndsGetTheirCauseAndStatus) {
   std::ofstream(dir_ / "empty.vaf").close();
   std::ofstream(dir_ / "plain") << "x";
+  std::ofstream(dir_ / "zero.pbm") << "P4\n0 0\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -685,18 +686,21 @@ TEST_F(Vectorise, MisleadingEndsGetTheirCauseAndStatus) {
   const Case cases[] = {
       {{"vaf", "empty.vaf"}, 1, "keine VAF-Datei (leer)"},
       {{"sample", "drawing", "x.tif"}, 2, "schreibt nur PBM"},
-      {{"vectorise", "-q", drawing_.string(), "plain/sub/x.dxf"},
+      {{"vectorise", drawing_.string(), "plain/sub/x.dxf"},
        1,
        "Ausgabeverzeichnis plain/sub kann nicht angelegt werden"},
+      {{"vectorise", "-q", "zero.pbm", "zero.dxf"}, 1, "das Bild hat keine Pixel (0 x 0)"},
+      {{"prepare", "zero.pbm", "zero.bmp"}, 1, "das Bild hat keine Pixel (0 x 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(Pixtra(c.args), c.status) << output_;
     EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
+    // Refused before the work, not after it.
+    EXPECT_EQ(output_.find("Vektorisierung ("), std::string::npos) << output_;
   }
   EXPECT_FALSE(fs::exists(dir_ / "x.tif"));
-  // The output directory is checked before the work, not after it.
-  EXPECT_EQ(output_.find("Vektorisierung"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(dir_ / "zero.bmp"));
 }
 
 // A replaced output keeps its mode: a private drawing stays private.

@@ -350,6 +350,7 @@ TEST(TraceProgram, MisleadingInputsGetTheirRealCause) {
   std::ofstream(d / "maybe.opt") << "OPT_DTP_VEK MAYBE\nCONICON YES\n";
   fs::create_directory(d / "dir.opt");
   fs::create_directory(d / "dir.vaf");
+  WriteTraceBitmap(d / "zero.bmp", "");
   struct Case {
     std::string args;
     int status;
@@ -359,6 +360,7 @@ TEST(TraceProgram, MisleadingInputsGetTheirRealCause) {
       {"in.bmp out.vaf maybe.opt", 0, "Zeile 1: OPT_DTP_VEK MAYBE: weder YES noch NO"},
       {"in.bmp out.vaf dir.opt", 2, "dir.opt: ist ein Verzeichnis"},
       {"in.bmp dir.vaf maybe.opt", 1, "ist ein Verzeichnis"},
+      {"zero.bmp out.vaf maybe.opt", 1, "das Bild hat keine Pixel (0 x 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

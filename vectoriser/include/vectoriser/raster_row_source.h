@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "vectoriser/run_front_end.h"
@@ -73,6 +74,9 @@ class RasterRowSource {
   int16_t lastColumn() const { return lastColumn_; }
   int16_t lastRow() const { return lastRow_; }
   int width() const { return lastColumn_ + 1; }
+  // Why the last Open failed, where more can be said than BITERR ("das Bild
+  // hat keine Pixel (0 x 0)"); empty otherwise.
+  const std::string& openProblem() const { return openProblem_; }
   int height() const { return lastRow_ + 1; }
   int32_t xPixelsPerMetre() const { return xPixelsPerMetre_; }
   int32_t yPixelsPerMetre() const { return yPixelsPerMetre_; }
@@ -101,6 +105,7 @@ class RasterRowSource {
   void WriteBackSlots(size_t first, size_t last);
   void CountTransfer(size_t bytes);
   void Fail();
+  std::string openProblem_;
 
   std::FILE* file_ = nullptr;
   std::vector<char> streamBuffer_;
