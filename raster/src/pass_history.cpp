@@ -192,21 +192,25 @@ int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTab
   // that hold any; on a row's first or last word a change reaches the next word only
   // through its edge pixel.
   const Divider by(static_cast<uint32_t>(words_));
-  const auto mark = [this](std::size_t index) {
-    marks_[index / 64] |= uint64_t{1} << (index % 64);
+  // Locals: stores into the bit sets could otherwise alias the members.
+  const std::size_t words = words_, height = height_;
+  uint64_t* const marks = marks_.data();
+  uint64_t* const rows = rows_.data();
+  const auto mark = [marks](std::size_t index) {
+    marks[index / 64] |= uint64_t{1} << (index % 64);
   };
   for (int back = 1; back <= 2; ++back) {
     for (const Change change : changes_[back]) {
       const std::size_t index = change >> 2;
-      const std::size_t y = by.Quotient(uint32_t(index)), column = index - y * words_;
+      const std::size_t y = by.Quotient(uint32_t(index)), column = index - y * words;
       const bool left = (change & kLeftChanged) && column > 0;
-      const bool right = (change & kRightChanged) && column + 1 < words_;
-      for (std::size_t row = y > 0 ? y - 1 : 0; row <= y + 1 && row < height_; ++row) {
-        const std::size_t at = row * words_ + column;
+      const bool right = (change & kRightChanged) && column + 1 < words;
+      for (std::size_t row = y > 0 ? y - 1 : 0; row <= y + 1 && row < height; ++row) {
+        const std::size_t at = row * words + column;
         mark(at);
         if (left) mark(at - 1);
         if (right) mark(at + 1);
-        rows_[row / 64] |= uint64_t{1} << (row % 64);
+        rows[row / 64] |= uint64_t{1} << (row % 64);
       }
     }
   }
@@ -216,15 +220,15 @@ int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTab
   const WordWindow window{bits, bytesPerRow, height_};
   const WordRule rule = table.wordRule;
   bool complete = true;
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
-    for (uint64_t pending = rows_[r]; pending != 0; pending &= pending - 1) {
+  for (std::size_t r = 0, rowWords = rows_.size(); r < rowWords; ++r) {
+    for (uint64_t pending = rows[r]; pending != 0; pending &= pending - 1) {
       const std::size_t y = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
-      const std::size_t first = y * words_, end = first + words_;
+      const std::size_t first = y * words, end = first + words;
       for (std::size_t k = first / 64; k * 64 < end; ++k) {
-        uint64_t m = marks_[k];
+        uint64_t m = marks[k];
         if (k * 64 < first) m &= ~uint64_t{0} << (first - k * 64);
         if ((k + 1) * 64 > end) m &= ~(~uint64_t{0} << (end - k * 64));
-        marks_[k] &= ~m;
+        marks[k] &= ~m;
         for (; m != 0; m &= m - 1) {
           const std::size_t word = k * 64 + static_cast<std::size_t>(std::countr_zero(m)) - first;
           uint64_t nw, north, ne, w, p, e, sw, south, se;
@@ -242,7 +246,7 @@ int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTab
         }
       }
     }
-    rows_[r] = 0;
+    rows[r] = 0;
   }
   if (!complete) {
     usable_ = false;
