@@ -15,7 +15,7 @@ def run(cmd, **kw):
 
 def pbm_size(path):
     with open(path, "rb") as f:
-        data = f.read(64)
+        data = f.read(1024)
     fields = re.sub(rb"#[^\n]*\n", b" ", data).split()
     return int(fields[1]), int(fields[2])
 

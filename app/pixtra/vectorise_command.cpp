@@ -52,6 +52,7 @@
 #include "raster/raster_sniff.h"
 #include "raster/raster_state.h"
 #include "raster/resolution.h"
+#include "raster/speck_filter.h"
 #include "raster/terminal_front_end.h"
 #include "raster/vectoriser_bitmap.h"
 #include "run_report.h"
@@ -135,11 +136,16 @@ const TargetFormat* FindTarget(std::string extension) {
 // How curve sections of centre lines are written.
 enum class Curves { Arcs, Beziers, Lines };
 
+// --pre: CAD mode's thinning choices, or for DTP mode nothing or the shell's steps.
+enum class Pre { Default, None, Contour, Skeleton, Shell };
+
 struct Options {
   std::vector<std::string> files;  // the inputs, then OUT unless -o gave it
   std::optional<std::string> output;
   VectoriseChoice choice;
   bool modeGiven = false;
+  Pre pre = Pre::Default;
+  int speckSize = 2;  // DTP: ink islands and holes up to this many pixels go
   Curves curves = Curves::Arcs;
   bool raw = false;      // the engine's result as it is, without the CAD clean-up
   double snapAngle = 0;  // degrees; 0: lines keep their angle
@@ -188,9 +194,6 @@ pixtra::cli::RunReport ReportOf(const Job& job) {
 // The command line: one statement per option, its check with it.
 void AddOptions(CLI::App& app, Options& o) {
   using namespace pixtra::cli;
-  using pixtra::shell::kPreContourAndSkeleton;
-  using pixtra::shell::kPreNone;
-  using pixtra::shell::kPreSkeleton;
   app.description(Tr(kDescription));
   app.footer(Tr(kFooter));
   app.add_option_function<std::string>(
@@ -212,12 +215,21 @@ void AddOptions(CLI::App& app, Options& o) {
              Tr("Wertesatz der Vektorisierungsparameter (CAD-Modus): 1 sehr genau, viele Linien; "
                 "2 genau; 3 normal (Vorgabe); 4 reduzierend; 5 stark zusammenlegen"))
       ->type_name("1..5");
-  AddChoice(app, "--pre", o.choice.preTreatment,
-            {{"none", kPreNone}, {"contour", kPreContourAndSkeleton}, {"skeleton", kPreSkeleton}},
-            Tr("Rastervorbehandlung im CAD-Modus: none keine, contour Kontur und dann Skelett, "
-               "skeleton Skelett (Vorgabe; macht Striche ein Pixel dünn). Der DTP-Modus "
-               "dilatiert/erodiert immer und prüft die Strichstärke."))
-      ->type_name("none|contour|skeleton");
+  AddChoice(app, "--pre", o.pre,
+            {{"none", Pre::None},
+             {"contour", Pre::Contour},
+             {"skeleton", Pre::Skeleton},
+             {"shell", Pre::Shell}},
+            Tr("Rastervorbehandlung. CAD-Modus: none keine, contour Kontur und dann Skelett, "
+               "skeleton Skelett (Vorgabe; macht Striche ein Pixel dünn). DTP-Modus: none "
+               "(Vorgabe) nur das Entfernen der Flecken (--speck-size), shell wie das "
+               "Windows-Programm Dilatieren/Erodieren und die Prüfung der Strichstärke, die "
+               "Linien von einem Pixel löscht."))
+      ->type_name("none|contour|skeleton|shell");
+  AddInteger(app, "--speck-size", o.speckSize, 0, 1000000,
+             Tr("DTP-Modus: Tintenflecken und Löcher bis zu N Pixeln werden vor dem Nachzeichnen "
+                "entfernt (Vorgabe 2, 0 keine)."))
+      ->type_name("N");
   app.add_flag_callback(
       "--lines-only", [&o] { o.curves = Curves::Lines; },
       Tr("CAD-Modus: keine Kurven, nur gerade Linien (wie --curves lines)."));
@@ -388,9 +400,20 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   }
   const bool dtpValuesGiven =
       given("--bezier-accuracy") || given("--line-condition") || given("--corner-angle");
-  if (o.choice.mode == VectoriseMode::Dtp &&
-      (given("--preset") || given("--pre") || given("--lines-only"))) {
-    Fail(Tr("im DTP-Modus gelten --preset, --pre und --lines-only nicht"));
+  if (o.choice.mode == VectoriseMode::Dtp && (given("--preset") || given("--lines-only"))) {
+    Fail(Tr("im DTP-Modus gelten --preset und --lines-only nicht"));
+  }
+  if (o.choice.mode == VectoriseMode::Dtp && (o.pre == Pre::Contour || o.pre == Pre::Skeleton)) {
+    Fail(Tr("--pre contour und --pre skeleton gelten nur im CAD-Modus (DTP: none oder shell)"));
+    return std::nullopt;
+  }
+  if (o.choice.mode == VectoriseMode::Cad && o.pre == Pre::Shell &&
+      !(o.optionsFile && !given("--mode"))) {
+    Fail(Tr("--pre shell gilt nur im DTP-Modus (CAD: none, contour oder skeleton)"));
+    return std::nullopt;
+  }
+  if (o.choice.mode == VectoriseMode::Cad && given("--speck-size")) {
+    Fail(Tr("--speck-size gilt nur im DTP-Modus"));
   }
   if (o.choice.mode == VectoriseMode::Dtp &&
       (given("--curves") || given("--raw") || given("--snap-angle"))) {
@@ -562,8 +585,12 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   // The result of an in-memory run.
   pixtra::convert::Drawing& drawing() { return drawingSink_.drawing(); }
 
+  // The sequence's raster operations are left out.
+  void SkipRasterOperations() { rasterOperations_ = false; }
+
   bool RasterOperation(int op) override {
     if (gInterrupted) return false;
+    if (!rasterOperations_) return true;
     Say(Format(Tr("Rasteroperation %s"), Tr(pixtra::raster::RasterOpName(op)).c_str()));
     return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_) &&
            !raster_.rasterCancelRequested;
@@ -616,6 +643,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   std::string engineMessage_;
   pixtra::platform::MemoryFile bitmap_;
   pixtra::convert::DrawingSink drawingSink_;
+  bool rasterOperations_ = true;
 };
 
 // ppm for a dpi figure: whole numbers as the raster files store them.
@@ -853,6 +881,9 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
     if (!o.modeGiven) choice.mode = *fileDtp ? VectoriseMode::Dtp : VectoriseMode::Cad;
   }
   if (o.curves == Curves::Lines) choice.primitives = 1;
+  if (o.pre == Pre::None) choice.preTreatment = pixtra::shell::kPreNone;
+  if (o.pre == Pre::Contour) choice.preTreatment = pixtra::shell::kPreContourAndSkeleton;
+  if (o.pre == Pre::Skeleton) choice.preTreatment = pixtra::shell::kPreSkeleton;
   pixtra::shell::ApplyDialogChoice(settings, choice);
   // The dialog builds curves as Beziers only; a CAD user wants arcs.
   if (o.curves == Curves::Arcs) settings.onlyBeziers = 0;
@@ -923,7 +954,11 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
   // The preview shows the scan as it came, before any pre-treatment.
   std::optional<pixtra::raster::RasterImage> scan;
   if (o.preview) scan = image;
+  if (settings.dtpVectorisation) pixtra::raster::RemoveSpecks(image, o.speckSize);
   CommandSteps steps(label, raster, image, paths ? &*paths : nullptr, settings, live, o.quiet);
+  // Outlines follow the ink as it is; the shell's closing and thickness check
+  // (which deletes every one-pixel line) only when asked for.
+  if (settings.dtpVectorisation && o.pre != Pre::Shell) steps.SkipRasterOperations();
   if (inMemory &&
       !ReadOptionsText(optionsText ? *optionsText : pixtra::shell::FormatOptionsFile(settings),
                        steps.engineOptions(), message)) {
