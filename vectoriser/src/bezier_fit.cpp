@@ -356,6 +356,15 @@ void EndTangents(const OutlinePointBuffer& buffer, Vec& t1, Vec& t2) {
   }
 }
 
+bool IsStraightReal(const OutlinePointBuffer& buffer, double lineCondition) {
+  const int n = buffer.count;
+  for (int i = 1; i < n - 1; ++i) {
+    if (RealLineDistance(buffer.points[i], buffer.points[0], buffer.points[n - 1]) > lineCondition)
+      return false;
+  }
+  return true;
+}
+
 PixelPoint Rounded(const FitPoint& p) { return {RoundToInt16(p.x), RoundToInt16(p.y)}; }
 
 }  // namespace
@@ -397,8 +406,11 @@ void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptio
   if (n <= 0) return;
   const FitPoint& p0 = buffer.points[0];
   const FitPoint& pn = buffer.points[n - 1];
-  // Straightness as the rounded fit decides it, so both fits cut a run alike.
-  if (n <= 1 || IsStraight(buffer, options.lineCondition)) {
+  // Straightness as the rounded fit decides it (so both fits cut a run
+  // alike), or on the real points.
+  const bool straight = options.realStraightness ? IsStraightReal(buffer, options.lineCondition)
+                                                 : IsStraight(buffer, options.lineCondition);
+  if (n <= 1 || straight) {
     table.Store({p0, p0, pn, pn});
     return;
   }

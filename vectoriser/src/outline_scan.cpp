@@ -2,8 +2,10 @@
 // hole row by row and hands each to the outline tracer.
 
 #include <span>
+#include <vector>
 
 #include "outline_output.h"
+#include "vectoriser/ink_edge.h"
 #include "vectoriser/outline_tracer.h"
 #include "vectoriser/tracing_modes.h"
 
@@ -11,26 +13,82 @@ namespace pixtra::vectoriser {
 
 namespace {
 
-// Where the scan stands within a row; every row starts outside.
-enum class ScanState { kOutside, kOnOutline, kInside };
+// Shares of the fitting tolerances that apply on the ink's edge.
+constexpr double kInkEdgeLineShare = 0.25;
+constexpr double kInkEdgeToleranceShare = 0.25;
 
-// Sinks of the tracer: pieces go to the fitter, the rest to the pen.
+// Sinks of the tracer: pieces go to the fitter, the rest to the pen. For a
+// sink that wants outlines on the ink's edge the pieces of an outline are
+// gathered first: moving a point outward takes its neighbours on both sides,
+// also across the cuts and round the start.
 class OutlineRunSink {
  public:
-  explicit OutlineRunSink(TraceRun& run) : run_(run), work_(run) {}
+  explicit OutlineRunSink(TraceRun& run)
+      : run_(run), work_(run), onEdge_(run.sink.subPixel() && run.sink.outlinesOnInkEdge()) {
+    if (onEdge_) {
+      // The tolerances count whole pixels; on the ink's edge a stroke of two
+      // or three pixels would pass a straightness test of two pixels as a
+      // line of no width at all.
+      work_.options.lineCondition *= kInkEdgeLineShare;
+      work_.options.tolerance *= kInkEdgeToleranceShare;
+      work_.options.realStraightness = true;
+    }
+  }
+  void SetSide(OutlineSide side) { side_ = side; }
   void Pump() { run_.PumpPendingMessages(); }
   void Progress() { run_.RefreshCounts(); }
-  void BeginObject() { run_.pen.BeginObject(); }
-  void EndObject() { run_.pen.EndObject(); }
-  void MoveTo(PixelPoint p) { run_.pen.MoveTo(p.x, p.y); }
+  void BeginObject() {
+    run_.pen.BeginObject();
+    points_.clear();
+    cuts_.clear();
+  }
+  void EndObject() {
+    if (onEdge_) WriteOnInkEdge();
+    run_.pen.EndObject();
+  }
+  void MoveTo(PixelPoint p) {
+    if (!onEdge_) run_.pen.MoveTo(p.x, p.y);
+  }
   void Piece(std::span<const PixelPoint> points, bool closing) {
     if (!closing) run_.PumpPendingMessages();
-    FitAndOutputOutlinePiece(run_, work_, points);
+    if (!onEdge_) {
+      FitAndOutputOutlinePiece(run_, work_, points);
+      return;
+    }
+    for (size_t i = points_.empty() ? 0 : 1; i < points.size(); ++i)
+      points_.push_back({double(points[i].x), double(points[i].y)});
+    cuts_.push_back(points_.size() - 1);
   }
 
  private:
+  void WriteOnInkEdge() {
+    if (points_.empty()) return;
+    const size_t closing = points_.size() - 1;
+    if (points_.size() > 1 && points_.back() == points_.front()) points_.pop_back();
+    const std::vector<FitPoint> edge = PointsOnInkEdge(points_, side_);
+    if (points_.size() <= 2) {
+      run_.pen.MoveTo(edge[0]);
+      for (size_t i = 1; i <= edge.size(); ++i) run_.pen.LineTo(edge[i % edge.size()]);
+      return;
+    }
+    const size_t n = edge.size();
+    run_.pen.MoveTo(edge[0]);
+    size_t from = 0;
+    for (size_t cut : cuts_) {
+      const size_t to = cut == closing ? n : cut;
+      work_.buffer.Clear();
+      for (size_t i = from; i <= to; ++i) work_.buffer.Append(edge[i % n].x, edge[i % n].y);
+      FitAndOutputPrecisePiece(run_, work_);
+      from = to;
+    }
+  }
+
   TraceRun& run_;
   OutlineFitWork work_;
+  bool onEdge_;
+  OutlineSide side_ = kOuterBoundary;
+  std::vector<FitPoint> points_;  // the outline so far: pieces joined at their shared ends
+  std::vector<size_t> cuts_;      // index in points_ of every piece's last point
 };
 
 // Two small squares in the top-right and bottom-left corners by which the
@@ -59,51 +117,42 @@ void ScanOutlines(TraceRun& run) {
 
   OutlineRunSink sink(run);
   const double cornerAngle = run.shell.cornerAngle;
+  // A row is crossed from the left; where it passes from background into ink
+  // an outer boundary begins, where it passes from ink into background a hole's,
+  // unless an outline traced before has run along that crack already. The first
+  // crack of every boundary in scan order is of that kind, so each is traced
+  // once, whatever it touches.
+  CrackMarks cracks(image.width(), image.height());
   for (int row = 0; row <= lastRow; ++row) {
     run.BeginRow(row);
-    ScanState state = ScanState::kOutside;
+    bool ink = false;  // the pixel left of the column
     for (int column = 0; column <= lastColumn; ++column) {
       if (run.StopNow()) break;
-      if ((column & 3) == 0 && state != ScanState::kOnOutline) {
-        // Outside, background is skipped four pixels at a time. Inside, whole
-        // bytes of untraced ink change nothing either, so they are skipped too.
-        int run4 = image.CountRun(row, column, state == ScanState::kOutside ? kBackgroundByte : 0);
+      if ((column & 3) == 0) {
+        // Whole bytes of the colour on the left hold no crossing: background
+        // four pixels at a time, and untraced ink inside a shape too.
+        int run4 = image.CountRun(row, column, ink ? 0 : kBackgroundByte);
         if (run4 >= 1) {
           column += 4 * run4;
           if (column > lastColumn) break;
         }
       }
-      const int v = image.PixelAt(row, column);
-      switch (state) {
-        case ScanState::kOutside:
-          if (v == 0) {
-            TraceOutline(image, column, row, kOuterBoundary, run.geometry, cornerAngle, sink);
-            state = ScanState::kOnOutline;
-          } else if (v == 2) {
-            state = ScanState::kOnOutline;
-          }
-          break;
-        case ScanState::kOnOutline:
-          if (v == 0)
-            state = ScanState::kInside;
-          else if (v == 1)
-            state = ScanState::kOutside;
-          break;
-        case ScanState::kInside:
-          if (v == 1) {
-            // The hole's boundary starts at the ink pixel above. When that pixel
-            // is not untraced ink the hole touches an outline traced before (its
-            // boundary is there already, or it is met again further down), and a
-            // trace from it would start on background or on a traced outline.
-            const int above = image.PixelAt(row - 1, column);
-            if (above == 0 || above == 3)
-              TraceOutline(image, column, row - 1, kHoleBoundary, run.geometry, cornerAngle, sink);
-            state = ScanState::kOutside;
-          } else if (v == 2) {
-            state = ScanState::kOnOutline;
-          }
-          break;
+      const bool here = image.PixelAt(row, column) != 1;
+      if (here != ink && !cracks.Marked(column, row)) {
+        if (here) {
+          sink.SetSide(kOuterBoundary);
+          TraceOutline(image, column, row, kOuterBoundary, run.geometry, cornerAngle, sink,
+                       &cracks);
+        } else if (image.PixelAt(row - 1, column) != 1) {
+          // A hole's first pixel in scan order has ink above it, where its
+          // boundary starts.
+          sink.SetSide(kHoleBoundary);
+          TraceOutline(image, column, row - 1, kHoleBoundary, run.geometry, cornerAngle, sink,
+                       &cracks);
+        }
+        cracks.Mark(column, row);
       }
+      ink = here;
     }
     if (run.StopAfterRow()) break;
   }

@@ -120,31 +120,86 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineShapeTest,
                                                      "-----\n-*---\n--*--\n---*-\n-----\n", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Where an outline touches itself at a corner or narrows to a one-pixel spike
-// the follower ends early and the scan finds the rest again. Whatever it
-// makes of that, the run ends and every object is balanced and closed.
-TEST(ScanOutlines, OutlinesThatEndEarlyStillGiveBalancedClosedObjects) {
-  auto touching = [](int x, int y) {
-    return (x >= 2 && x < 10 && y >= 2 && y < 10) || (x >= 10 && x < 18 && y >= 10 && y < 18);
-  };
-  auto checkerboard = [](int x, int y) {
-    return x >= 2 && y >= 2 && x < 14 && y < 14 && ((x / 2 + y / 2) % 2 == 0);
-  };
-  auto spike = [](int x, int y) {
-    return (x == 10 && y >= 2 && y < 8) || (x >= 4 && x < 17 && y >= 8 && y < 14);
-  };
-  for (const auto& ink :
-       {std::function<bool(int, int)>(touching), std::function<bool(int, int)>(checkerboard),
-        std::function<bool(int, int)>(spike)}) {
-    testing::ModeRun r = TraceOutlines(Art(20, 20, ink));
-    ExpectCountsMatch(r.vaf);
-    Objects o = SplitObjects(r.vaf);
-    EXPECT_TRUE(o.balanced);
-    EXPECT_TRUE(o.loose.empty());
-    EXPECT_GE(o.objects.size(), 1u);
-    for (const auto& chain : o.objects) ExpectClosedChain(chain);
-  }
+// Outlines that touch themselves at a corner, narrow to one-pixel spikes or
+// are one pixel thin are each traced whole, once: one closed object per
+// boundary, every pixel on a boundary traced, nothing left to come back as
+// objects of its own.
+struct FollowerCase {
+  const char* name;
+  int width, height;
+  std::function<bool(int, int)> ink;
+  int objects;
+};
+void PrintTo(const FollowerCase& c, std::ostream* out) { *out << c.name; }
+
+class FollowerMend : public ::testing::TestWithParam<FollowerCase> {};
+
+TEST_P(FollowerMend, EachBoundaryIsOneClosedObject) {
+  const FollowerCase& c = GetParam();
+  const std::string art = Art(c.width, c.height, c.ink);
+  testing::ModeRun r = TraceOutlines(art);
+  ExpectCountsMatch(r.vaf);
+  Objects o = SplitObjects(r.vaf);
+  EXPECT_TRUE(o.balanced);
+  EXPECT_TRUE(o.loose.empty());
+  EXPECT_EQ(int(o.objects.size()), c.objects) << art;
+  for (const auto& chain : o.objects) ExpectClosedChain(chain);
+  // Every ink pixel beside background lies on a traced outline.
+  const std::vector<std::string> rows = testsupport::AsciiRows(r.image);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      if (!c.ink(x, y)) continue;
+      const bool border =
+          !c.ink(x - 1, y) || !c.ink(x + 1, y) || !c.ink(x, y - 1) || !c.ink(x, y + 1);
+      if (border) {
+        EXPECT_NE(rows[size_t(y)][size_t(x)], '*') << x << "," << y << "\n" << r.image;
+      }
+    }
 }
+
+bool Inside(int x, int y, int w, int h) { return x >= 0 && y >= 0 && x < w && y < h; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FollowerMend,
+    ::testing::Values(
+        FollowerCase{"Spike", 20, 20,
+                     [](int x, int y) {
+                       return (x == 10 && y >= 2 && y < 8) ||
+                              (x >= 4 && x < 17 && y >= 8 && y < 14);
+                     },
+                     1},
+        FollowerCase{"SpikesBothWays", 24, 16,
+                     [](int x, int y) {
+                       return (y == 7 && x >= 1 && x < 23) ||
+                              (x >= 8 && x < 15 && y >= 4 && y < 11);
+                     },
+                     1},
+        FollowerCase{"DiagonalTouch", 20, 20,
+                     [](int x, int y) {
+                       return (x >= 2 && x < 10 && y >= 2 && y < 10) ||
+                              (x >= 10 && x < 18 && y >= 10 && y < 18);
+                     },
+                     1},
+        // 2 x 2 blocks touching at their corners; the eight white blocks
+        // inside are holes of their own.
+        FollowerCase{
+            "CheckerboardCorners", 16, 16,
+            [](int x, int y) { return Inside(x - 2, y - 2, 12, 12) && ((x / 2 + y / 2) % 2 == 0); },
+            9},
+        FollowerCase{"OnePixelLine", 30, 12,
+                     [](int x, int y) { return y == 3 + x / 6 && x >= 2 && x < 28; }, 1},
+        FollowerCase{"OnePixelRing", 24, 24,
+                     [](int x, int y) {
+                       return Inside(x - 3, y - 3, 18, 18) && !Inside(x - 4, y - 4, 16, 16);
+                     },
+                     2},
+        FollowerCase{"RingWithAOnePixelGap", 41, 41,
+                     [](int x, int y) {
+                       const double d = std::hypot(x - 20, y - 20);
+                       return d <= 16 && d >= 8 && !(x == 20 && y < 20);
+                     },
+                     1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanOutlines, FilledSquareIsTracedAlongItsBoundaryOnly) {
   testing::ModeRun r = TraceOutlines(Art(26, 24, Square20));
@@ -182,11 +237,9 @@ TEST(ScanOutlines, CornerAngleOfTheSettingsDecidesWhereOutlinesAreCut) {
   EXPECT_GT(r.counters.bezierCount, 0);
 }
 
-TEST(ScanOutlines, HoleUnderAThinWallStartsNoTraceOnTheWallOrInTheHole) {
+TEST(ScanOutlines, HoleUnderAThinWallIsTracedToo) {
   // The hole's top row lies under the one-pixel top wall, which the outer
-  // boundary has traced. Its first row has that traced wall above it, the
-  // next rows background: neither may start a trace (the hole stays filled,
-  // as its boundary runs over traced pixels).
+  // boundary has traced; the wall is the hole's boundary as well.
   auto plate = [](int x, int y) {
     bool outer = x >= 2 && x < 22 && y >= 2 && y < 16;
     bool hole = x >= 8 && x < 14 && y >= 3 && y < 9;
@@ -194,11 +247,11 @@ TEST(ScanOutlines, HoleUnderAThinWallStartsNoTraceOnTheWallOrInTheHole) {
   };
   testing::ModeRun r = TraceOutlines(Art(24, 18, plate));
   Objects o = SplitObjects(r.vaf);
-  ASSERT_FALSE(o.objects.empty());
-  ExpectClosedChain(o.objects[0]);
-  for (const auto& chain : o.objects) {
-    const VafPoint p = chain.front().from;
-    EXPECT_FALSE(p.x >= 8 && p.x < 14 && p.y >= 2 && p.y < 9) << p;
+  ASSERT_EQ(o.objects.size(), 2u);
+  for (const auto& chain : o.objects) ExpectClosedChain(chain);
+  // The hole's outline runs round it on the ink; its inside stays background.
+  for (const Stroke& s : o.objects[1]) {
+    EXPECT_TRUE(s.from.x >= 7 && s.from.x <= 14 && s.from.y >= 2 && s.from.y <= 9) << s.from;
   }
   std::vector<std::string> rows = testsupport::AsciiRows(r.image);
   for (int y = 3; y < 9; ++y) EXPECT_EQ(rows[y].substr(8, 6), "------") << "row " << y;

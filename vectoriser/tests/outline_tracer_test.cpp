@@ -103,10 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"HolePrefersRight", "---\n-**\n--*\n", 1, 1, 1, 1, {true, 2, 2, 8}},
         // Corner marks are followed like ink.
         FollowCase{"FollowsCornerMark", "---\n-*#\n---\n", 1, 1, 0, 1, {true, 2, 1, 1}},
-        // A traced pixel among the candidates stops the walk.
-        FollowCase{"StopsAtTraced", "--o\n-**\n---\n", 1, 1, 0, 1, {false, 0, 0, 0}},
-        // Six background candidates: stop (the two behind are never tried).
-        FollowCase{"NeverTurnsBack", "*--\n**-\n---\n", 1, 1, 0, 1, {false, 0, 0, 0}},
+        // Traced pixels are ink to the follower: outlines may share them.
+        FollowCase{"FollowsTracedPixels", "--o\n-**\n---\n", 1, 1, 0, 1, {true, 2, 0, 2}},
+        // At the tip of a one-pixel spike it turns back the way it came.
+        FollowCase{"TurnsBackAtASpikeTip", "*--\n**-\n---\n", 1, 1, 0, 1, {true, 0, 1, 5}},
+        FollowCase{"HoleTurnsBackToo", "---\n**-\n---\n", 1, 1, 1, 1, {true, 0, 1, 5}},
+        // A lone pixel is the only place it stops.
+        FollowCase{"LonePixelStops", "---\n-*-\n---\n", 1, 1, 0, 1, {false, 0, 0, 0}},
         // Outside the image counts as background.
         FollowCase{"EdgeOfImage", "**\n", 0, 0, 0, 1, {true, 1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });

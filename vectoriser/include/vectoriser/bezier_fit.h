@@ -64,6 +64,9 @@ struct BezierFitOptions {
   double lineCondition = 2.0;
   // ShellValues::packSegments: merge nearly straight neighbours afterwards.
   bool packSegments = false;
+  // FitBezierPathPrecise: whether a run is straight is decided on the real
+  // points instead of on the points truncated to whole pixels.
+  bool realStraightness = false;
   // Called once per fitting level to keep the caller's window alive; may be empty.
   std::function<void()> pumpMessages;
 };

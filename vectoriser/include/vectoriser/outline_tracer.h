@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "vectoriser/corner_detector.h"
 #include "vectoriser/pixel_geometry.h"
@@ -26,20 +27,60 @@ struct ContourStep {
   int direction = 0;  // 1 ... 8, the direction taken
 };
 
+// The vertical cracks of the image that traced outlines have run along: the
+// crack x of a row lies between pixel x - 1 and pixel x (0 .. width). Every
+// crack between ink and background belongs to exactly one outline, so the
+// scan starts a trace only at a crack no outline has taken yet.
+class CrackMarks {
+ public:
+  CrackMarks(int width, int height)
+      : stride_(size_t(width) + 2), height_(height), bits_((stride_ * size_t(height) + 63) / 64) {}
+  void Mark(int x, int y) {
+    if (const size_t i = Index(x, y); i != kNone) bits_[i / 64] |= uint64_t{1} << (i % 64);
+  }
+  bool Marked(int x, int y) const {
+    const size_t i = Index(x, y);
+    return i != kNone && (bits_[i / 64] >> (i % 64)) & 1;
+  }
+
+ private:
+  static constexpr size_t kNone = ~size_t{0};
+  size_t Index(int x, int y) const {
+    if (y < 0 || y >= height_ || x < 0 || size_t(x) >= stride_) return kNone;
+    return size_t(y) * stride_ + size_t(x);
+  }
+  size_t stride_;
+  int height_;
+  std::vector<uint64_t> bits_;
+};
+
 // One step of the follower from (x, y), which it entered in direction d
-// (1 at the start of an outline). Tries six directions, turning towards the
-// background side first; moves onto the first ink pixel (0 or 3), stops at
-// a traced one (2) or when all six are background.
+// (1 at the start of an outline). Tries seven directions, from the sharp turn
+// towards the background side round to the way back, and moves onto the
+// first that is not background (ink, traced or a corner mark): so it turns
+// back at the tip of a one-pixel spike and goes on where an outline touches
+// itself at a corner. It stops only on a lone pixel. With `cracks`, the
+// cracks to background east and west of (x, y) it looked at are marked.
 template <class Pixels>
-ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d) {
+ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d,
+                             CrackMarks* cracks = nullptr) {
   const int sign = side == kOuterBoundary ? -1 : 1;
-  for (int k = 0; k < 6; ++k) {
+  if (cracks) {
+    // Between the way back and the first candidate lies one more neighbour;
+    // the cracks the outline runs along here are those to the background
+    // neighbours from the way back round to where it goes on.
+    int dir = WrapDirection(d - sign * 3);
+    if ((dir == kEast || dir == kWest) &&
+        pixels.PixelAt(y + kDirectionDy[dir], x + kDirectionDx[dir]) == 1)
+      cracks->Mark(dir == kEast ? x + 1 : x, y);
+  }
+  for (int k = 0; k < 7; ++k) {
     int dir = WrapDirection(d + sign * (k - 2));
     int nx = x + kDirectionDx[dir];
     int ny = y + kDirectionDy[dir];
-    int v = pixels.PixelAt(ny, nx);
-    if (v == 0 || v == 3) return {true, nx, ny, dir};
-    if (v == 2) return {};
+    if (pixels.PixelAt(ny, nx) != 1) return {true, nx, ny, dir};
+    if (cracks && dir == kEast) cracks->Mark(x + 1, y);
+    if (cracks && dir == kWest) cracks->Mark(x, y);
   }
   return {};
 }
@@ -76,7 +117,9 @@ inline constexpr int kCornerExtraSteps = 19;
 
 // The corner pre-pass: walks the outline from the ink pixel (x, y) once,
 // without marking it as traced, and sets every corner found to 3 (the start
-// pixel when there is none). Returns the number of corners marked.
+// pixel when there is none). The walk is round when it enters the pixel after
+// the start again the way it first did; it goes on for kCornerExtraSteps.
+// Returns the number of corners marked.
 template <class Pixels>
 int FindOutlineCorners(Pixels& pixels, int x, int y, int side, PixelGeometry& geometry,
                        double cornerAngle) {
@@ -86,6 +129,7 @@ int FindOutlineCorners(Pixels& pixels, int x, int y, int side, PixelGeometry& ge
   detector.Prime(start);
   int corners = 0;
   int cx = x, cy = y, d = 1;
+  int ax = -1, ay = -1, ad = 0;  // the state after the first step
   bool back = false;
   int extra = 0;
   WalkCycleGuard guard;
@@ -102,8 +146,11 @@ int FindOutlineCorners(Pixels& pixels, int x, int y, int side, PixelGeometry& ge
     d = step.direction;
     if (back) {
       ++extra;
-    } else if (cx == x && cy == y) {
+    } else if (ad == 0) {
+      ax = cx, ay = cy, ad = d;
+    } else if (cx == ax && cy == ay && d == ad) {
       back = true;
+      extra = 1;
     } else if (guard.Repeats(cx, cy, d)) {
       break;
     }
@@ -118,7 +165,7 @@ inline constexpr int kOutlineBufferSize = 2000;
 // Progress is reported every this many traced points.
 inline constexpr int kOutlineProgressPoints = 200;
 
-// Where TraceOutline sends an outline:
+// Where TraceOutline sends an outline (its cracks marked in `cracks`, if given):
 //   sink.Pump()                       before the pre-pass
 //   sink.BeginObject(), sink.EndObject()
 //   sink.MoveTo(p)                    at the first point
@@ -128,7 +175,7 @@ inline constexpr int kOutlineProgressPoints = 200;
 //   sink.Progress()                   every 200 traced points
 template <class Pixels, class Sink>
 void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometry,
-                  double cornerAngle, Sink& sink) {
+                  double cornerAngle, Sink& sink, CrackMarks* cracks = nullptr) {
   sink.Pump();
   FindOutlineCorners(pixels, x, y, side, geometry, cornerAngle);
   sink.BeginObject();
@@ -137,6 +184,10 @@ void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometr
   int count = 0;
   bool started = false;
   PixelPoint first{};
+  // The walk ends when it enters the anchor state again: the pixel where the
+  // outline started, entered as it was then (or, when it started at the first
+  // pixel, the pixel after it entered by the first step).
+  int ax = -1, ay = -1, ad = 0;
   auto start = [&](int px, int py) {
     first = {int16_t(px), int16_t(py)};
     sink.MoveTo(first);
@@ -149,21 +200,29 @@ void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometr
 
   int cx = x, cy = y, d = 1;
   int sinceProgress = 0;
-  WalkCycleGuard guard;  // only consulted before the start: after it every step marks a pixel
+  bool anchorNext = started;
+  WalkCycleGuard guard;
   for (;;) {
-    ContourStep step = NextContourPixel(pixels, cx, cy, side, d);
+    ContourStep step = NextContourPixel(pixels, cx, cy, side, d, cracks);
     if (!step.moved) break;
     cx = step.x;
     cy = step.y;
     d = step.direction;
+    if (started && !anchorNext && cx == ax && cy == ay && d == ad) break;  // round
+    if (guard.Repeats(cx, cy, d)) break;  // a cycle without the anchor: bounded
     int v = pixels.PixelAt(cy, cx);
     if (!started) {
       if (v == 3) {
         start(cx, cy);
-      } else if (guard.Repeats(cx, cy, d)) {
-        break;
+        ax = cx, ay = cy, ad = d;
+        guard = WalkCycleGuard();  // states from the anchor on: it comes round first
       }
       continue;
+    }
+    if (anchorNext) {
+      ax = cx, ay = cy, ad = d;
+      anchorNext = false;
+      guard = WalkCycleGuard();
     }
     buffer[count++] = {int16_t(cx), int16_t(cy)};
     if (v == 3 || count > kOutlinePieceLimit) {
@@ -178,7 +237,7 @@ void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometr
     }
   }
   if (started) {
-    buffer[count++] = first;
+    if (!(buffer[count - 1] == first) || count == 1) buffer[count++] = first;
     sink.Piece(std::span<const PixelPoint>(buffer.data(), count), true);
   }
   sink.EndObject();
