@@ -3,7 +3,11 @@
 namespace pixtra::convert {
 
 namespace {
-Point ToPoint(vectoriser::FitPoint p) { return {p.x, p.y}; }
+// The engine puts pixel (i, j) at (i, j); the drawing's frame [0, width] x
+// [0, height] is the image's, so pixel (i, j) covers [i, i + 1] x [j, j + 1]
+// there, as the page writers and every renderer take it.
+constexpr double kPixelCentre = 0.5;
+Point ToPoint(vectoriser::FitPoint p) { return {p.x + kPixelCentre, p.y + kPixelCentre}; }
 }  // namespace
 
 void DrawingSink::StartDrawing(const vectoriser::DrawingFrame& frame) {

@@ -13,15 +13,16 @@ namespace vx = pixtra::vectoriser;
 TEST(DrawingSink, TakesRecordsObjectsAndCountsAsTheVafReaderWould) {
   DrawingSink sink;
   sink.StartDrawing({40, 30, 0, 3937, true});
-  sink.Line({0.5, 0.25}, {10, 0.25});
+  // Pixel centres come half a pixel in: (0, 0) is the centre of pixel (0, 0).
+  sink.Line({0, -0.25}, {9.5, -0.25});
   sink.BeginObject();
-  sink.Bezier({{10, 0.25}, {12, 1}, {14, 3}, {15.5, 6}});
-  sink.Arc({{15.5, 6}, {5.5, 6}, {10.5, 6}, 5, 0, 180});
+  sink.Bezier({{9.5, -0.25}, {11.5, 0.5}, {13.5, 2.5}, {15, 5.5}});
+  sink.Arc({{15, 5.5}, {5, 5.5}, {10, 5.5}, 5, 0, 180});
   sink.EndObject();
   sink.BeginObject();  // an object without segments is dropped
   sink.EndObject();
   sink.BeginObject();
-  sink.Line({1, 1}, {2, 2});
+  sink.Line({0.5, 0.5}, {1.5, 1.5});
   sink.FinishDrawing();  // closes the open object
 
   const Drawing& d = sink.drawing();

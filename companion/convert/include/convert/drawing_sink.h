@@ -2,7 +2,8 @@
 // The engine's geometry straight into a Drawing: a sub-pixel GeometrySink
 // for runs whose result goes to a writer without a VAF file in between.
 // The objects of an outline-mode run are closed boundaries of ink and
-// marked filled.
+// marked filled. Pixel centres land at half-integers: pixel (i, j) covers
+// [i, i + 1] x [j, j + 1] of the drawing, as a page covers the image.
 
 #include "convert/drawing.h"
 #include "vectoriser/geometry_sink.h"
