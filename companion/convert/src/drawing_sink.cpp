@@ -2,13 +2,7 @@
 
 namespace pixtra::convert {
 
-namespace {
-// The engine puts pixel (i, j) at (i, j); the drawing's frame [0, width] x
-// [0, height] is the image's, so pixel (i, j) covers [i, i + 1] x [j, j + 1]
-// there, as the page writers and every renderer take it.
-constexpr double kPixelCentre = 0.5;
-Point ToPoint(vectoriser::FitPoint p) { return {p.x + kPixelCentre, p.y + kPixelCentre}; }
-}  // namespace
+Point DrawingSink::ToPoint(vectoriser::FitPoint p) const { return {p.x + shift_, p.y + shift_}; }
 
 void DrawingSink::StartDrawing(const vectoriser::DrawingFrame& frame) {
   drawing_ = Drawing{};
@@ -17,6 +11,11 @@ void DrawingSink::StartDrawing(const vectoriser::DrawingFrame& frame) {
   drawing_.width = frame.width;
   drawing_.height = frame.height;
   outlines_ = frame.outlines;
+  // The engine puts the centre of pixel (i, j) at (i, j). Outlines are the
+  // edges of areas: they go into the image's frame, where pixel (i, j) covers
+  // [i, i + 1] x [j, j + 1], as the page writers and every renderer take it.
+  // Centre lines keep the VAF file's places.
+  shift_ = frame.outlines ? 0.5 : 0.0;
   if (frame.xPixelsPerMetre > 0) drawing_.ppmX = frame.xPixelsPerMetre;
   if (frame.yPixelsPerMetre > 0) drawing_.ppmY = frame.yPixelsPerMetre;
 }

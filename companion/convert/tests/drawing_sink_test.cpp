@@ -13,7 +13,7 @@ namespace vx = pixtra::vectoriser;
 TEST(DrawingSink, TakesRecordsObjectsAndCountsAsTheVafReaderWould) {
   DrawingSink sink;
   sink.StartDrawing({40, 30, 0, 3937, true});
-  // Pixel centres come half a pixel in: (0, 0) is the centre of pixel (0, 0).
+  // Outlines come half a pixel in: (0, 0) is the centre of pixel (0, 0).
   sink.Line({0, -0.25}, {9.5, -0.25});
   sink.BeginObject();
   sink.Bezier({{9.5, -0.25}, {11.5, 0.5}, {13.5, 2.5}, {15, 5.5}});
@@ -40,6 +40,9 @@ TEST(DrawingSink, TakesRecordsObjectsAndCountsAsTheVafReaderWould) {
   sink.StartDrawing({5, 5, 100, 100, false});  // a new run starts empty
   EXPECT_TRUE(sink.drawing().segments.empty());
   EXPECT_EQ(sink.counters(), vx::RunCounters{});
+  sink.Line({1, 2}, {3, 4});  // centre lines stay where the VAF file has them
+  EXPECT_EQ(sink.drawing().segments[0], (Segment{LineSegment{{1, 2}, {3, 4}}}));
+  EXPECT_TRUE(sink.drawing().objects.empty() || !sink.drawing().objects[0].filled);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // The engine's geometry straight into a Drawing: a sub-pixel GeometrySink
 // for runs whose result goes to a writer without a VAF file in between.
 // The objects of an outline-mode run are closed boundaries of ink and
-// marked filled. Pixel centres land at half-integers: pixel (i, j) covers
-// [i, i + 1] x [j, j + 1] of the drawing, as a page covers the image.
+// marked filled and placed in the image's frame: pixel (i, j) covers
+// [i, i + 1] x [j, j + 1], as a page covers the image. Centre lines keep the
+// VAF file's places (pixel centres at whole numbers).
 
 #include "convert/drawing.h"
 #include "vectoriser/geometry_sink.h"
@@ -31,7 +32,10 @@ class DrawingSink : public vectoriser::GeometrySink {
  private:
   Drawing drawing_;
   vectoriser::RunCounters counters_;
+  Point ToPoint(vectoriser::FitPoint p) const;
+
   bool outlines_ = false;  // outline mode: every object is filled
+  double shift_ = 0;       // added to every coordinate
   bool inObject_ = false;
   size_t objectStart_ = 0;
 };
