@@ -81,11 +81,14 @@ int main(int argc, char** argv) {
   struct Sheet {
     const char* name;
     pixtra::sample::KnownDrawing drawing;
+    const char* options = "";  // of both runs
   };
   std::vector<Sheet> sheets;
   sheets.push_back({"clean, 1 px", pixtra::sample::CadSheet(1)});
   sheets.push_back({"clean, 3 px", pixtra::sample::CadSheet(3)});
   sheets.push_back({"scan-like, 3 px", pixtra::sample::ScanLike(pixtra::sample::CadSheet(3))});
+  sheets.push_back(
+      {"scan, preset 4", pixtra::sample::ScanLike(pixtra::sample::CadSheet(3)), "--preset 4"});
 
   std::printf("%-16s %-6s %8s %8s %9s %9s %9s  %s\n", "sheet", "mode", "circles", "arcs",
               "lines/ln", "gap px", "hausd px", "output");
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     const fs::path pbm = dir / ("sheet" + std::to_string(i) + ".pbm");
     if (!pixtra::sample::WritePbm(sheets[i].drawing.canvas, pbm).ok) return 1;
     pixtra::convert::Drawing raw, cleaned;
-    if (!Trace(bin, pbm, "", cleaned) || !Trace(bin, pbm, "--raw", raw)) return 1;
+    const std::string options = sheets[i].options;
+    if (!Trace(bin, pbm, options, cleaned) || !Trace(bin, pbm, options + " --raw", raw)) return 1;
     for (const pixtra::convert::Drawing* d : {&cleaned, &raw}) {
       CadQuality q = pixtra::testsupport::MeasureCad(*d, sheets[i].drawing.drawn);
       std::printf(

@@ -12,7 +12,6 @@
 #include <numeric>
 #include <optional>
 #include <ostream>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -337,6 +336,10 @@ std::optional<Point> Inward(const Path& p, int side) {
 double PathLength(const Path& p) {
   double length = 0;
   for (const Segment& s : p.segments) {
+    if (const auto* a = std::get_if<ArcSegment>(&s)) {
+      length += a->radius * ArcSweep(*a) * kDegree;
+      continue;
+    }
     Point last = StartOf(s);
     FlattenSegment(s, 0.25, [&](Point q) {
       length += Distance(last, q);
@@ -351,29 +354,47 @@ double PathLength(const Path& p) {
 class PointGrid {
  public:
   explicit PointGrid(double cell) : cell_(std::max(cell, 1e-3)) {}
-  void Add(Point p, size_t id) { cells_[Key(Cell(p.x), Cell(p.y))].push_back({p, id}); }
+  void Add(Point p, size_t id) {
+    entries_.push_back({Key(Cell(p.x), Cell(p.y)), p, id});
+    sorted_ = false;
+  }
+  // Calls visit(id) for every point within `radius` of p.
   template <class F>
   void Near(Point p, double radius, F&& visit) const {
+    if (!sorted_) {
+      // One sorted array instead of a table of small vectors: the grid is
+      // filled once and then only asked.
+      std::sort(entries_.begin(), entries_.end(),
+                [](const Entry& a, const Entry& b) { return a.key < b.key; });
+      sorted_ = true;
+    }
     int64_t x0 = Cell(p.x - radius), x1 = Cell(p.x + radius);
     int64_t y0 = Cell(p.y - radius), y1 = Cell(p.y + radius);
     for (int64_t x = x0; x <= x1; ++x) {
       for (int64_t y = y0; y <= y1; ++y) {
-        auto it = cells_.find(Key(x, y));
-        if (it == cells_.end()) continue;
-        for (const auto& [q, id] : it->second) {
-          if (Distance(p, q) <= radius) visit(id);
+        const uint64_t key = Key(x, y);
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, uint64_t k) { return e.key < k; });
+        for (; it != entries_.end() && it->key == key; ++it) {
+          if (Distance(p, it->point) <= radius) visit(it->id);
         }
       }
     }
   }
 
  private:
+  struct Entry {
+    uint64_t key;
+    Point point;
+    size_t id;
+  };
   int64_t Cell(double v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
   static uint64_t Key(int64_t x, int64_t y) {
     return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint64_t>(y & 0xFFFFFFFF);
   }
   double cell_;
-  std::unordered_map<uint64_t, std::vector<std::pair<Point, size_t>>> cells_;
+  mutable std::vector<Entry> entries_;
+  mutable bool sorted_ = true;
 };
 
 size_t Root(std::vector<size_t>& parent, size_t i) {
@@ -591,7 +612,9 @@ class SegmentIndex {
         const Segment& s = paths[i].segments[k];
         Point last = StartOf(s);
         grid_.Add(last, id);
-        FlattenSegment(s, 0.5, [&](Point q) {
+        // Coarse chords will do: an entered point is at most a cell from
+        // every point of the segment it stands for.
+        FlattenSegment(s, cell_ / 4, [&](Point q) {
           int steps = static_cast<int>(Distance(last, q) / cell_);
           for (int j = 1; j <= steps; ++j) {
             double u = double(j) / (steps + 1);

@@ -14,7 +14,11 @@ struct Path {
   std::vector<Segment> segments;  // each starts where the one before ends
 };
 
-inline double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// Plain sqrt: drawing coordinates are far from where hypot's care pays.
+inline double Distance(Point a, Point b) {
+  double dx = a.x - b.x, dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 // Degrees counterclockwise as seen (y grows downwards) of p around c.
 double AngleAround(Point c, Point p);
