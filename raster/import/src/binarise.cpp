@@ -253,4 +253,37 @@ bool RotateImage(RasterDesc& desc, double degrees) {
   return true;
 }
 
+bool RotateGrey(GreyImage& grey, double degrees, uint8_t outside) {
+  if (grey.pixels.size() < static_cast<size_t>(grey.width) * grey.height) return false;
+  GreyImage out;
+  out.width = grey.width;
+  out.height = grey.height;
+  try {
+    out.pixels.assign(grey.pixels.size(), outside);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const double a = degrees * std::numbers::pi / 180.0;
+  const double c = std::cos(a), s = std::sin(a);
+  const double cx = grey.width / 2.0, cy = grey.height / 2.0;
+  auto at = [&](int x, int y) -> double {
+    return x >= 0 && y >= 0 && x < grey.width && y < grey.height ? grey.At(x, y) : outside;
+  };
+  for (int v = 0; v < grey.height; ++v) {
+    uint8_t* row = out.Row(v);
+    const double dv = v + 0.5 - cy;
+    double sx = cx + (0.5 - cx) * c - dv * s - 0.5, sy = cy + (0.5 - cx) * s + dv * c - 0.5;
+    for (int u = 0; u < grey.width; ++u, sx += c, sy += s) {
+      const double fx = std::floor(sx), fy = std::floor(sy);
+      const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+      const double wx = sx - fx, wy = sy - fy;
+      const double top = at(x, y) * (1 - wx) + at(x + 1, y) * wx;
+      const double bottom = at(x, y + 1) * (1 - wx) + at(x + 1, y + 1) * wx;
+      row[u] = static_cast<uint8_t>(std::lround(top * (1 - wy) + bottom * wy));
+    }
+  }
+  grey = std::move(out);
+  return true;
+}
+
 }  // namespace pixtra::raster

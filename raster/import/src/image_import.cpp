@@ -108,71 +108,106 @@ bool Decode(ImageFormat format, std::span<const uint8_t> data, DecodeRun& run, D
   }
 }
 
-// Grey to black and white by the options; a picture of two levels keeps
-// them unless a fixed threshold was asked for.
-bool Binarise(DecodedImage& decoded, const ImportOptions& options, ImportReport& report,
-              std::string& message) {
-  const GreyImage& grey = decoded.grey;
-  const GreyHistogram histogram = HistogramOf(grey);
+// How a grey picture becomes black and white: one threshold for the page or
+// one per pixel.
+struct Thresholding {
+  bool adaptive = false;
+  int threshold = 128;  // grey below it is black
+  int radius = 0;       // adaptive: half the window
+};
+
+// The thresholding the options ask for; a picture of two levels keeps them
+// unless a fixed threshold was asked for.
+Thresholding ChooseThresholding(const DecodedImage& decoded, const ImportOptions& options,
+                                ImportReport& report) {
+  const GreyHistogram histogram = HistogramOf(decoded.grey);
   const int twoLevel = TwoLevelThreshold(histogram);
   report.thresholded = true;
-  bool ok;
+  Thresholding t;
   if (options.mode == ThresholdMode::kFixed) {
-    report.threshold = options.threshold;
-    ok = ThresholdGlobal(grey, options.threshold, decoded.desc);
+    t.threshold = options.threshold;
   } else if (twoLevel >= 0) {
     report.twoColour = true;
-    report.threshold = twoLevel;
-    ok = ThresholdGlobal(grey, twoLevel, decoded.desc);
+    t.threshold = twoLevel;
   } else if (options.mode == ThresholdMode::kAdaptive) {
     const int32_t ppm = decoded.xPpm.value_or(kDefaultPixelsPerMetre);
+    t.adaptive = true;
     // About a twelfth of an inch each way: wider than the strokes of a drawing.
-    const int radius = std::max(7, static_cast<int>(PpmToDpi(ppm) / 12));
-    ok = ThresholdAdaptive(grey, radius, decoded.desc);
+    t.radius = std::max(7, static_cast<int>(PpmToDpi(ppm) / 12));
   } else {
-    report.threshold = OtsuThreshold(histogram);
-    ok = ThresholdGlobal(grey, report.threshold, decoded.desc);
+    t.threshold = OtsuThreshold(histogram);
   }
-  if (!ok) {
-    message = "Nicht genügend Speicher zum Laden des Bildes";
-    return false;
-  }
-  decoded.grey = GreyImage{};
-  decoded.bilevel = true;
-  return true;
+  if (!t.adaptive) report.threshold = t.threshold;
+  return t;
+}
+
+bool Apply(const Thresholding& t, const GreyImage& grey, RasterDesc& desc) {
+  return t.adaptive ? ThresholdAdaptive(grey, t.radius, desc)
+                    : ThresholdGlobal(grey, t.threshold, desc);
+}
+
+// A picture of two levels turned: the levels between them that the turn
+// made split in the middle.
+int MiddleOfTwoLevels(const GreyImage& grey, int upper) {
+  const GreyHistogram h = HistogramOf(grey);
+  int lower = 0;
+  while (lower < upper && h[lower] == 0) ++lower;
+  return (lower + upper + 1) / 2;
 }
 
 // Everything after the reader: black and white, inversion, resolution,
-// straightening; then the image is replaced.
+// straightening; then the image is replaced. A grey picture is turned
+// before its final threshold, so the edges come from its grey levels.
 bool Finish(RasterState& state, RasterImage& image, DecodedImage& decoded,
             const ImportOptions& options, ImportReport& report) {
-  std::string message;
-  // Rows a cancel left unread are black, as the suite's readers leave them.
-  if (!decoded.bilevel) {
-    decoded.grey.pixels.resize(static_cast<size_t>(decoded.grey.width) * decoded.grey.height);
-  }
-  if (!decoded.bilevel && !Binarise(decoded, options, report, message)) {
-    state.lastRasterMessage = message;
-    return false;
-  }
+  constexpr const char* kNoMemory = "Nicht genügend Speicher zum Laden des Bildes";
+  const bool grey = !decoded.bilevel;
+  Thresholding thresholding;
   RasterDesc& desc = decoded.desc;
-  if (options.invert) {
-    for (uint8_t& b : desc.bits) b = static_cast<uint8_t>(~b);
+  if (grey) {
+    // Rows a cancel left unread are black, as the suite's readers leave them.
+    decoded.grey.pixels.resize(static_cast<size_t>(decoded.grey.width) * decoded.grey.height);
+    thresholding = ChooseThresholding(decoded, options, report);
+    if (!Apply(thresholding, decoded.grey, desc)) {
+      state.lastRasterMessage = kNoMemory;
+      return false;
+    }
   }
+  const auto invert = [&] {
+    if (options.invert) {
+      for (uint8_t& b : desc.bits) b = static_cast<uint8_t>(~b);
+    }
+  };
+  invert();
+  if (options.deskew) {
+    const double skew = FindSkewDegrees(desc);
+    report.skewDegrees = skew;
+    if (std::abs(skew) >= kSmallestSkew) {
+      bool ok;
+      if (grey) {
+        if (report.twoColour) {
+          thresholding.threshold = MiddleOfTwoLevels(decoded.grey, thresholding.threshold);
+        }
+        // Paper beyond the picture: white, or black for a drawing to invert.
+        ok = RotateGrey(decoded.grey, skew, options.invert ? 0 : 255) &&
+             Apply(thresholding, decoded.grey, desc);
+        invert();
+      } else {
+        ok = RotateImage(desc, skew);
+      }
+      if (!ok) {
+        state.lastRasterMessage = kNoMemory;
+        return false;
+      }
+    }
+  }
+  decoded.grey = GreyImage{};
   report.resolutionFromFile = decoded.xPpm.has_value();
   if (options.dpi) {
     desc.xResolution = desc.yResolution = import::PpmFromDpi(*options.dpi);
   } else {
     desc.xResolution = decoded.xPpm.value_or(kDefaultPixelsPerMetre);
     desc.yResolution = decoded.yPpm.value_or(kDefaultPixelsPerMetre);
-  }
-  if (options.deskew) {
-    const double skew = FindSkewDegrees(desc);
-    report.skewDegrees = skew;
-    if (std::abs(skew) >= kSmallestSkew && !RotateImage(desc, skew)) {
-      state.lastRasterMessage = "Nicht genügend Speicher zum Laden des Bildes";
-      return false;
-    }
   }
   CreateImageFromDesc(image, std::move(desc));
   return true;

@@ -115,6 +115,15 @@ TEST(DeskewTest, TurningBackGivesTheUprightDrawing) {
   }();
   EXPECT_LT(DifferentPixels(ImageOf(std::move(desc)), upright), ink / 4);
   EXPECT_EQ(FindSkewDegrees(DescWithBits(upright)), 0.0);
+
+  // A grey scan is turned before its threshold: its edges come from the grey.
+  GreyImage grey = GreyOf(Drawing(800, 560, 3, 2.0), 30, 230);
+  RasterDesc first;
+  ASSERT_TRUE(ThresholdGlobal(grey, 128, first));
+  ASSERT_TRUE(RotateGrey(grey, FindSkewDegrees(first)));
+  RasterDesc straight;
+  ASSERT_TRUE(ThresholdGlobal(grey, 128, straight));
+  EXPECT_LT(DifferentPixels(ImageOf(std::move(straight)), upright), ink / 4);
 }
 
 }  // namespace

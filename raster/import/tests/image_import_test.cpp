@@ -171,6 +171,13 @@ TEST_F(PeerFileTest, DeskewStraightensAScanTurnedByTwoDegrees) {
   ASSERT_TRUE(report.skewDegrees);
   EXPECT_NEAR(*report.skewDegrees, 2.0, 0.1);
   ASSERT_EQ(straight.Width(), 900);
+  // A white drawing on black, turned the same way, straightens the same: the
+  // paper the turn brings in at the corners is the picture's paper, black
+  // before the inversion, so nothing new becomes ink.
+  Shell(ImageMagick() + " turned.png -negate negative.png");
+  options.invert = true;
+  const RasterImage fromNegative = Import("negative.png", options);
+  EXPECT_LT(DifferentPixels(fromNegative, straight), 100);
 }
 
 // Our writers' files read by the peers: same pixels, same resolution.

@@ -52,4 +52,7 @@ double FindSkewDegrees(const RasterDesc& desc, double maxDegrees = 5.0);
 // undoing a clockwise skew of `degrees`. False when no memory.
 bool RotateImage(RasterDesc& desc, double degrees);
 
+// The same for a grey picture, bilinear, `outside` beyond the picture.
+bool RotateGrey(GreyImage& grey, double degrees, uint8_t outside = 255);
+
 }  // namespace pixtra::raster
