@@ -16,7 +16,16 @@ namespace {
 std::atomic<bool> gCancel{false};  // set from the signal handler only
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnSignal(int) { gCancel.store(true); }
+// The first signal stops the conversion at its next check; a second one,
+// should a library loop never get there, ends the program at once.
+extern "C" void OnSignal(int signal) {
+  if (gCancel.load()) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  gCancel.store(true);
+}
 
 constexpr int kExitUsage = 1;
 constexpr int kExitFailed = 2;

@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/interrupt.h"
 #include "platform/program_boundary.h"
 #include "platform/safe_file.h"
 #include "platform/work_directory.h"
+#include "raster/resolution.h"
 
 #include "vectoriser/engine_state.h"
 #include "vectoriser/terminal_front_end.h"
@@ -53,7 +56,10 @@ class WorkingCopy {
       return;
     }
     copy_ = work_.path() / "bitmap.bmp";
+    ReplaceImplausibleResolution();
   }
+  // Warnings about the bitmap (an implausible resolution replaced).
+  const std::vector<std::string>& warnings() const { return warnings_; }
   // Why the copy could not be made; empty when it was (or the bitmap is missing).
   const std::string& message() const { return message_; }
   // The file the engine works on: the copy, or the original when there is none to copy.
@@ -67,10 +73,35 @@ class WorkingCopy {
   }
 
  private:
+  // A resolution from a damaged or hostile header would make the drawing
+  // microscopic or kilometres wide; the copy gets 300 dpi instead.
+  void ReplaceImplausibleResolution() {
+    std::fstream f(copy_, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[46] = {};
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head) || head[0] != 'B' || head[1] != 'M') {
+      return;
+    }
+    for (int offset : {38, 42}) {
+      int32_t ppm =
+          static_cast<int32_t>(head[offset] | head[offset + 1] << 8 | head[offset + 2] << 16 |
+                               static_cast<uint32_t>(head[offset + 3]) << 24);
+      if (ppm == 0 || pixtra::raster::PlausibleResolution(ppm)) continue;
+      warnings_.push_back("unglaubwuerdige Aufloesung " + std::to_string(ppm) +
+                          " Pixel pro Meter, es gelten 300 dpi");
+      const uint32_t fixed = pixtra::raster::kDefaultPixelsPerMetre;
+      unsigned char bytes[4] = {
+          static_cast<unsigned char>(fixed), static_cast<unsigned char>(fixed >> 8),
+          static_cast<unsigned char>(fixed >> 16), static_cast<unsigned char>(fixed >> 24)};
+      f.seekp(offset);
+      f.write(reinterpret_cast<const char*>(bytes), 4);
+    }
+  }
+
   fs::path original_;
   pixtra::platform::WorkDirectory work_;
   fs::path copy_;
   std::string message_;
+  std::vector<std::string> warnings_;
 };
 
 // An options file that exists but is no readable file would silently mean
@@ -129,6 +160,9 @@ int Run(int argc, char** argv) {
     // Working on the caller's bitmap would mark it for the next run.
     std::fprintf(stderr, "trace: %s\n", bitmap.message().c_str());
     return kExitFatal;
+  }
+  for (const std::string& w : bitmap.warnings()) {
+    std::fprintf(stderr, "trace: Warnung: %s: %s\n", argv[1], w.c_str());
   }
   VectoriserPaths paths;
   paths.image = bitmap.path();

@@ -8,7 +8,16 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void OnInterruptSignal(int) { gInterrupted = 1; }
+// The first signal asks the work to stop; a second one, for work that does
+// not get round to asking, ends the program at once.
+extern "C" void OnInterruptSignal(int signal) {
+  if (gInterrupted) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  gInterrupted = 1;
+}
 
 void SetAction(void (*handler)(int)) {
   struct sigaction action {};

@@ -351,6 +351,7 @@ TEST(TraceProgram, MisleadingInputsGetTheirRealCause) {
   fs::create_directory(d / "dir.opt");
   fs::create_directory(d / "dir.vaf");
   WriteTraceBitmap(d / "zero.bmp", "");
+  WriteTraceBitmap(d / "odd.bmp", "------\n-****-\n------\n", 2147483647, 1);
   struct Case {
     std::string args;
     int status;
@@ -361,6 +362,7 @@ TEST(TraceProgram, MisleadingInputsGetTheirRealCause) {
       {"in.bmp out.vaf dir.opt", 2, "dir.opt: ist ein Verzeichnis"},
       {"in.bmp dir.vaf maybe.opt", 1, "ist ein Verzeichnis"},
       {"zero.bmp out.vaf maybe.opt", 1, "das Bild hat keine Pixel (0 x 0)"},
+      {"odd.bmp odd.vaf maybe.opt", 0, "unglaubwuerdige Aufloesung 2147483647 Pixel pro Meter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -374,6 +376,10 @@ TEST(TraceProgram, MisleadingInputsGetTheirRealCause) {
     EXPECT_EQ(r.err.find("disk full"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(fs::is_empty(d / "dir.vaf"));
+  const auto odd = ReadVafFile(d / "odd.vaf");
+  ASSERT_TRUE(odd.ok) << odd.message;
+  EXPECT_EQ(odd.document.resolution.xPixelsPerMetre, 11810) << "300 dpi instead";
+  EXPECT_EQ(odd.document.resolution.yPixelsPerMetre, 11810);
 }
 
 TEST(TraceProgram, HelpExplainsTheArguments) {

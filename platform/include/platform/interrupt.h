@@ -9,7 +9,8 @@ namespace pixtra::platform {
 
 inline constexpr int kExitInterrupted = 130;
 
-// Installs the handler for SIGINT and SIGTERM (no restart of interrupted calls).
+// Installs the handler for SIGINT and SIGTERM (no restart of interrupted
+// calls). A second signal ends the program at once, as without the handler.
 void CatchInterrupts();
 // Back to the default actions; the flag keeps its value.
 void ReleaseInterrupts();
