@@ -113,6 +113,18 @@ void BM_FindSkew(benchmark::State& st) {
 }
 BENCHMARK(BM_FindSkew)->Unit(benchmark::kMillisecond);
 
+// Straightening a grey scan: the turn of the whole page, bilinear.
+void BM_RotateGrey(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    GreyImage grey = GreyPage();
+    st.ResumeTiming();
+    RotateGrey(grey, 2.0);
+    benchmark::DoNotOptimize(grey.pixels.data());
+  }
+}
+BENCHMARK(BM_RotateGrey)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
