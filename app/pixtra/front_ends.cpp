@@ -8,8 +8,4 @@ void RasterTerminal::ShowMessage(const std::string& text, const std::string& cap
   raster::TerminalFrontEnd::ShowMessage(TrMessage(text), TrMessage(caption));
 }
 
-void EngineTerminal::ShowMessage(const std::string& text, const std::string& caption) {
-  vectoriser::TerminalFrontEnd::ShowMessage(TrMessage(text), TrMessage(caption));
-}
-
 }  // namespace pixtra::cli

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "raster/terminal_front_end.h"
-#include "vectoriser/terminal_front_end.h"
 
 namespace pixtra::cli {
 
@@ -12,13 +11,6 @@ namespace pixtra::cli {
 class RasterTerminal : public raster::TerminalFrontEnd {
  public:
   using raster::TerminalFrontEnd::TerminalFrontEnd;
-  void ShowMessage(const std::string& text, const std::string& caption) override;
-};
-
-// The engine's terminal front end with its messages looked up.
-class EngineTerminal : public vectoriser::TerminalFrontEnd {
- public:
-  using vectoriser::TerminalFrontEnd::TerminalFrontEnd;
   void ShowMessage(const std::string& text, const std::string& caption) override;
 };
 

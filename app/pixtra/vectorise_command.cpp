@@ -5,6 +5,7 @@
 // in memory: pre-treatment, engine, the converter's drawing, its writer.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@
 #include "platform/safe_file.h"
 #include "platform/work_directory.h"
 #include "preview.h"
+#include "progress.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
@@ -75,6 +77,7 @@ using pixtra::cli::kExitFailed;
 using pixtra::cli::kExitInterrupted;
 using pixtra::cli::kExitOk;
 using pixtra::cli::kExitUsage;
+using pixtra::cli::ProgressMode;
 
 constexpr const char* kWorkPrefix = "pixtra-vectorise";
 
@@ -163,6 +166,7 @@ struct Options {
   bool previewNodes = false;
   pixtra::cli::OutputOptions outputSettings;
   std::string report;  // JSON lines: "-" standard output, a file, or none
+  bool progress = false;
 };
 
 struct Job {
@@ -290,6 +294,9 @@ void AddOptions(CLI::App& app, Options& o) {
              Tr("bis zu N Eingaben gleichzeitig vektorisieren (Vorgabe 1)."))
       ->type_name("N");
   app.add_flag("-q,--quiet", o.quiet, Tr("kein Fortschritt, nur Fehler und die Ergebniszeilen."));
+  app.add_flag("--progress", o.progress,
+               Tr("Fortschritt auch, wenn die Standardfehlerausgabe kein Terminal ist (dann eine "
+                  "Zeile pro Schritt)."));
   app.add_option_function<std::string>(
          "--files-from", [&o](const std::string& list) { o.filesFrom = list; },
          Tr("die Eingaben aus dieser Liste, ein Pfad pro Zeile (- ist die Standardeingabe), nach "
@@ -531,54 +538,19 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
   return jobs;
 }
 
-// The raster front end of this command: the terminal progress line when
-// wanted, messages on stderr, and Ctrl-C as "Abbrechen".
-class RasterFrontEnd : public pixtra::cli::RasterTerminal {
- public:
-  RasterFrontEnd(pixtra::raster::RasterState& state, bool showProgress)
-      : RasterTerminal(state, false), state_(state), showProgress_(showProgress) {}
-  void PumpPendingMessages() override {
-    if (gInterrupted) state_.rasterCancelRequested = true;
-    if (showProgress_) TerminalFrontEnd::PumpPendingMessages();
-  }
-  void OpenInOutWait() override {
-    if (showProgress_) TerminalFrontEnd::OpenInOutWait();
-  }
-  void CloseInOutWait() override {
-    if (showProgress_) TerminalFrontEnd::CloseInOutWait();
-  }
-  void OpenPrepareWait() override {
-    if (showProgress_) TerminalFrontEnd::OpenPrepareWait();
-  }
-  void ClosePrepareWait() override {
-    if (showProgress_) TerminalFrontEnd::ClosePrepareWait();
-  }
-
- private:
-  pixtra::raster::RasterState& state_;
-  bool showProgress_;
-};
-
 // What the start sequence runs, bound to this command's image and work files.
 class CommandSteps : public pixtra::shell::VectoriseSteps {
  public:
-  CommandSteps(const std::string& label, pixtra::raster::RasterState& raster,
-               pixtra::raster::RasterImage& image, const pixtra::vectoriser::VectoriserPaths* paths,
-               const pixtra::VectorizeSettings& settings, bool live, bool quiet)
-      : label_(label),
-        raster_(raster),
+  CommandSteps(pixtra::raster::RasterState& raster, pixtra::raster::RasterImage& image,
+               const pixtra::vectoriser::VectoriserPaths* paths,
+               const pixtra::VectorizeSettings& settings, pixtra::cli::FileProgress& progress,
+               bool quiet)
+      : raster_(raster),
         image_(image),
         paths_(paths),
         settings_(settings),
-        quiet_(quiet) {
-    if (quiet) {
-      engineFront_ = std::make_unique<pixtra::vectoriser::SilentFrontEnd>();
-    } else {
-      auto front = std::make_unique<pixtra::cli::EngineTerminal>(stderr, live);
-      front->SetCancelSource(&gInterrupted);
-      engineFront_ = std::move(front);
-    }
-  }
+        progress_(progress),
+        engineFront_(progress, image.Height(), &gInterrupted, !quiet) {}
 
   // The options of an in-memory run.
   pixtra::vectoriser::VectoriserOptions& engineOptions() { return engine_.options; }
@@ -614,8 +586,8 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     Say(Tr(settings_.dtpVectorisation ? N_("Vektorisierung (DTP)") : N_("Vektorisierung (CAD)")));
     const pixtra::vectoriser::ShellValues shell = pixtra::shell::EngineValues(settings_, {});
     pixtra::vectoriser::RunOutcome o =
-        paths_ ? pixtra::vectoriser::RunVectoriser(engine_, *paths_, *engineFront_, shell)
-               : pixtra::vectoriser::TraceBitmap(engine_, bitmap_.path(), *engineFront_, shell,
+        paths_ ? pixtra::vectoriser::RunVectoriser(engine_, *paths_, engineFront_, shell)
+               : pixtra::vectoriser::TraceBitmap(engine_, bitmap_.path(), engineFront_, shell,
                                                  drawingSink_);
     const auto& c = paths_ ? engine_.vaf.counters() : drawingSink_.counters();
     counts = {c.lineCount, c.arcCount, c.bezierCount};
@@ -627,19 +599,16 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   }
   const std::string& engineMessage() const { return engineMessage_; }
 
-  void Say(const std::string& step) {
-    if (!quiet_) std::fprintf(stderr, "%s: %s\n", label_.c_str(), step.c_str());
-  }
+  void Say(const std::string& step) { progress_.Step(step); }
 
  private:
-  std::string label_;
   pixtra::raster::RasterState& raster_;
   pixtra::raster::RasterImage& image_;
   const pixtra::vectoriser::VectoriserPaths* paths_;  // null: in memory
   const pixtra::VectorizeSettings& settings_;
-  bool quiet_;
+  pixtra::cli::FileProgress& progress_;
   pixtra::vectoriser::EngineState engine_;
-  std::unique_ptr<pixtra::vectoriser::RunFrontEnd> engineFront_;
+  pixtra::cli::EngineProgress engineFront_;
   std::string engineMessage_;
   pixtra::platform::MemoryFile bitmap_;
   pixtra::convert::DrawingSink drawingSink_;
@@ -850,8 +819,9 @@ bool WritePreview(const pixtra::raster::RasterImage& scan,
 }
 
 // One input to one output; returns the exit status.
-int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunReport& report) {
+int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::RunReport& report) {
   const std::string label = job.input == "-" ? "stdin" : job.input.filename().string();
+  pixtra::cli::FileProgress progress(mode, label);
   const auto start = std::chrono::steady_clock::now();
   auto since = [&start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -859,6 +829,7 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
   auto fail = [&](const std::string& message) {
     report.message = message;
     report.seconds = since();
+    progress.Done();
     std::fprintf(stderr, "pixtra vectorise: %s: %s\n", job.input.c_str(), message.c_str());
     return gInterrupted ? kExitInterrupted : kExitFailed;
   };
@@ -914,9 +885,9 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
   }
 
   pixtra::raster::RasterState raster;
-  RasterFrontEnd rasterFront(raster, live);
+  pixtra::cli::RasterProgress rasterFront(raster, progress, &gInterrupted);
   pixtra::raster::RasterImage image;
-  if (!o.quiet) std::fprintf(stderr, "%s: %s\n", label.c_str(), Tr("Bilddaten laden"));
+  progress.Step(Tr("Bilddaten laden"));
   pixtra::raster::ImportOptions import = o.import;
   import.dpi = o.dpi;
   if (!pixtra::cli::LoadInputImage(raster, image, job.source.string(), import, label, o.quiet) ||
@@ -955,7 +926,7 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
   std::optional<pixtra::raster::RasterImage> scan;
   if (o.preview) scan = image;
   if (settings.dtpVectorisation) pixtra::raster::RemoveSpecks(image, o.speckSize);
-  CommandSteps steps(label, raster, image, paths ? &*paths : nullptr, settings, live, o.quiet);
+  CommandSteps steps(raster, image, paths ? &*paths : nullptr, settings, progress, o.quiet);
   // Outlines follow the ink as it is; the shell's closing and thickness check
   // (which deletes every one-pixel line) only when asked for.
   if (settings.dtpVectorisation && o.pre != Pre::Shell) steps.SkipRasterOperations();
@@ -1048,6 +1019,7 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
   report.beziers = counts.bezierCount;
   report.seconds = since();
   report.writeSeconds = report.seconds - report.loadSeconds - report.traceSeconds;
+  progress.Done();
   if (o.report != "-") {
     std::fprintf(job.output == "-" ? stderr : stdout, "%s -> %s\n",
                  pixtra::shell::FormatVectorisedStatus(label, image.Width(), image.Height(), counts,
@@ -1060,27 +1032,47 @@ int Vectorise(const Job& job, const Options& o, bool live, pixtra::cli::RunRepor
 }
 
 // One input to one output, with its report; returns the exit status.
-int VectoriseOne(const Job& job, const Options& o, bool live) {
+int VectoriseOne(const Job& job, const Options& o, ProgressMode mode) {
   pixtra::cli::RunReport report = ReportOf(job);
-  const int code = Vectorise(job, o, live, report);
+  const int code = Vectorise(job, o, mode, report);
   report.status = code == kExitOk ? "ok" : code == kExitInterrupted ? "interrupted" : "failed";
   Report(o, report);
   return code;
 }
 
 // Up to `jobs` inputs at once, each in a process of its own: the engine and
-// raster states stay private to one input.
+// raster states stay private to one input. On a terminal the workers' output
+// comes through a pipe, so that the board of running files stays in place.
 int RunParallel(const std::vector<Job>& list, const Options& o) {
+  const bool board = !o.quiet && ::isatty(STDERR_FILENO);
+  const ProgressMode workerMode = board                    ? ProgressMode::kRecords
+                                  : o.progress && !o.quiet ? ProgressMode::kLines
+                                                           : ProgressMode::kOff;
+  int pipeEnds[2] = {-1, -1};
+  if (board && ::pipe2(pipeEnds, O_CLOEXEC) != 0) pipeEnds[0] = pipeEnds[1] = -1;
+  std::optional<pixtra::cli::ProgressBoard> view;
+  if (pipeEnds[0] >= 0) view.emplace(list.size());
+  const bool stdoutThroughPipe = view && ::isatty(STDOUT_FILENO);
+
   int worst = kExitOk;
   size_t next = 0;
   int running = 0;
-  auto note = [&](int status) {
+  auto note = [&](pid_t pid, int status) {
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailed;
+    if (view) view->Finished(pid, code == kExitOk);
     if (code == kExitInterrupted || worst == kExitInterrupted) {
       worst = kExitInterrupted;
     } else if (code != kExitOk) {
       worst = kExitFailed;
     }
+  };
+  auto drain = [&](int timeoutMs) {
+    if (!view) return;
+    pollfd p{pipeEnds[0], POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return;
+    char buffer[4096];
+    const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+    if (n > 0) view->Take(buffer, static_cast<size_t>(n));
   };
   while (next < list.size() || running > 0) {
     while (running < o.jobs && next < list.size() && !gInterrupted) {
@@ -1091,7 +1083,11 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
         break;
       }
       if (pid == 0) {
-        int code = VectoriseOne(list[next], o, false);
+        if (view) {
+          ::dup2(pipeEnds[1], STDERR_FILENO);
+          if (stdoutThroughPipe) ::dup2(pipeEnds[1], STDOUT_FILENO);
+        }
+        int code = VectoriseOne(list[next], o, workerMode);
         std::fflush(nullptr);
         ::_exit(code);
       }
@@ -1101,18 +1097,33 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
     if (running == 0) {
       if (next >= list.size() || gInterrupted) break;
       // No process could be started: this one runs here.
-      int code = VectoriseOne(list[next++], o, false);
+      int code = VectoriseOne(list[next++], o, board ? ProgressMode::kLive : workerMode);
       if (code != kExitOk) worst = code == kExitInterrupted ? code : std::max(worst, kExitFailed);
       continue;
     }
     int status = 0;
-    pid_t done = ::waitpid(-1, &status, 0);
+    pid_t done = ::waitpid(-1, &status, view ? WNOHANG : 0);
+    if (done == 0) {
+      drain(100);
+      continue;
+    }
     if (done < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    drain(0);
     --running;
-    note(status);
+    note(done, status);
+  }
+  if (view) {
+    while (true) {
+      pollfd p{pipeEnds[0], POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      drain(0);
+    }
+    view->Close();
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
   }
   if (gInterrupted) worst = kExitInterrupted;
   return worst;
@@ -1140,11 +1151,14 @@ int Run(const CLI::App& app, const Options& o) {
   sigaction(SIGTERM, &interrupt, nullptr);
 
   if (o.jobs > 1 && jobs->size() > 1) return RunParallel(*jobs, o);
-  const bool live = !o.quiet && ::isatty(STDERR_FILENO);
+  const ProgressMode mode = o.quiet                   ? ProgressMode::kOff
+                            : ::isatty(STDERR_FILENO) ? ProgressMode::kLive
+                            : o.progress              ? ProgressMode::kLines
+                                                      : ProgressMode::kOff;
   int worst = kExitOk;
   for (const Job& job : *jobs) {
     if (gInterrupted) return kExitInterrupted;
-    int code = VectoriseOne(job, o, live);
+    int code = VectoriseOne(job, o, mode);
     if (code == kExitInterrupted) return code;
     if (code != kExitOk) worst = kExitFailed;
   }

@@ -524,6 +524,40 @@ print('ok')
   EXPECT_EQ(ReadText(dir_ / "out" / "b.svg"), "done before");
 }
 
+TEST_F(Vectorise, ProgressOnATerminalInPlaceElsewhereOnlyWhenAsked) {
+  fs::copy_file(drawing_, dir_ / "b.pbm");
+  fs::create_directories(dir_ / "tmp");
+  const std::string pixtra =
+      "LANG=C TMPDIR=" + (dir_ / "tmp").string() + " " + (kBin / "pixtra").string() + " vectorise ";
+  // `script` gives the command a terminal; its output is what the terminal got.
+  auto onTerminal = [&](const std::string& args) {
+    return "script -qec \"" + pixtra + args + "\" /dev/null";
+  };
+  struct Row {
+    std::string line;
+    std::vector<std::string> present, absent;
+  };
+  const Row rows[] = {
+      {pixtra + "drawing.pbm a.svg 2>err; cat err", {" -> "}, {"Bilddaten laden", "Zeile"}},
+      {pixtra + "--progress drawing.pbm a.svg 2>err; cat err",
+       {"drawing.pbm: Bilddaten laden\n", "drawing.pbm: Vektorisierung (CAD)\n"},
+       {"\r", "Zeile"}},
+      {onTerminal("drawing.pbm a.svg"), {"\r\033[Kdrawing.pbm: Vektorisierung (CAD)"}, {"Zeile"}},
+      {onTerminal("-j 2 --format svg drawing.pbm b.pbm out"),
+       {"2 von 2 Dateien fertig", "b.pbm: ", "drawing.pbm: ", "\033[J"},
+       {"kPels"}},
+      {onTerminal("-q drawing.pbm a.svg"), {" -> "}, {"Bilddaten laden"}},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    ASSERT_EQ(Shell(dir_, r.line, out), 0) << r.line << "\n" << out;
+    for (const std::string& t : r.present)
+      EXPECT_NE(out.find(t), std::string::npos) << r.line << ": " << t << "\n" << out;
+    for (const std::string& t : r.absent)
+      EXPECT_EQ(out.find(t), std::string::npos) << r.line << ": " << t << "\n" << out;
+  }
+}
+
 TEST_F(Vectorise, TextsFollowTheLocale) {
   const std::string vaf = (dir_ / "t.vaf").string();
   ASSERT_EQ(Vec({"-q", drawing_.string(), vaf}), 0) << output_;
