@@ -419,7 +419,9 @@ void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptio
   CubicFitter fitter(buffer, options, table);
   fitter.FitCubic(0, n - 1, t1, t2);
   TurnJoints(table);
-  if (options.packSegments) MergeStraight(table, options.lineCondition);
+  if (options.packSegments)
+    MergeStraight(table,
+                  options.mergeCondition > 0 ? options.mergeCondition : options.lineCondition);
 }
 
 }  // namespace pixtra::vectoriser

@@ -10,7 +10,7 @@ OutlineFitWork::OutlineFitWork(TraceRun& run) {
 }
 
 void FitAndOutputPrecisePiece(TraceRun& run, OutlineFitWork& work) {
-  for (double w : kOutlineSmoothingWeights) SmoothPointBuffer(work.buffer, w);
+  for (double w : kOutlineSmoothingWeights) SmoothPointBuffer(work.buffer, w * work.smoothing);
   FitBezierPathPrecise(work.buffer, work.options, work.precise);
   for (int i = 0; i < work.precise.count; ++i) {
     const RealBezier& s = work.precise.segments[i];

@@ -23,6 +23,7 @@ struct OutlineFitWork {
   BezierSegmentTable table;
   RealSegmentTable precise;
   BezierFitOptions options;
+  double smoothing = 1;  // share of the smoothing weights in the sub-pixel fit
 };
 
 // Smooths a piece of contour points (its ends stay put), fits it with the

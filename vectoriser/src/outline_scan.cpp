@@ -13,9 +13,14 @@ namespace pixtra::vectoriser {
 
 namespace {
 
-// Shares of the fitting tolerances that apply on the ink's edge.
-constexpr double kInkEdgeLineShare = 0.25;
-constexpr double kInkEdgeToleranceShare = 0.25;
+// On the ink's edge the fit works to a fraction of a pixel: the smoothing,
+// the straightness and fitting tolerances and the merge pass's distance as
+// shares of the whole-pixel values (measured against potrace on glyphs,
+// circuit drawings and filled shapes: bench/outlines_vs_potrace.py).
+constexpr double kInkEdgeSmoothingShare = 0.4;
+constexpr double kInkEdgeLineShare = 0.3;
+constexpr double kInkEdgeToleranceShare = 0.4;
+constexpr double kInkEdgeMergeShare = 0.45;
 
 // Sinks of the tracer: pieces go to the fitter, the rest to the pen. For a
 // sink that wants outlines on the ink's edge the pieces of an outline are
@@ -29,8 +34,10 @@ class OutlineRunSink {
       // The tolerances count whole pixels; on the ink's edge a stroke of two
       // or three pixels would pass a straightness test of two pixels as a
       // line of no width at all.
+      work_.options.mergeCondition = work_.options.lineCondition * kInkEdgeMergeShare;
       work_.options.lineCondition *= kInkEdgeLineShare;
       work_.options.tolerance *= kInkEdgeToleranceShare;
+      work_.smoothing = kInkEdgeSmoothingShare;
       work_.options.realStraightness = true;
     }
   }

@@ -67,6 +67,8 @@ struct BezierFitOptions {
   // FitBezierPathPrecise: whether a run is straight is decided on the real
   // points instead of on the points truncated to whole pixels.
   bool realStraightness = false;
+  // FitBezierPathPrecise: the merge pass's distance, when not lineCondition (0).
+  double mergeCondition = 0;
   // Called once per fitting level to keep the caller's window alive; may be empty.
   std::function<void()> pumpMessages;
 };
