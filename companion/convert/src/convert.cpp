@@ -133,8 +133,10 @@ Status RunConversion(const ConvertJob& job) {
   }
   bytes.value() = {};
   if (job.cancel && job.cancel->load()) return Status::Fail("Abgebrochen");
+  // A VAF file's resolution comes from a scan's header; the other formats'
+  // scale follows from their units, which may well be far from any scan's.
   for (int32_t* ppm : {&drawing.value().ppmX, &drawing.value().ppmY}) {
-    if (raster::PlausibleResolution(*ppm)) continue;
+    if (job.code.source != 'V' || raster::PlausibleResolution(*ppm)) continue;
     if (job.warnings) {
       job.warnings->push_back("unglaubwuerdige Aufloesung " + std::to_string(*ppm) +
                               " Pixel pro Meter in " + job.source.string() + ", es gelten 300 dpi");

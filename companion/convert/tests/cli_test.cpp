@@ -240,6 +240,26 @@ TEST(ConvertCommand, ImplausibleResolutionsGiveAWarningAnd300Dpi) {
     }
     EXPECT_EQ(ReadText(dir / "odd.dxf"), ReadText(dir / "at300.dxf"));
   }
+  // Other sources take their scale from their units, which may be far from
+  // any scan's resolution (a placeable metafile of one unit per inch gives 39
+  // units per metre): no warning, no change.
+  TempDir dir;
+  auto le16 = [](std::vector<uint8_t>& b, int v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  std::vector<uint8_t> wmf;
+  for (int v : {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 1, 0, 0}) le16(wmf, v);
+  uint16_t check = 0;
+  for (size_t i = 0; i < wmf.size(); i += 2) check ^= uint16_t(wmf[i] | wmf[i + 1] << 8);
+  le16(wmf, check);
+  for (int v : {1, 9, 0x0300, 17, 0, 0, 7, 0, 0}) le16(wmf, v);  // 9 + 5 + 3 words
+  for (int v : {7, 0, 0x0418, 90, 90, 10, 10}) le16(wmf, v);     // ELLIPSE
+  for (int v : {3, 0, 0}) le16(wmf, v);                          // end
+  WriteBytes(dir / "inch.wmf", wmf);
+  Outcome o = Convert({"WV", (dir / "inch.wmf").string(), (dir / "out.vaf").string()}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.find("unglaubwuerdige"), std::string::npos) << o.err;
 }
 
 TEST(ConvertCommand, TargetInAMissingDirectory) {
