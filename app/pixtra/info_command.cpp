@@ -19,7 +19,7 @@ using namespace pixtra::raster;
 
 int Run(const std::string& file, const ImportOptions& options) {
   RasterState state;
-  pixtra::cli::RasterTerminal frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state, file);
   RasterImage image;
   ImportReport report;
   if (!pixtra::cli::LoadInputImage(state, image, file, options, file, false, &report)) return 1;

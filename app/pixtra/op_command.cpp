@@ -70,7 +70,7 @@ int Run(const std::string& name, const std::string& in, const std::string& out,
     return 2;
   }
   RasterState state;
-  pixtra::cli::RasterTerminal frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state, in);
   RasterImage image;
   if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
   if (state.rasterCancelRequested) return Cancelled(out);

@@ -21,7 +21,7 @@ struct Arguments {
 
 int Run(const Arguments& a) {
   pixtra::raster::RasterState state;
-  pixtra::cli::RasterTerminal frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state, a.scan);
   pixtra::raster::RasterImage image;
   if (!pixtra::raster::LoadImageFileByContent(state, image, a.scan)) return 1;
   pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(a.vectors);

@@ -29,6 +29,8 @@ FileProgress::FileProgress(ProgressMode mode, std::string name)
 FileProgress::~FileProgress() { Done(); }
 
 void FileProgress::Step(const std::string& step) {
+  // The library opens its own wait for a step the command named already.
+  if (Clean(step) == step_) return;
   step_ = Clean(step);
   detail_.clear();
   fraction_ = 0;

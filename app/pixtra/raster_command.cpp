@@ -22,7 +22,7 @@ using namespace pixtra::raster;
 int Run(const std::string& in, const std::string& out, const ImportOptions& options,
         SaveFormat format) {
   RasterState state;
-  pixtra::cli::RasterTerminal frontEnd(state);
+  pixtra::cli::RasterTerminal frontEnd(state, in);
   RasterImage image;
   if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
   if (state.rasterCancelRequested) {
