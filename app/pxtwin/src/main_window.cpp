@@ -4,12 +4,17 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "app/engine_values.h"
 #include "app/pxtwin_commands.h"
+#include "app/vectorise_start.h"
 #include "artwork.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/menu.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
+#include "raster/vectoriser_bitmap.h"
+#include "vectoriser/engine_state.h"
+#include "vectoriser/vectoriser_run.h"
 
 namespace pixtra::pxtwin {
 namespace {
@@ -142,7 +147,7 @@ void ChoiceDialog::OnCommand(int id, int notifyCode) {
 }
 
 MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources)
-    : state_(state), resources_(resources) {
+    : state_(state), resources_(resources), runFront_(resources, this) {
   setWindowTitle(Qs(std::string(shell::kAppName)));
   setWindowIcon(ProgramIcon());
   resize(640, 380);
@@ -180,7 +185,7 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
   commands_.On(kCmdAbout, [this] { About(); });
   commands_.On(kCmdEnd, [this] { End(); });
   for (int id : {kCmdCopy, kCmdCut, kCmdCrop, kCmdInvert, kCmdPixelEditor, kCmdRasterInfo,
-                 kCmdDisplayOptions, kCmdVectorise}) {
+                 kCmdDisplayOptions}) {
     commands_.On(id, [this] {
       if (RasterDataCheck()) NotYetAvailable();
     });
@@ -195,6 +200,7 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
     commands_.On(id, [this, op] { RasterOperation(op); });
   }
   commands_.On(kCmdFilter, [this] { FilterChoice(); });
+  commands_.On(kCmdVectorise, [this] { Vectorise(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -364,6 +370,72 @@ void MainWindow::FilterChoice() {
   int result = choice.Execute();
   if (result < 100 || result > 103) return;
   RasterOperation(result - 99);
+}
+
+namespace {
+
+// The start sequence's steps on the program's image and work files.
+class WindowSteps : public shell::VectoriseSteps {
+ public:
+  WindowSteps(PxtwinState& state, RasterView* view, vectoriser::RunFrontEnd& front)
+      : state_(state), view_(view), front_(front) {}
+  bool RasterOperation(int op) override {
+    bool ok = raster::RunRasterOperationWithWait(op, state_.image, state_.raster);
+    if (view_) view_->InvalidateAll();
+    return ok;
+  }
+  bool WriteVectoriserBitmap() override {
+    return raster::WriteVectoriserBitmap(state_.raster, state_.image, state_.config.bitmapWorkFile);
+  }
+  bool RunVectoriser(shell::VectoriseCounts& counts) override {
+    vectoriser::VectoriserPaths paths{state_.config.bitmapWorkFile, state_.config.vectorWorkFile,
+                                      state_.config.optionsWorkFile, state_.config.logWorkFile};
+    vectoriser::EngineState engine;
+    vectoriser::RunOutcome o =
+        vectoriser::RunVectoriser(engine, paths, front_, shell::EngineValues(state_.vectorize, {}));
+    const auto& c = engine.vaf.counters();
+    counts = {c.lineCount, c.arcCount, c.bezierCount};
+    return !o.fatal && !o.vafWriteFailed && !o.cancelled;
+  }
+
+ private:
+  PxtwinState& state_;
+  RasterView* view_;
+  vectoriser::RunFrontEnd& front_;
+};
+
+}  // namespace
+
+void MainWindow::Vectorise() {
+  VectorizeSettings& s = state_.vectorize;
+  const int16_t preset = s.preset, preTreatment = s.preTreatment, primitives = s.primitives;
+  if (!RasterDataCheck()) return;
+  auto dialog = resources_.LoadDialog("CT_VEKTOR");
+  if (!dialog) return;
+  int result;
+  {
+    VectorizeDialog choice(*dialog, this, s, state_.config.optionsWorkFile, resources_,
+                           [this](int id, QSize size) { return LoadBitmap(id, size); });
+    result = choice.Execute();
+  }
+  if (result == 2) {
+    s.preset = preset;
+    s.preTreatment = preTreatment;
+    s.primitives = primitives;
+    return;
+  }
+  if (result != 1) return;
+  WindowSteps steps(state_, view_, runFront_);
+  shell::VectoriseOutcome outcome = shell::RunStartSequence(s, steps);
+  if (!outcome.bitmapWritten) return;
+  state_.image.vectorFile = state_.config.vectorWorkFile;
+  if (view_) view_->InvalidateAll();
+  SetStatusText(shell::FormatVectorisedStatus(state_.config.currentFileName, state_.image.Width(),
+                                              state_.image.Height(), outcome.counts));
+  // The new vectors are drawn once even when the overlay is drawn on request only.
+  if (state_.display.displayMode == 0) state_.display.displayMode = 1;
+  if (view_) view_->SetDisplay(state_.display);
+  if (state_.display.displayMode == 1) state_.display.displayMode = 0;
 }
 
 void MainWindow::Zoom() {

@@ -13,6 +13,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/resources.h"
 #include "raster_view.h"
+#include "vectorise_dialogs.h"
 
 namespace pixtra::pxtwin {
 
@@ -95,6 +96,8 @@ class MainWindow : public QMainWindow {
   // status line, keeping the scroll position when asked.
   void RebuildView(bool keepScroll);
   void SetStatusText(const std::string& text);
+  // The engine's front end of command 701 (its VECTORWAIT window).
+  QtRunFrontEnd& RunFrontEnd() { return runFront_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -116,6 +119,7 @@ class MainWindow : public QMainWindow {
   void SaveRaster();
   void RasterOperation(int op);
   void FilterChoice();
+  void Vectorise();
   void Zoom();
   void About();
   void End();
@@ -131,6 +135,7 @@ class MainWindow : public QMainWindow {
   int16_t zoomCode_ = shell::kZoomFill;
   QCursor cross_, pen_;
   std::vector<QCursor> busy_;
+  QtRunFrontEnd runFront_;
 };
 
 }  // namespace pixtra::pxtwin

@@ -127,6 +127,9 @@ std::unique_ptr<Pxtwin> Pxtwin::Start(const PxtwinStart& start, std::string* fai
   app->frontEnd_ = std::make_unique<QtFrontEnd>(app->state_->raster, *app->resources_);
   app->window_ = std::make_unique<MainWindow>(*app->state_, *app->resources_);
   app->frontEnd_->SetMainWindow(app->window_.get());
+  app->frontEnd_->bitmaps = [w = app->window_.get()](int id, QSize size) {
+    return w->LoadBitmap(id, size);
+  };
   app->window_->ShowAtStart();
   win::PostCommand(app->window_.get(), shell::kCmdAbout);
   return app;

@@ -29,6 +29,8 @@ class RasterView : public QAbstractScrollArea {
   void ScrollTo(QPoint position);
   shell::ScrollRange Range() const;
   const DisplaySettings& Display() const { return display_; }
+  // New settings for the next paint, without making the view again.
+  void SetDisplay(const DisplaySettings& display) { display_ = display; }
   shell::ViewMapping Mapping() const;
 
   // Invalidate with erasing: the part is drawn again from the image.

@@ -4,6 +4,7 @@
 
 #include "platform/win/messages.h"
 #include "raster/raster_wait.h"
+#include "vectorise_dialogs.h"
 
 namespace pixtra::pxtwin {
 
@@ -85,6 +86,17 @@ void QtFrontEnd::OpenInOutWait() {
 }
 
 void QtFrontEnd::CloseInOutWait() { inOut_.reset(); }
+
+void QtFrontEnd::OpenPrepareWait() {
+  auto dialog = resources_.LoadDialog("VORBEREITEN");
+  if (!dialog) return;
+  prepareWait_ = std::make_unique<PrepareWaitDialog>(*dialog, mainWindow_, bitmaps);
+  prepareWait_->show();
+}
+
+void QtFrontEnd::ClosePrepareWait() { prepareWait_.reset(); }
+
+QWidget* QtFrontEnd::PrepareWaitWindow() const { return prepareWait_.get(); }
 
 void QtFrontEnd::OpenRasterWait(raster::RasterOpState& run) {
   auto dialog = resources_.LoadDialog("RASTERWAIT");

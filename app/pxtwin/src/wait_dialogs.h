@@ -58,11 +58,16 @@ class QtFrontEnd : public raster::RasterFrontEnd {
   void PumpPendingMessages() override;
   void OpenInOutWait() override;
   void CloseInOutWait() override;
+  void OpenPrepareWait() override;
+  void ClosePrepareWait() override;
   void OpenRasterWait(raster::RasterOpState& run) override;
   void CloseRasterWait() override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
 
   WaitDialog* OpenWaitDialog() const;
+  QWidget* PrepareWaitWindow() const;
+  // Draws the pictures of the wait dialogs.
+  win::BitmapLoader bitmaps;
   // Called after every pump (the screenshot command takes its picture of
   // the wait dialog from there).
   std::function<void()> afterPump;
@@ -73,6 +78,7 @@ class QtFrontEnd : public raster::RasterFrontEnd {
   QWidget* mainWindow_ = nullptr;
   std::unique_ptr<InOutWaitDialog> inOut_;
   std::unique_ptr<RasterWaitDialog> rasterWait_;
+  std::unique_ptr<QWidget> prepareWait_;
 };
 
 }  // namespace pixtra::pxtwin

@@ -174,8 +174,20 @@ bool ResourceDialog::IsChecked(int id) const {
 
 int ResourceDialog::Execute() {
   if (auto answer = TakeAnswer("Dialog " + name_, windowTitle().toStdString())) {
+    ended_ = false;
+    for (const Answer::Step& step : answer->steps) {
+      if (step.text) {
+        SetItemText(step.id, *step.text);
+      } else if (auto* button = qobject_cast<QAbstractButton*>(Item(step.id))) {
+        button->click();
+      } else {
+        OnCommand(step.id, 0);
+      }
+      if (ended_) return result();
+    }
     return answer->result;
   }
+  ended_ = false;
   return exec();
 }
 
@@ -184,6 +196,32 @@ void ResourceDialog::OnCommand(int id, int notifyCode) {
 }
 
 void ResourceDialog::reject() { OnCommand(IDCANCEL, 0); }
+
+void ResourceDialog::done(int result) {
+  ended_ = true;
+  QDialog::done(result);
+}
+
+void ResourceDialog::CheckRadioButton(int first, int last, int id) {
+  for (int i = first; i <= last; ++i) {
+    if (auto* radio = qobject_cast<QAbstractButton*>(Item(i))) {
+      radio->setAutoExclusive(false);
+      radio->setChecked(i == id);
+    }
+  }
+}
+
+void ResourceDialog::EnableItems(int first, int last, bool enable) {
+  for (int i = first; i <= last; ++i) {
+    if (QWidget* w = Item(i)) w->setEnabled(enable);
+  }
+}
+
+void ResourceDialog::ShowItems(int first, int last, bool show) {
+  for (int i = first; i <= last; ++i) {
+    if (QWidget* w = Item(i)) w->setVisible(show);
+  }
+}
 
 void ResourceDialog::keyPressEvent(QKeyEvent* event) {
   // Enter presses no button of its own: only a default button reacts.

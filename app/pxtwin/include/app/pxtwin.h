@@ -9,6 +9,7 @@
 
 #include "app/display_settings.h"
 #include "app/pxtwin_config.h"
+#include "app/vectorize_settings.h"
 #include "raster/raster_image.h"
 #include "raster/raster_state.h"
 
@@ -42,6 +43,7 @@ struct PxtwinState {
   raster::RasterImage image;
   raster::RasterState raster;
   DisplaySettings display;
+  VectorizeSettings vectorize;
 };
 
 class Pxtwin {

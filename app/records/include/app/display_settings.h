@@ -12,8 +12,8 @@ struct DisplaySettings {
   bool linesShown = true;
   bool beziersShown = true;
   bool arcsShown = true;
-  // 0: vectors at every paint; 1: once, at the next paint only.
-  int16_t displayMode = 0;
+  // 0 on request and not requested; 1 once, at the next paint; 2 at every paint.
+  int16_t displayMode = 2;
   friend bool operator==(const DisplaySettings&, const DisplaySettings&) = default;
 };
 

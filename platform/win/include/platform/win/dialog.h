@@ -46,6 +46,12 @@ class ResourceDialog : public QDialog {
   std::string ItemText(int id) const;
   void SetChecked(int id, bool checked);
   bool IsChecked(int id) const;
+  // Checks `id` and unchecks the other radio buttons first..last, which
+  // then form a group of their own (a dialog's radios are not one group).
+  void CheckRadioButton(int first, int last, int id);
+  // Enables (or disables) and shows (or hides) the controls first..last.
+  void EnableItems(int first, int last, bool enable);
+  void ShowItems(int first, int last, bool show);
 
   // Runs the dialog modally and returns its result; with the answer script
   // on, returns the next answer for "Dialog NAME" without showing anything.
@@ -56,6 +62,7 @@ class ResourceDialog : public QDialog {
 
  protected:
   void reject() override;  // the dialog's cancel (Esc, the close box): IDCANCEL
+  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -63,6 +70,7 @@ class ResourceDialog : public QDialog {
 
   std::string name_;
   std::map<int, QWidget*> items_;
+  bool ended_ = false;
 };
 
 }  // namespace pixtra::win

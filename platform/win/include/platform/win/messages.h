@@ -94,6 +94,15 @@ struct Answer {
   std::string what;
   int result = IDOK;
   std::string path;  // the chosen file of a file dialog
+  // For a resource dialog: what the user does before the dialog ends, in
+  // order. A step with text types it into the control; one without clicks
+  // it. The dialog is made and set up as when shown; when a step ends it,
+  // its own result is returned, else `result`.
+  struct Step {
+    int id = 0;
+    std::optional<std::string> text;
+  };
+  std::vector<Step> steps = {};
 };
 
 // One modal call made while the script was on, in order.
