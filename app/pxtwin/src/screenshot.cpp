@@ -11,6 +11,7 @@
 #include "app/pxtwin_commands.h"
 #include "app/sample_drawings.h"
 #include "main_window.h"
+#include "vectorise_dialogs.h"
 #include "wait_dialogs.h"
 
 namespace pixtra::pxtwin {
@@ -91,6 +92,22 @@ int RenderScreenshots(const std::string& dir, const std::string& image) {
                    [&w](int id, QSize size) { return w.LoadBitmap(id, size); });
     d.show();
     ok &= Save(d, fs::path(dir) / file);
+  }
+  // The vectorisation dialog in both layouts, and its options dialog.
+  if (auto dialog = app->Resources().LoadDialog("CT_VEKTOR")) {
+    VectorizeSettings settings;
+    VectorizeDialog d(*dialog, &w, settings, app->State().config.optionsWorkFile,
+                      app->Resources(), [&w](int id, QSize size) { return w.LoadBitmap(id, size); });
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-vektor-cad.png");
+    d.OnCommand(121, 0);
+    ok &= Save(d, fs::path(dir) / "pxtwin-vektor-dtp.png");
+  }
+  if (auto dialog = app->Resources().LoadDialog("CT_OPTVEKTOR")) {
+    VectorizeSettings settings;
+    VectorOptionsDialog d(*dialog, &w, settings, app->State().config.optionsWorkFile);
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-optvektor.png");
   }
   app->Finish();
   fs::remove_all(temp, ec);

@@ -73,7 +73,7 @@ void VectorizeDialog::PutDtpValues() {
 }
 
 void VectorizeDialog::CadLayout() {
-  for (auto [first, last] : {std::pair{100, 102}, {105, 106}, {110, 116}, {200, 203}, {610, 612}}) {
+  for (auto [first, last] : {std::pair{100, 102}, {105, 106}, {110, 116}, {200, 204}, {610, 612}}) {
     EnableItems(first, last, true);
     ShowItems(first, last, true);
   }
@@ -83,7 +83,7 @@ void VectorizeDialog::CadLayout() {
 }
 
 void VectorizeDialog::DtpLayout() {
-  for (auto [first, last] : {std::pair{100, 102}, {105, 106}, {110, 116}, {200, 203}, {610, 612}}) {
+  for (auto [first, last] : {std::pair{100, 102}, {105, 106}, {110, 116}, {200, 204}, {610, 612}}) {
     EnableItems(first, last, false);
     ShowItems(first, last, false);
   }
