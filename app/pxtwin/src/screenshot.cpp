@@ -96,8 +96,8 @@ int RenderScreenshots(const std::string& dir, const std::string& image) {
   // The vectorisation dialog in both layouts, and its options dialog.
   if (auto dialog = app->Resources().LoadDialog("CT_VEKTOR")) {
     VectorizeSettings settings;
-    VectorizeDialog d(*dialog, &w, settings, app->State().config.optionsWorkFile,
-                      app->Resources(), [&w](int id, QSize size) { return w.LoadBitmap(id, size); });
+    VectorizeDialog d(*dialog, &w, settings, app->State().config.optionsWorkFile, app->Resources(),
+                      [&w](int id, QSize size) { return w.LoadBitmap(id, size); });
     d.show();
     ok &= Save(d, fs::path(dir) / "pxtwin-vektor-cad.png");
     d.OnCommand(121, 0);

@@ -178,21 +178,6 @@ void VectorOptionsDialog::OnCommand(int id, int notifyCode) {
   }
 }
 
-TimedWaitDialog::TimedWaitDialog(const std::string& name, const win::DialogTemplate& dialog,
-                                 QWidget* parent, int periodMs, const win::BitmapLoader& bitmaps)
-    : win::ResourceDialog(name, dialog, parent, bitmaps) {
-  setModal(false);
-  win::SetCurrentWaitWindow(this);
-  timer_.setInterval(periodMs);
-  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-  timer_.start();
-}
-
-TimedWaitDialog::~TimedWaitDialog() {
-  timer_.stop();
-  if (win::CurrentWaitWindow() == this) win::SetCurrentWaitWindow(nullptr);
-}
-
 PrepareWaitDialog::PrepareWaitDialog(const win::DialogTemplate& dialog, QWidget* parent,
                                      const win::BitmapLoader& bitmaps)
     : TimedWaitDialog("VORBEREITEN", dialog, parent, 500, bitmaps) {}

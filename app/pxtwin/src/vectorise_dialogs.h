@@ -4,7 +4,6 @@
 // input bitmap is written, VECTORWAIT while the engine runs) and the
 // engine's front end that opens VECTORWAIT.
 
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/resources.h"
 #include "vectoriser/run_front_end.h"
+#include "wait_dialogs.h"
 
 namespace pixtra::pxtwin {
 
@@ -50,19 +50,6 @@ class VectorOptionsDialog : public win::ResourceDialog {
 // Writes the options file; a failure is shown as "Write - Error".
 void WriteOptionsWithMessage(const VectorizeSettings& settings, const std::string& path,
                              QWidget* owner);
-
-// A modeless wait dialog: current wait window while it lives, with a timer.
-class TimedWaitDialog : public win::ResourceDialog {
- public:
-  TimedWaitDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
-                  int periodMs, const win::BitmapLoader& bitmaps = {});
-  ~TimedWaitDialog() override;
-  // One timer tick, also for tests that do not wait for the timer.
-  virtual void Tick() = 0;
-
- private:
-  QTimer timer_;
-};
 
 // VORBEREITEN: no cancel button; its picture blinks once a second.
 class PrepareWaitDialog : public TimedWaitDialog {

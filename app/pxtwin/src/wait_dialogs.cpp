@@ -8,9 +8,9 @@
 
 namespace pixtra::pxtwin {
 
-WaitDialog::WaitDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
-                       raster::RasterState& state, int periodMs)
-    : win::ResourceDialog(name, dialog, parent), state_(state) {
+TimedWaitDialog::TimedWaitDialog(const std::string& name, const win::DialogTemplate& dialog,
+                                 QWidget* parent, int periodMs, const win::BitmapLoader& bitmaps)
+    : win::ResourceDialog(name, dialog, parent, bitmaps) {
   setModal(false);
   win::SetCurrentWaitWindow(this);
   timer_.setInterval(periodMs);
@@ -18,10 +18,14 @@ WaitDialog::WaitDialog(const std::string& name, const win::DialogTemplate& dialo
   timer_.start();
 }
 
-WaitDialog::~WaitDialog() {
+TimedWaitDialog::~TimedWaitDialog() {
   timer_.stop();
   if (win::CurrentWaitWindow() == this) win::SetCurrentWaitWindow(nullptr);
 }
+
+WaitDialog::WaitDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
+                       raster::RasterState& state, int periodMs)
+    : TimedWaitDialog(name, dialog, parent, periodMs), state_(state) {}
 
 void WaitDialog::OnCommand(int id, int notifyCode) {
   if (id == win::IDCANCEL && notifyCode == 0) state_.rasterCancelRequested = true;

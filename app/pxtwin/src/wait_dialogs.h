@@ -13,20 +13,29 @@
 
 namespace pixtra::pxtwin {
 
-// A modeless wait dialog: current wait window while it lives; Abbrechen
-// (button 2) and Esc set rasterCancelRequested, the dialog stays open.
-class WaitDialog : public win::ResourceDialog {
+// A modeless wait dialog: current wait window while it lives, with a timer.
+class TimedWaitDialog : public win::ResourceDialog {
  public:
-  WaitDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
-             raster::RasterState& state, int periodMs);
-  ~WaitDialog() override;
-  void OnCommand(int id, int notifyCode) override;
+  TimedWaitDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
+                  int periodMs, const win::BitmapLoader& bitmaps = {});
+  ~TimedWaitDialog() override;
   // One timer tick, also for tests that do not wait for the timer.
   virtual void Tick() = 0;
 
+ private:
+  QTimer timer_;
+};
+
+// A raster wait dialog: Abbrechen (button 2) and Esc set
+// rasterCancelRequested, the dialog stays open.
+class WaitDialog : public TimedWaitDialog {
+ public:
+  WaitDialog(const std::string& name, const win::DialogTemplate& dialog, QWidget* parent,
+             raster::RasterState& state, int periodMs);
+  void OnCommand(int id, int notifyCode) override;
+
  protected:
   raster::RasterState& state_;
-  QTimer timer_;
 };
 
 class InOutWaitDialog : public WaitDialog {
