@@ -184,8 +184,7 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
   commands_.On(kCmdVectorInfo, [this] { NotYetAvailable(); });
   commands_.On(kCmdAbout, [this] { About(); });
   commands_.On(kCmdEnd, [this] { End(); });
-  for (int id : {kCmdCopy, kCmdCut, kCmdCrop, kCmdInvert, kCmdPixelEditor, kCmdRasterInfo,
-                 kCmdDisplayOptions}) {
+  for (int id : {kCmdCopy, kCmdCut, kCmdCrop, kCmdInvert, kCmdPixelEditor, kCmdRasterInfo}) {
     commands_.On(id, [this] {
       if (RasterDataCheck()) NotYetAvailable();
     });
@@ -201,6 +200,7 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
   }
   commands_.On(kCmdFilter, [this] { FilterChoice(); });
   commands_.On(kCmdVectorise, [this] { Vectorise(); });
+  commands_.On(kCmdDisplayOptions, [this] { DisplayOptions(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -436,6 +436,19 @@ void MainWindow::Vectorise() {
   if (state_.display.displayMode == 0) state_.display.displayMode = 1;
   if (view_) view_->SetDisplay(state_.display);
   if (state_.display.displayMode == 1) state_.display.displayMode = 0;
+}
+
+void MainWindow::DisplayOptions() {
+  auto dialog = resources_.LoadDialog("ANZEIGEN");
+  if (!dialog) return;
+  int result;
+  {
+    DisplayOptionsDialog options(*dialog, this, state_.display);
+    result = options.Execute();
+  }
+  if (result != 1 || !RasterDataCheck()) return;
+  view_->InvalidateAll();
+  RebuildView(true);
 }
 
 void MainWindow::Zoom() {

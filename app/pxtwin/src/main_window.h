@@ -120,6 +120,7 @@ class MainWindow : public QMainWindow {
   void RasterOperation(int op);
   void FilterChoice();
   void Vectorise();
+  void DisplayOptions();
   void Zoom();
   void About();
   void End();

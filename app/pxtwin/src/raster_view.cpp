@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
+#include "app/vector_overlay.h"
 #include "platform/win/gdi.h"
 #include "platform/win/messages.h"
 
@@ -62,6 +64,27 @@ class Tracker : public QObject {
   bool dropOthers_;
   std::function<bool(QMouseEvent&)> handle_;
   QEventLoop loop_;
+};
+
+// The overlay's drawing on the view's device context: four pens, and the
+// right mouse button as the way to stop a slow drawing.
+class DcCanvas : public shell::OverlayCanvas {
+ public:
+  explicit DcCanvas(win::DeviceContext& dc) : dc_(dc) {}
+  void SelectPen(shell::OverlayPen pen) override {
+    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 0, 0), QColor(0, 255, 0),
+                                     QColor(0, 0, 255)};
+    dc_.SelectPen(colours[static_cast<int>(pen)]);
+  }
+  void MoveTo(int x, int y) override { dc_.MoveTo(x, y); }
+  void LineTo(int x, int y) override { dc_.LineTo(x, y); }
+  void Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye) override {
+    dc_.Arc(l, t, r, b, xs, ys, xe, ye);
+  }
+  bool StopRequested() override { return QGuiApplication::mouseButtons() & Qt::RightButton; }
+
+ private:
+  win::DeviceContext& dc_;
 };
 
 QPoint Clamped(QPoint p, int cw, int ch) {
@@ -166,7 +189,19 @@ void RasterView::PaintRect(const QRect& rect) {
       dc.FillRect(target, Qt::white);
     }
   }
+  DcCanvas canvas(dc);
+  shell::OverlayPlace place{target.x(), target.y(), target.width(), target.height(),
+                            source.x(), source.y(), source.width(), source.height()};
+  shell::OverlayResult drawn = shell::DrawOverlay(
+      display_, image_.vectorFile ? &*image_.vectorFile : nullptr, place, canvas);
   QApplication::restoreOverrideCursor();
+  if (drawn == shell::OverlayResult::kStopped) {
+    // Shown once this paint is over: a modal box must not run inside a paint.
+    QTimer::singleShot(0, this, [] {
+      win::MessageBox(nullptr, "Abbruch der Darstellung", "Hinweise",
+                      win::MB_OK | win::MB_TASKMODAL);
+    });
+  }
 }
 
 void RasterView::paintEvent(QPaintEvent* event) {

@@ -93,6 +93,31 @@ int RenderScreenshots(const std::string& dir, const std::string& image) {
     d.show();
     ok &= Save(d, fs::path(dir) / file);
   }
+  // A vectorised drawing with its overlay, red with node marks, then by type.
+  win::PushAnswer({"OpenFile", win::IDOK, path});
+  w.Command(shell::kCmdLoadRaster);
+  win::PushAnswer({"Dialog ZOOM", 104, ""});
+  w.Command(shell::kCmdZoom);
+  win::Answer vectorise{"Dialog CT_VEKTOR", win::IDCANCEL, ""};
+  vectorise.steps = {{win::IDOK, std::nullopt}};
+  win::PushAnswer(vectorise);
+  w.Command(shell::kCmdVectorise);
+  if (RasterView* view = w.View()) {
+    shell::ScrollRange r = view->Range();
+    view->ScrollTo({r.x / 3, r.y / 3});
+  }
+  ok &= Save(w, fs::path(dir) / "pxtwin-overlay-nodes.png");
+  win::Answer colours{"Dialog ANZEIGEN", win::IDCANCEL, ""};
+  colours.steps = {{121, std::nullopt}, {win::IDOK, std::nullopt}};
+  win::PushAnswer(colours);
+  w.Command(shell::kCmdDisplayOptions);
+  ok &= Save(w, fs::path(dir) / "pxtwin-overlay-colours.png");
+  if (auto dialog = app->Resources().LoadDialog("ANZEIGEN")) {
+    DisplayOptionsDialog d(*dialog, &w, app->State().display);
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-display-dialog.png");
+  }
+
   // The vectorisation dialog in both layouts, and its options dialog.
   if (auto dialog = app->Resources().LoadDialog("CT_VEKTOR")) {
     VectorizeSettings settings;

@@ -178,6 +178,51 @@ void VectorOptionsDialog::OnCommand(int id, int notifyCode) {
   }
 }
 
+DisplayOptionsDialog::DisplayOptionsDialog(const win::DialogTemplate& dialog, QWidget* parent,
+                                           DisplaySettings& settings)
+    : win::ResourceDialog("ANZEIGEN", dialog, parent), d_(settings) {
+  CheckRadioButton(120, 121, d_.colourMode == 1 ? 121 : 120);
+  EnableItems(101, 103, d_.colourMode == 1);
+  SetChecked(101, d_.linesShown);
+  SetChecked(102, d_.beziersShown);
+  SetChecked(103, d_.arcsShown);
+  SetChecked(107, d_.rasterShown);
+  CheckRadioButton(104, 105, d_.displayMode == 2 ? 104 : 105);
+}
+
+void DisplayOptionsDialog::OnCommand(int id, int notifyCode) {
+  if (notifyCode != 0) return;
+  switch (id) {
+    case 120:
+    case 121:
+      CheckRadioButton(120, 121, id);
+      d_.colourMode = id == 121 ? 1 : 0;
+      EnableItems(101, 103, id == 121);
+      break;
+    case 104:
+    case 105:
+      CheckRadioButton(104, 105, id);
+      break;
+    case 106:  // "Zeigen": once, then as OK
+      if (d_.displayMode == 0) d_.displayMode = 1;
+      [[fallthrough]];
+    case win::IDOK:
+      d_.linesShown = IsChecked(101);
+      d_.beziersShown = IsChecked(102);
+      d_.arcsShown = IsChecked(103);
+      d_.rasterShown = IsChecked(107);
+      if (d_.displayMode != 1) d_.displayMode = 0;
+      if (IsChecked(104)) d_.displayMode = 2;
+      done(1);
+      break;
+    case win::IDCANCEL:
+      done(2);
+      break;
+    default:
+      break;
+  }
+}
+
 PrepareWaitDialog::PrepareWaitDialog(const win::DialogTemplate& dialog, QWidget* parent,
                                      const win::BitmapLoader& bitmaps)
     : TimedWaitDialog("VORBEREITEN", dialog, parent, 500, bitmaps) {}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/display_settings.h"
 #include "app/vectorize_settings.h"
 #include "platform/win/dialog.h"
 #include "platform/win/resources.h"
@@ -45,6 +46,18 @@ class VectorOptionsDialog : public win::ResourceDialog {
  private:
   VectorizeSettings& s_;
   std::string optionsPath_;
+};
+
+// "ANZEIGEN": what the overlay draws. The colour mode changes at the click,
+// the rest at OK or "Zeigen".
+class DisplayOptionsDialog : public win::ResourceDialog {
+ public:
+  DisplayOptionsDialog(const win::DialogTemplate& dialog, QWidget* parent,
+                       DisplaySettings& settings);
+  void OnCommand(int id, int notifyCode) override;
+
+ private:
+  DisplaySettings& d_;
 };
 
 // Writes the options file; a failure is shown as "Write - Error".

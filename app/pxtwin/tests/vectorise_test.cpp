@@ -218,3 +218,107 @@ TEST_F(VectoriseTest, AbbrechenKeepsACompleteFileAndDtpPackingStays) {
 
 }  // namespace
 }  // namespace pixtra::pxtwin
+
+namespace pixtra::pxtwin {
+namespace {
+
+int CountPixels(const QImage& store, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < store.height(); ++y) {
+    for (int x = 0; x < store.width(); ++x) n += (store.pixel(x, y) | 0xFF000000u) == colour;
+  }
+  return n;
+}
+
+constexpr QRgb kRed = 0xFFFF0000u, kBlack = 0xFF000000u, kGrey = 0xFF808080u;
+
+class OverlayTest : public VectoriseTest {
+ protected:
+  void Vectorised() {
+    Load(ThickDrawing(), "scan.bmp");
+    win::PushAnswer(Dialog("CT_VEKTOR", {Click(win::IDOK)}));
+    app_->Window().Command(shell::kCmdVectorise);
+    ASSERT_TRUE(app_->State().image.vectorFile);
+  }
+  const QImage& Paint() {
+    RasterView* v = app_->Window().View();
+    v->PaintRect(QRect(QPoint(0, 0), v->viewport()->size()));
+    return v->Store();
+  }
+};
+
+TEST_F(OverlayTest, BothColourModesAndTheDisplayDialog) {
+  MainWindow& w = Start();
+  Vectorised();
+  const QImage& mode0 = Paint();
+  EXPECT_GT(CountPixels(mode0, kRed), 100);
+  EXPECT_GT(CountPixels(mode0, kBlack), 20);  // node marks
+  EXPECT_GT(CountPixels(mode0, kGrey), 100);  // ink under vectors shows grey
+
+  // "einzeln, mehrfarbig": no node marks; arcs green, Beziers blue.
+  win::PushAnswer(Dialog("ANZEIGEN", {Click(121), Click(win::IDOK)}));
+  w.Command(shell::kCmdDisplayOptions);
+  EXPECT_EQ(app_->State().display.colourMode, 1);
+  EXPECT_EQ(app_->State().display.displayMode, 2);
+  const QImage& mode1 = Paint();
+  EXPECT_EQ(CountPixels(mode1, kBlack), 0);
+  EXPECT_GT(
+      CountPixels(mode1, kRed) + CountPixels(mode1, 0xFF0000FFu) + CountPixels(mode1, 0xFF00FF00u),
+      100);
+
+  // On request only: the rebuilt view draws nothing; "Zeigen" draws once.
+  win::PushAnswer(Dialog("ANZEIGEN", {Click(105), Click(win::IDOK)}));
+  w.Command(shell::kCmdDisplayOptions);
+  EXPECT_EQ(app_->State().display.displayMode, 0);
+  EXPECT_EQ(CountPixels(Paint(), kRed), 0);
+  win::PushAnswer(Dialog("ANZEIGEN", {Click(106)}));
+  w.Command(shell::kCmdDisplayOptions);
+  EXPECT_EQ(app_->State().display.displayMode, 0);  // the view took the 1
+  EXPECT_GT(CountPixels(Paint(), kRed), 100);
+  EXPECT_EQ(CountPixels(Paint(), kRed), 0);  // scrolling or uncovering: raster alone
+
+  // The colour mode changes at the click even when the dialog is cancelled.
+  win::PushAnswer(Dialog("ANZEIGEN", {Click(120), Click(win::IDCANCEL)}));
+  w.Command(shell::kCmdDisplayOptions);
+  EXPECT_EQ(app_->State().display.colourMode, 0);
+  // Raster off: white under the vectors (the grey left is the background).
+  const int greyWithRaster = CountPixels(Paint(), kGrey);
+  win::PushAnswer(Dialog("ANZEIGEN", {Click(104), Click(107), Click(win::IDOK)}));
+  w.Command(shell::kCmdDisplayOptions);
+  EXPECT_FALSE(app_->State().display.rasterShown);
+  EXPECT_LT(CountPixels(Paint(), kGrey), greyWithRaster - 500);
+}
+
+TEST_F(OverlayTest, ZoomTwoPutsTheEngineLinesWhereTheMappingSays) {
+  MainWindow& w = Start();
+  Vectorised();
+  DisplaySettings& d = app_->State().display;
+  d.colourMode = 1;
+  d.arcsShown = d.beziersShown = false;
+  win::PushAnswer({"Dialog ZOOM", 106, ""});
+  w.Command(shell::kCmdZoom);
+  ASSERT_EQ(w.ZoomCode(), 2);
+  const QImage& store = Paint();
+  auto vaf = vectoriser::ReadVafFile(*app_->State().image.vectorFile);
+  ASSERT_TRUE(vaf.ok);
+  int checked = 0;
+  for (const auto& e : vaf.document.elements) {
+    const auto* line = std::get_if<vectoriser::VafLine>(&e);
+    if (!line) continue;
+    // Zoom 2 from 0,0: X = trunc(2x + 1); the line passes its middle (give or
+    // take the pixel a slanted line steps to).
+    int x = (2 * line->from.x + 1 + 2 * line->to.x + 1) / 2;
+    int y = (2 * line->from.y + 1 + 2 * line->to.y + 1) / 2;
+    if (x + 1 >= store.width() || y + 1 >= store.height()) continue;
+    bool red = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) red |= (store.pixel(x + dx, y + dy) | 0xFF000000u) == kRed;
+    }
+    EXPECT_TRUE(red) << x << "," << y << " " << *line;
+    ++checked;
+  }
+  EXPECT_GT(checked, 4);
+}
+
+}  // namespace
+}  // namespace pixtra::pxtwin

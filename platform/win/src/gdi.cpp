@@ -1,5 +1,7 @@
 #include "platform/win/gdi.h"
 
+#include <cmath>
+
 #include <QPainterPath>
 #include <algorithm>
 #include <cstring>
@@ -178,6 +180,17 @@ void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
 
 void DeviceContext::Arc(const QRectF& box, double startDeg, double spanDeg) {
   Painter().drawArc(box, static_cast<int>(startDeg * 16), static_cast<int>(spanDeg * 16));
+}
+
+void DeviceContext::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  QRectF box = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+  QPointF c = box.center();
+  // Angles on the screen, whose y runs downwards.
+  double start = std::atan2(c.y() - ys, xs - c.x()) * 180 / M_PI;
+  double end = std::atan2(c.y() - ye, xe - c.x()) * 180 / M_PI;
+  double span = end - start;
+  while (span <= 0) span += 360;
+  Arc(box, start, span);
 }
 
 void DeviceContext::Bezier(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {

@@ -66,6 +66,9 @@ class DeviceContext {
   // An elliptic arc in the bounding box, counter-clockwise from startDeg
   // over spanDeg degrees (0 = three o'clock).
   void Arc(const QRectF& box, double startDeg, double spanDeg);
+  // GDI's Arc: the ellipse in the box from the ray through (xs, ys) counter-
+  // clockwise to the ray through (xe, ye); equal rays draw the whole ellipse.
+  void Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
   void Bezier(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
   void TextOut(int x, int y, const std::string& text);
   void FillRect(const QRect& rect, QColor colour);
