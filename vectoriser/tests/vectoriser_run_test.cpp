@@ -270,6 +270,26 @@ TEST_F(VectoriserRunTest, WriteCacheDecidesWhetherTheLastWindowReachesTheImage) 
   EXPECT_TRUE(engine_.options.writecache) << "the option persists in the engine record";
 }
 
+// The whole image is held in a private mapping: marks reach the file only through the
+// write-back that WRITECACHE YES asks for.
+TEST_F(VectoriserRunTest, MarksReachTheImageOnlyWithWriteCache) {
+  for (const bool writeCache : {false, true}) {
+    WriteTraceBitmap(paths_.image, "-------\n-*****-\n-------\n---*---\n");
+    const std::string before = ReadText(paths_.image);
+    WriteOptions(writeCache ? "WRITECACHE YES\n" : "WRITECACHE NO\n");
+    engine_.wholeImageLimit = ~uint64_t{0};
+    RecordingFrontEnd ui;
+    EXPECT_FALSE(Run(ui).fatal);
+    if (writeCache) {
+      EXPECT_NE(ReadText(paths_.image), before);
+      EXPECT_EQ(testing::ReadTraceBitmapArt(paths_.image).find('*'), std::string::npos)
+          << "every ink pixel was traced and marked";
+    } else {
+      EXPECT_EQ(ReadText(paths_.image), before);
+    }
+  }
+}
+
 TEST_F(VectoriserRunTest, LeavesTheFloatingPointEnvironmentAsItFoundIt) {
   WriteTraceBitmap(paths_.image, "-**-\n-**-\n");
   WriteOptions("OPT_DTP_VEK YES\n");
