@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "editor/command_bar.h"
+#include "editor/neighbourhood.h"
 #include "editor/title_picture.h"
 #include "pc/font.h"
 
@@ -330,6 +331,12 @@ void Editor::Dispatch(int code) {
   switch (code) {
     case 2:
       store_.ChooseSection();
+      break;
+    case 10:
+      NeighbourhoodOperation(NeighbourhoodType::Thicken, pc_, driver_, mouse_, dialogs_, store_);
+      break;
+    case 11:
+      NeighbourhoodOperation(NeighbourhoodType::Thin, pc_, driver_, mouse_, dialogs_, store_);
       break;
     case 13: {
       std::string name = state_.imageFileName;
