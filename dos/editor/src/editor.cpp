@@ -103,7 +103,8 @@ Editor::Editor(pc::Pc& pc)
       driver_(pc),
       mouse_(pc, driver_),
       dialogs_(pc, driver_, mouse_),
-      store_(pc, driver_, mouse_, dialogs_) {}
+      store_(pc, driver_, mouse_, dialogs_),
+      editing_(pc, driver_, mouse_, dialogs_, store_, state_.rotationAngle) {}
 
 Editor::~Editor() {
   ExitProcedure();
@@ -140,6 +141,7 @@ bool Editor::StartUp(const std::vector<std::string>& args) {
   state_.bufferPath = line.bufferPath;
   for (size_t i = 0; i < 6; ++i) state_.workFiles[i] = state_.bufferPath + WorkFileBaseNames()[i];
   store_.SetWorkFile(state_.workFiles[0]);
+  editing_.SetScratchFile(state_.workFiles[1]);
 
   state_.graphicsMode = driver_.Detect(line.mode);
   if (state_.graphicsMode == 0) {
@@ -331,6 +333,36 @@ void Editor::Dispatch(int code) {
   switch (code) {
     case 2:
       store_.ChooseSection();
+      break;
+    case 1:
+      editing_.Invert();
+      break;
+    case 4:
+      editing_.MirrorY();
+      break;
+    case 5:
+      editing_.MirrorX();
+      break;
+    case 6:
+      editing_.CutOut();
+      break;
+    case 7:
+      editing_.Remove();
+      break;
+    case 8:
+      editing_.MoveRegion();
+      break;
+    case 9:
+      editing_.CopyRegion();
+      break;
+    case 12:
+      editing_.Zoom();
+      break;
+    case 24:
+      editing_.RotateImage();
+      break;
+    case 26:
+      editing_.PixelEditor();
       break;
     case 10:
       NeighbourhoodOperation(NeighbourhoodType::Thicken, pc_, driver_, mouse_, dialogs_, store_);

@@ -93,6 +93,32 @@ bool ImageStore::ImportImage(uint16_t width, uint16_t height, uint16_t dpiX, uin
   return true;
 }
 
+bool ImageStore::AdoptScratch(const std::string& scratch, int width, int height) {
+  CacheFlush();
+  pc_.dos.Delete(workFile_);
+  if (pc_.dos.Rename(scratch, workFile_)) {
+    const ImageMetrics old = image_;
+    ResetImage();
+    image_.dpiX = old.dpiX;
+    image_.dpiY = old.dpiY;
+    image_.pixelWidth = old.pixelWidth;
+    image_.pixelHeight = old.pixelHeight;
+    std::fill(window_.begin(), window_.end(), 255);
+    std::fill(full_.begin(), full_.end(), 255);
+    dialogs_.Beep();
+    return false;
+  }
+  image_.width = static_cast<uint16_t>(width);
+  image_.height = static_cast<uint16_t>(height);
+  image_.bytesPerRow = static_cast<uint16_t>((width + 7) / 8);
+  x0_ = y0_ = 0;
+  sectionX_ = sectionY_ = 0;
+  s_ = 1.0;
+  BuildFullView();
+  LoadWindow(0, 0, Ws() - 1, Hs() - 1);
+  return true;
+}
+
 void ImageStore::LoadWindow(int x1, int y1, int x2, int y2) {
   const int previous = mouse_.CurrentCursor();
   mouse_.SetCursor(kBusyCursor);

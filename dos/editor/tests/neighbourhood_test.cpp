@@ -11,38 +11,17 @@
 
 #include "editor/neighbourhood.h"
 #include "editor_rig.h"
+#include "picture.h"
 
 namespace pixtra::editor {
 namespace {
 
+using test::FromRows;
+using test::Picture;
+using test::ReadBack;
 using test::Rig;
+using test::Show;
 using Type = NeighbourhoodType;
-
-// A plain picture: one bool per pixel, true = black.
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<bool> px;
-  bool At(int x, int y) const {
-    return x >= 0 && y >= 0 && x < w && y < h && px[static_cast<size_t>(y) * w + x];
-  }
-  friend bool operator==(const Picture&, const Picture&) = default;
-};
-
-Picture FromRows(const std::vector<std::string>& rows) {
-  Picture p{static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), {}};
-  for (const auto& r : rows)
-    for (char c : r) p.px.push_back(c == '#');
-  return p;
-}
-
-std::string Show(const Picture& p) {
-  std::string out;
-  for (int y = 0; y < p.h; ++y) {
-    for (int x = 0; x < p.w; ++x) out += p.At(x, y) ? '#' : '.';
-    out += '\n';
-  }
-  return out;
-}
 
 // The rules written out pixel by pixel, straight from their description.
 bool RuleSaysBlack(Type t, const bool n[3][3]) {
@@ -90,17 +69,6 @@ Picture Reference(Type t, const Picture& in, const Region& r) {
       out.px[static_cast<size_t>(y) * in.w + x] = RuleSaysBlack(t, n);
     }
   return out;
-}
-
-Picture ReadBack(Rig& rig) {
-  const ImageMetrics& m = rig.editor.Store().Metrics();
-  std::ifstream in(rig.dir / "PXT$$$$1.PXT", std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  Picture p{m.width, m.height, {}};
-  for (int y = 0; y < m.height; ++y)
-    for (int x = 0; x < m.width; ++x)
-      p.px.push_back(!((bytes[static_cast<size_t>(y) * m.bytesPerRow + x / 8] >> (7 - x % 8)) & 1));
-  return p;
 }
 
 Picture RunPass(Type t, const Picture& in, const Region& r) {

@@ -12,6 +12,7 @@
 
 #include "editor/dialogs.h"
 #include "editor/driver.h"
+#include "editor/image_edit.h"
 #include "editor/image_store.h"
 #include "editor/mouse.h"
 #include "pc/pc.h"
@@ -52,6 +53,7 @@ struct EditorState {
   bool exitFlag = false;
   bool graphicsActive = false;
   int lastCommand = 0;
+  int rotationAngle = 1;  // degrees, shared by the image and the vector rotation
 };
 
 class Editor {
@@ -86,6 +88,7 @@ class Editor {
   MouseLayer& Mouse() { return mouse_; }
   Dialogs& Dialog() { return dialogs_; }
   ImageStore& Store() { return store_; }
+  ImageEditing& Editing() { return editing_; }
   pc::Pc& Pc() { return pc_; }
 
  private:
@@ -102,6 +105,7 @@ class Editor {
   Dialogs dialogs_;
   ImageStore store_;
   EditorState state_;
+  ImageEditing editing_;
   std::function<bool(Editor&)> startImage_;
   std::filesystem::path titleFallback_;
   int lockHandle_ = -1;

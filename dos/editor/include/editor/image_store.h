@@ -63,6 +63,13 @@ class ImageStore {
   bool ImportImage(uint16_t width, uint16_t height, uint16_t dpiX, uint16_t dpiY,
                    const std::function<void(int y, uint8_t* row)>& row);
 
+  // The scratch image file (rows of ⌈width / 8⌉ bytes, complete) takes the
+  // place of the work file: the old one is deleted, the scratch file takes
+  // its name, the sizes are the new ones, offsets, section frame and scale
+  // are reset and both views rebuilt. False (image gone, a beep) when the
+  // file could not be renamed.
+  bool AdoptScratch(const std::string& scratch, int width, int height);
+
   void LoadWindow(int x1, int y1, int x2, int y2);
   void LoadWindowAtOffset() { LoadWindow(x0_, y0_, x0_ + Ws() - 1, y0_ + Hs() - 1); }
   void ShowWindow();
