@@ -3,6 +3,7 @@
 // on generated sheets (clean, and degraded like a scan), and what the
 // clean-up costs on the A4 page of line art. Prints one table.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,13 +59,19 @@ bool Trace(const fs::path& bin, const fs::path& pbm, const std::string& options,
   return true;
 }
 
+// CPU seconds (user and system) the command's processes took: steadier
+// than wall time on a shared machine.
 double Seconds(const std::string& command, int runs) {
   std::vector<double> times;
+  auto used = [] {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
   for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
+    double start = used();
     if (Run(command) != 0) return -1;
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(used() - start);
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -161,7 +168,8 @@ int main(int argc, char** argv) {
   std::sort(stage.begin(), stage.end());
   std::printf(
       "\nA4 line art (%zu segments traced): pixtra vectorise %.4f s, with --raw %.4f s "
-      "(medians of 9, alternated); the clean-up stage alone %.4f s (median of 21) = %.1f %% of the "
+      "(CPU time, medians of 9, alternated); the clean-up stage alone %.4f s (median of 21) = %.1f "
+      "%% of the "
       "raw run\n",
       drawing.value().segments.size(), withCleanup[4], without[4], stage[10],
       100 * stage[10] / without[4]);

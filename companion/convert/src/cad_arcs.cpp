@@ -228,12 +228,18 @@ void MergeArcs(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
       continue;
     }
     size_t a = i, b = i + 1;
+    // A line much longer than the circle is wide is no chord of it: the
+    // fit need not be tried.
+    auto mayJoin = [&](size_t k, const RunFit& f) {
+      const auto* l = std::get_if<LineSegment>(&p[k]);
+      return !l || Distance(l->from, l->to) <= 2 * f.circle.radius;
+    };
     for (bool grew = true; grew;) {
       grew = false;
       RunFit next;
-      if (b < p.size() && FitRun(p, a, b + 1, t, next)) {
+      if (b < p.size() && mayJoin(b, fit) && FitRun(p, a, b + 1, t, next)) {
         ++b, fit = next, grew = true;
-      } else if (a > floor && FitRun(p, a - 1, b, t, next)) {
+      } else if (a > floor && mayJoin(a - 1, fit) && FitRun(p, a - 1, b, t, next)) {
         --a, fit = next, grew = true;
       }
     }

@@ -589,82 +589,81 @@ Point Nearest(const Segment& s, Point p) {
     return Distance(p, a->from) < Distance(p, a->to) ? a->from : a->to;
   }
   Point best = StartOf(s);
-  FlattenSegment(s, 0.1, [&](Point q) {
+  FlattenSegment(s, 0.25, [&](Point q) {
     if (Distance(p, q) < Distance(p, best)) best = q;
   });
   return best;
 }
 
-// The segments of all paths in a grid, for those near a point.
-class SegmentIndex {
- public:
-  struct Ref {
-    size_t path, segment;
-  };
-  SegmentIndex(const std::vector<Path>& paths, double snap)
-      : paths_(paths), cell_(std::max(8 * snap, 16.0)), grid_(cell_) {
-    // Segments are entered at points no further than a cell apart along
-    // them, so a search of radius r + cell finds every segment within r.
-    for (size_t i = 0; i < paths.size(); ++i) {
-      for (size_t k = 0; k < paths[i].segments.size(); ++k) {
-        size_t id = refs_.size();
-        refs_.push_back({i, k});
-        const Segment& s = paths[i].segments[k];
-        Point last = StartOf(s);
-        grid_.Add(last, id);
-        // Coarse chords will do: an entered point is at most a cell from
-        // every point of the segment it stands for.
-        FlattenSegment(s, cell_ / 4, [&](Point q) {
-          int steps = static_cast<int>(Distance(last, q) / cell_);
-          for (int j = 1; j <= steps; ++j) {
-            double u = double(j) / (steps + 1);
-            grid_.Add({last.x + u * (q.x - last.x), last.y + u * (q.y - last.y)}, id);
-          }
-          grid_.Add(q, id);
-          last = q;
+// A path end that asks which segments lie near it.
+struct Probe {
+  size_t path;
+  int side;
+  Point at;
+};
+
+// Calls visit(probe index, path, segment, nearest point) for every segment
+// within `radius` of a probe. The probes go into a grid and every segment
+// asks it once, so the cost follows the drawing's size and the probes'
+// number, whatever their mix.
+template <class F>
+void SegmentsNearProbes(const std::vector<Path>& paths, const std::vector<Probe>& probes,
+                        double radius, F&& visit) {
+  if (probes.empty()) return;
+  constexpr double kCell = 64;
+  PointGrid grid(kCell);
+  for (size_t i = 0; i < probes.size(); ++i) grid.Add(probes[i].at, i);
+  std::vector<size_t> asked;  // probes already answered for the segment
+  std::vector<Point> chain;
+  for (size_t j = 0; j < paths.size(); ++j) {
+    for (size_t k = 0; k < paths[j].segments.size(); ++k) {
+      const Segment& s = paths[j].segments[k];
+      // Pieces of at most a cell, each asking the grid round its middle.
+      asked.clear();
+      auto ask = [&](Point a, Point b) {
+        Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        grid.Near(mid, Distance(a, b) / 2 + radius + 1, [&](size_t i) {
+          if (std::find(asked.begin(), asked.end(), i) != asked.end()) return;
+          asked.push_back(i);
+          Point q = Nearest(s, probes[i].at);
+          if (Distance(q, probes[i].at) <= radius) visit(i, j, k, q);
         });
+      };
+      chain.assign(1, StartOf(s));
+      FlattenSegment(s, 1.0, [&](Point q) { chain.push_back(q); });
+      Point from = chain.front();
+      double run = 0;
+      for (size_t c = 1; c < chain.size(); ++c) {
+        run += Distance(chain[c - 1], chain[c]);
+        if (run >= kCell || c + 1 == chain.size()) {
+          ask(from, chain[c]);
+          from = chain[c];
+          run = 0;
+        }
       }
     }
   }
-  // Calls visit(ref, nearest point) once for each segment within `radius` of p.
-  template <class F>
-  void Near(Point p, double radius, F&& visit) const {
-    std::vector<size_t> seen;
-    grid_.Near(p, radius + cell_, [&](size_t id) {
-      if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
-      seen.push_back(id);
-      const Ref& r = refs_[id];
-      Point q = Nearest(paths_[r.path].segments[r.segment], p);
-      if (Distance(q, p) <= radius) visit(r, q);
-    });
-  }
-
- private:
-  const std::vector<Path>& paths_;
-  double cell_;
-  PointGrid grid_;
-  std::vector<Ref> refs_;
-};
+}
 
 // Short open paths that hang off other lines with a loose end (spurs the
 // thinning grows from noise) go.
 std::vector<Path> DropSpurs(std::vector<Path> paths, const CleanupTolerances& t) {
   const double spur = 2 * t.snap;
-  std::vector<bool> drop(paths.size(), false);
-  {
-    SegmentIndex index(paths, t.snap);
-    for (size_t i = 0; i < paths.size(); ++i) {
-      if (IsClosed(paths[i]) || PathLength(paths[i]) > spur) continue;
-      bool touches[2] = {false, false};
-      for (int side = 0; side < 2; ++side) {
-        index.Near(EndPoint(paths[i], side), t.snap, [&](const SegmentIndex::Ref& r, Point) {
-          if (r.path != i) touches[side] = true;
-        });
-      }
-      // A short piece on its own stays: it may be a dot of the lettering.
-      drop[i] = touches[0] != touches[1];
-    }
+  std::vector<Probe> probes;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (IsClosed(paths[i]) || PathLength(paths[i]) > spur) continue;
+    probes.push_back({i, 0, EndPoint(paths[i], 0)});
+    probes.push_back({i, 1, EndPoint(paths[i], 1)});
   }
+  if (probes.empty()) return paths;
+  std::vector<bool> touches(probes.size(), false);
+  SegmentsNearProbes(paths, probes, t.snap, [&](size_t i, size_t path, size_t, Point) {
+    if (path != probes[i].path) touches[i] = true;
+  });
+  std::vector<bool> drop(paths.size(), false);
+  // A short piece on its own stays: it may be a dot of the lettering.
+  for (size_t i = 0; i + 1 < probes.size(); i += 2)
+    drop[probes[i].path] = touches[i] != touches[i + 1];
   std::vector<Path> kept;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!drop[i]) kept.push_back(std::move(paths[i]));
@@ -676,44 +675,54 @@ std::vector<Path> DropSpurs(std::vector<Path> paths, const CleanupTolerances& t)
 // moved onto it: along their own line where they are lines, else to the
 // nearest point.
 void SnapLooseEnds(std::vector<Path>& paths, const CleanupTolerances& t, CleanupCounts& counts) {
-  SegmentIndex index(paths, t.snap);
-  std::map<std::pair<double, double>, int> endUse;  // how many segment ends lie at a point
+  // Every segment end, sorted, to tell the ends that meet no other.
+  std::vector<std::pair<double, double>> ends;
   for (const Path& p : paths) {
     for (const Segment& s : p.segments) {
-      ++endUse[{StartOf(s).x, StartOf(s).y}];
-      ++endUse[{EndOf(s).x, EndOf(s).y}];
+      ends.push_back({StartOf(s).x, StartOf(s).y});
+      ends.push_back({EndOf(s).x, EndOf(s).y});
     }
   }
+  std::sort(ends.begin(), ends.end());
+  std::vector<Probe> probes;
   for (size_t i = 0; i < paths.size(); ++i) {
-    Path& path = paths[i];
-    if (path.segments.empty() || IsClosed(path)) continue;
+    if (paths[i].segments.empty() || IsClosed(paths[i])) continue;
     for (int side = 0; side < 2; ++side) {
-      Point end = EndPoint(path, side);
-      if (endUse[{end.x, end.y}] > 1) continue;  // meets another end already
-      size_t own = side == 0 ? 0 : path.segments.size() - 1;
-      std::optional<SegmentIndex::Ref> best;
-      Point bestPoint;
-      double bestDistance = t.snap;
-      index.Near(end, t.snap, [&](const SegmentIndex::Ref& r, Point q) {
-        if (r.path == i && (r.segment + 1 >= own && r.segment <= own + 1)) return;
-        double d = Distance(q, end);
-        if (d <= bestDistance) bestDistance = d, best = r, bestPoint = q;
-      });
-      if (!best || bestDistance < kSame) continue;
-      Point to = bestPoint;
-      const Segment& target = paths[best->path].segments[best->segment];
-      const LineSegment* mine = AsLine(side == 0 ? path.segments.front() : path.segments.back());
-      const LineSegment* theirs = AsLine(target);
-      if (mine && theirs) {
-        // Along the loose line to where it meets the other one.
-        auto x = Intersection(mine->from, mine->to, theirs->from, theirs->to);
-        double u = x ? Along(*x, theirs->from, theirs->to) : -1;
-        if (x && u >= 0 && u <= 1 && Distance(*x, end) <= 2 * t.snap) to = *x;
-      }
-      ++endUse[{to.x, to.y}];
-      MoveEnd(path, side, to);
-      ++counts.endsSnapped;
+      Point end = EndPoint(paths[i], side);
+      auto [first, last] = std::equal_range(ends.begin(), ends.end(), std::pair{end.x, end.y});
+      if (last - first == 1) probes.push_back({i, side, end});
     }
+  }
+  struct Best {
+    double distance;
+    size_t path = 0, segment = 0;
+    Point at;
+    bool found = false;
+  };
+  std::vector<Best> best(probes.size(), Best{t.snap, 0, 0, {}, false});
+  SegmentsNearProbes(paths, probes, t.snap, [&](size_t i, size_t path, size_t segment, Point q) {
+    const Probe& e = probes[i];
+    size_t own = e.side == 0 ? 0 : paths[e.path].segments.size() - 1;
+    if (path == e.path && segment + 1 >= own && segment <= own + 1) return;
+    double d = Distance(q, e.at);
+    if (d <= best[i].distance) best[i] = {d, path, segment, q, true};
+  });
+  for (size_t i = 0; i < probes.size(); ++i) {
+    if (!best[i].found || best[i].distance < kSame) continue;
+    Path& path = paths[probes[i].path];
+    const int side = probes[i].side;
+    Point to = best[i].at;
+    const Segment& target = paths[best[i].path].segments[best[i].segment];
+    const LineSegment* mine = AsLine(side == 0 ? path.segments.front() : path.segments.back());
+    const LineSegment* theirs = AsLine(target);
+    if (mine && theirs) {
+      // Along the loose line to where it meets the other one.
+      auto x = Intersection(mine->from, mine->to, theirs->from, theirs->to);
+      double u = x ? Along(*x, theirs->from, theirs->to) : -1;
+      if (x && u >= 0 && u <= 1 && Distance(*x, probes[i].at) <= 2 * t.snap) to = *x;
+    }
+    MoveEnd(path, side, to);
+    ++counts.endsSnapped;
   }
 }
 
