@@ -6,9 +6,9 @@
 
 #include "command.h"
 #include "front_ends.h"
+#include "image_input.h"
 #include "messages.h"
 #include "preview.h"
-#include "raster/raster_sniff.h"
 
 namespace {
 
@@ -17,13 +17,14 @@ using pixtra::cli::Tr;
 struct Arguments {
   std::string scan, vectors, out;
   pixtra::cli::PreviewOptions options;
+  pixtra::raster::ImportOptions import;
 };
 
 int Run(const Arguments& a) {
   pixtra::raster::RasterState state;
   pixtra::cli::RasterTerminal frontEnd(state, a.scan);
   pixtra::raster::RasterImage image;
-  if (!pixtra::raster::LoadImageFileByContent(state, image, a.scan)) return 1;
+  if (!pixtra::cli::LoadInputImage(state, image, a.scan, a.import, a.scan)) return 1;
   pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(a.vectors);
   if (!vectors.ok) {
     std::fprintf(stderr, "pixtra preview: %s\n", pixtra::cli::TrMessage(vectors.message).c_str());
@@ -49,6 +50,8 @@ pixtra::cli::RunFn Setup(CLI::App& app) {
   app.add_flag_callback(
       "--no-raster", [a] { a->options.showRaster = false; },
       Tr("weiß statt der grauen Rasterdaten unter den Vektoren"));
+  // The scan read as the vectorisation read it.
+  pixtra::cli::AddImportOptions(app, a->import);
   return [a] { return Run(*a); };
 }
 
