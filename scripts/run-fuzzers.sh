@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # run-fuzzers.sh DIR SECONDS: runs every libFuzzer program in DIR for SECONDS
 # each, starting from its seed corpus; any crash fails the run, and so does
-# an input that takes longer than PIXTRA_FUZZ_TIMEOUT seconds (default 10)
-# or a fuzzer that does not end in time (a hang outside libFuzzer's watch).
+# an input that takes longer than PIXTRA_FUZZ_TIMEOUT seconds (default 30:
+# room for the sanitizers' slowdown, none for a hang) or a fuzzer that does
+# not end in time (a hang outside libFuzzer's watch).
 set -euo pipefail
 dir=$(cd "$1" && pwd); seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-per_input=${PIXTRA_FUZZ_TIMEOUT:-10}
+per_input=${PIXTRA_FUZZ_TIMEOUT:-30}
 deadline=$((seconds + 4 * per_input + 60))
 shopt -s nullglob
 for fuzzer in "$dir"/*; do
