@@ -1,6 +1,10 @@
 #include "platform/win/global_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace pixtra::win {
 namespace {
@@ -35,6 +39,63 @@ TEST(GlobalMemory, BlocksLockResizeAndFree) {
   EXPECT_EQ(heap.Free(a), a);  // unknown now
   EXPECT_EQ(heap.Alloc(0, GlobalHeap::kMaxBlock + 1), 0u);
   EXPECT_EQ(heap.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace pixtra::win
+
+namespace pixtra::win {
+namespace {
+
+// Another process maps a shareable block from the owner's id and the handle.
+TEST(GlobalMemory, ShareableBlockIsMappedByAnotherProcess) {
+  GlobalHeap heap;
+  HGLOBAL block = heap.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 10);
+  ASSERT_NE(block, 0u);
+  uint8_t* p = heap.Lock(block);
+  std::memcpy(p, "abc", 3);
+  heap.Unlock(block);
+  // Growing keeps the bytes and zero-fills the rest.
+  ASSERT_EQ(heap.ReAlloc(block, 5000, GMEM_ZEROINIT), block);
+  p = heap.Lock(block);
+  EXPECT_EQ(p[4999], 0);
+  p[4999] = 'z';
+  heap.Unlock(block);
+  ASSERT_TRUE(heap.HandOver(block));
+  EXPECT_EQ(heap.Count(), 0u);
+
+  pid_t owner = getpid();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string message;
+    auto shared = SharedBlock::Take(owner, block, &message);
+    bool good = shared && shared->size() == 5000 && std::memcmp(shared->data(), "abc", 3) == 0 &&
+                shared->data()[3] == 0 && shared->data()[4999] == 'z';
+    _exit(good ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Taken means unlinked: a second receiver finds nothing.
+  std::string message;
+  EXPECT_FALSE(SharedBlock::Take(owner, block, &message));
+  EXPECT_NE(message.find("no shared block"), std::string::npos);
+}
+
+TEST(GlobalMemory, FreedAndLeftoverShareableBlocksAreUnlinked) {
+  HGLOBAL freed, kept, plain;
+  {
+    GlobalHeap heap;
+    freed = heap.Alloc(GMEM_DDESHARE, 16);
+    kept = heap.Alloc(GMEM_DDESHARE, 0);
+    plain = heap.Alloc(0, 16);
+    EXPECT_FALSE(heap.HandOver(plain));  // only shareable blocks leave the heap
+    EXPECT_EQ(heap.Free(freed), 0u);
+  }
+  std::string message;
+  EXPECT_FALSE(SharedBlock::Take(getpid(), freed, &message));
+  EXPECT_FALSE(SharedBlock::Take(getpid(), kept, &message));
 }
 
 }  // namespace
