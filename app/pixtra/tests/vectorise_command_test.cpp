@@ -485,8 +485,11 @@ TEST_F(Vectorise, JsonReportsReadBackByPython) {
   fs::copy_file(drawing_, dir_ / "b.pbm");
   std::ofstream(dir_ / "bad.bmp") << "no bitmap";
   std::ofstream(dir_ / "out" / "b.svg") << "done before";
+  // A name with a quote, a tab and a byte that is not UTF-8.
+  const std::string odd = "q\"u\tote\xff.pbm";
+  fs::copy_file(drawing_, dir_ / odd);
   const std::vector<std::string> inputs = {drawing_.string(), (dir_ / "b.pbm").string(),
-                                           (dir_ / "bad.bmp").string()};
+                                           (dir_ / "bad.bmp").string(), (dir_ / odd).string()};
   // A line per input on standard output, in parallel, with one skipped.
   std::vector<std::string> args = {"--json", "-q", "-j", "3", "--skip-existing", "--format", "svg"};
   args.insert(args.end(), inputs.begin(), inputs.end());
@@ -497,7 +500,7 @@ TEST_F(Vectorise, JsonReportsReadBackByPython) {
   std::string line = pixtra;
   for (const std::string& a : args) line += " '" + a + "'";
   fs::create_directories(dir_ / "tmp");
-  EXPECT_EQ(Shell(dir_, line + " > report.jsonl 2>/dev/null", json), 1);
+  EXPECT_EQ(Shell(dir_, line + " > report.jsonl 2>/dev/null", json), 1) << json;
   // And appended to a file beside the result lines.
   ASSERT_EQ(Vec({"-q", "--report", (dir_ / "file.jsonl").string(), drawing_.string(),
                  (dir_ / "one.dxf").string()}),
@@ -505,9 +508,10 @@ TEST_F(Vectorise, JsonReportsReadBackByPython) {
   EXPECT_NE(output_.find(" -> "), std::string::npos);
   const fs::path check = dir_ / "check.py";
   std::ofstream(check) << R"(import json, sys
-rows = [json.loads(l) for l in open(sys.argv[1])]
+rows = [json.loads(l) for l in open(sys.argv[1], encoding='utf-8')]
 by = {r['input'].rsplit('/', 1)[-1]: r for r in rows}
-assert len(rows) == 3, rows
+assert len(rows) == 4, rows
+assert by['q"u\tote\u00ff.pbm']['status'] == 'ok', by.keys()
 assert by['drawing.pbm']['status'] == 'ok', by
 assert by['drawing.pbm']['output'].endswith('/out/drawing.svg')
 assert by['drawing.pbm']['width'] == 1200 and by['drawing.pbm']['height'] == 850
