@@ -668,6 +668,9 @@ TEST_F(Vectorise, RawGivesTheEngineResultUnchanged) {
   EXPECT_LT(cleaned.lines + cleaned.arcs, rawCounts.lines + rawCounts.arcs);
   ASSERT_EQ(Vec({"-q", "--raw", "--curves", "beziers", drawing_.string(), raw.string()}), 0);
   EXPECT_EQ(LastCounts().arcs, 0) << output_;
+  // Lines only: the clean-up builds no circles out of them either.
+  ASSERT_EQ(Vec({"-q", "--curves", "lines", drawing_.string(), raw.string()}), 0);
+  EXPECT_EQ(LastCounts().arcs + LastCounts().beziers, 0) << output_;
 }
 
 }  // namespace
