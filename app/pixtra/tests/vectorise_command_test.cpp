@@ -756,6 +756,13 @@ TEST_F(Vectorise, AReplacedOutputKeepsItsMode) {
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_GT(fs::file_size(out), 100u);
   }
+  const fs::path sample = dir_ / "private.pbm";
+  std::ofstream(sample) << "old";
+  fs::permissions(sample, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(Pixtra({"sample", "drawing", sample.string()}), 0) << output_;
+  EXPECT_EQ(fs::status(sample).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_GT(fs::file_size(sample), 100u);
 }
 
 }  // namespace

@@ -404,3 +404,26 @@ TEST(BatchNames, BaseNamesAndDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+// The work files have fixed names in the current directory: links planted
+// under them are never written through (the options file, the DAT copy).
+TEST_F(BatchRun, PlantedLinksUnderWorkFileNamesAreNotWrittenThrough) {
+  WriteDat(root_ / "in" / "PLAN.DAT");
+  WriteFile(root_ / "victim", "precious");
+  for (const char* name : {"pxtbatch.opt", "move.dat"}) {
+    SCOPED_TRACE(name);
+    fs::create_symlink(root_ / "victim", root_ / "work" / name);
+    Answers a;
+    a.filter = 2;
+    a.method = 2;
+    EXPECT_NE(Run(Keys(a)), 0) << screen_.Transcript();
+    EXPECT_EQ(ReadText(root_ / "victim"), "precious");
+    EXPECT_NE(screen_.Transcript().find("symbolischer Verweis"), std::string::npos)
+        << screen_.Transcript();
+    fs::remove(root_ / "work" / name);
+  }
+}
+
+}  // namespace
