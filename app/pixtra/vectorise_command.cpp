@@ -514,6 +514,14 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     }
     if (!OutputsSpareTheInputs({picture})) return std::nullopt;
   }
+  if (!o.report.empty() && o.report != "-" && !jobs.empty()) {
+    // The report is appended to: a scan named as the report would grow JSON lines.
+    std::vector<Job> withReport = jobs;
+    withReport.push_back(jobs[0]);
+    withReport.back().input = "-";
+    withReport.back().output = o.report;
+    if (!OutputsSpareTheInputs(withReport)) return std::nullopt;
+  }
   if (o.skipExisting) {
     // Results are renamed into place whole, so one that exists is complete.
     std::erase_if(jobs, [&](const Job& job) {

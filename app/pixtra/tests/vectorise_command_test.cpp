@@ -321,6 +321,8 @@ TEST_F(Vectorise, AnOutputThatIsAnInputIsRefusedBeforeAnyWork) {
       {(dir_ / "scan.bmp").string(), (dir_ / "sub" / "link.bmp").string()},
       {"--format", "bmp", drawing_.string(), (dir_ / "scan.bmp").string(), dir_.string()},
       {"-o", (dir_ / "sub" / ".." / "scan.bmp").string(), (dir_ / "scan.bmp").string()},
+      {"--report", (dir_ / "scan.bmp").string(), (dir_ / "scan.bmp").string(),
+       (dir_ / "r.svg").string()},
   };
   for (const auto& args : calls) {
     EXPECT_EQ(Vec(args), 2) << args[0] << output_;
