@@ -556,8 +556,111 @@ void ImageEditing::Zoom() {
 }
 
 void ImageEditing::PixelEditor() {
-  // Not built yet.
-  dialogs_.Notice(20, 20, 42, "Dieser Befehl ist noch nicht verfügbar.");
+  mouse_.SetCoordinateDisplay(false);
+  const bool fullView = store_.FullViewMode();
+  store_.SetFullViewMode(false);
+  const MousePoll start = mouse_.Poll();
+  const ImageMetrics m = store_.Metrics();
+  const int Ws = store_.Ws(), Hs = store_.Hs();
+  const int areaW = Ws / 8, areaH = Hs / 8;
+  std::vector<uint8_t>& view = store_.WindowView();
+  std::vector<uint8_t> edit(kViewBytes, 255);
+  auto drawCell = [&](int j, int i, bool black) {
+    const uint8_t* pattern = CellPattern(black);
+    for (int r = 0; r < 8; ++r)
+      edit[static_cast<size_t>(8 * i + r) * kViewBytesPerRow + static_cast<size_t>(j)] = pattern[r];
+  };
+  bool edited = false;
+  int ax = store_.X0(), ay = store_.Y0();
+  for (;;) {
+    mouse_.SetCursor(kMoveCursor);
+    store_.ShowWindowWithBorders();
+    const ImageStore::Placed placed = store_.PlaceFrame({ax, ay, ax + areaW - 1, ay + areaH - 1});
+    if (!placed.ok) break;
+    ax = placed.x1;
+    ay = placed.y1;
+    const int cw = std::max(0, std::min(areaW, std::min<int>(m.width, Ws) + store_.X0() - ax));
+    const int ch = std::max(0, std::min(areaH, std::min<int>(m.height, Hs) + store_.Y0() - ay));
+    std::fill(edit.begin(), edit.end(), 255);
+    if (8 * cw < Ws)
+      for (int r = 0; r <= std::min(8 * ch, Hs - 1); ++r)
+        edit[static_cast<size_t>(r) * kViewBytesPerRow + static_cast<size_t>(cw)] = 0x7F;
+    if (8 * ch < Hs)
+      std::fill_n(edit.begin() + static_cast<std::ptrdiff_t>(8 * ch) * kViewBytesPerRow, cw, 0);
+    const int vx = ax - store_.X0(), vy = ay - store_.Y0();  // the area's corner in the view
+    auto viewBlack = [&](int j, int i) {
+      return IsBlack(view.data() + static_cast<size_t>(vy + i) * kViewBytesPerRow, vx + j);
+    };
+    for (int i = 0; i < ch; ++i)
+      for (int j = 0; j < cw; ++j) drawCell(j, i, viewBlack(j, i));
+    mouse_.SetCursor(kArrowCursor);
+    mouse_.Hide();
+    driver_.ShowBuffer(kViewBytesPerRow, Hs, edit.data());
+    mouse_.Show();
+    // Strokes until the right button.
+    int lastJ = -1, lastI = -1;
+    bool stroke = false, value = false;
+    for (;;) {
+      const MousePoll p = mouse_.Poll();
+      if (p.buttons & 2) {
+        while (mouse_.Poll().buttons != 0) {
+        }
+        break;
+      }
+      if (!(p.buttons & 1)) {
+        stroke = false;
+        lastJ = lastI = -1;
+        continue;
+      }
+      const int j = p.x / 8, i = p.y / 8;
+      if (j >= cw || i >= ch || (j == lastJ && i == lastI)) continue;
+      lastJ = j;
+      lastI = i;
+      if (!stroke) {
+        stroke = true;
+        value = !viewBlack(j, i);
+      }
+      uint8_t& byte =
+          view[static_cast<size_t>(vy + i) * kViewBytesPerRow + static_cast<size_t>((vx + j) >> 3)];
+      const auto bit = static_cast<uint8_t>(0x80 >> ((vx + j) & 7));
+      byte = value ? static_cast<uint8_t>(byte & ~bit) : static_cast<uint8_t>(byte | bit);
+      drawCell(j, i, value);
+      edited = true;
+      mouse_.Hide();
+      driver_.ShowBuffer(kViewBytesPerRow, Hs, edit.data());
+      mouse_.Show();
+    }
+  }
+  if (edited) {
+    store_.MarkChanged();
+    mouse_.SetCursor(kBusyCursor);
+    if (!WriteWindowBack()) dialogs_.Beep();
+  }
+  store_.LoadWindowAtOffset();
+  mouse_.SetCoordinateDisplay(true);
+  store_.SetFullViewMode(fullView);
+  mouse_.SetCursor(kArrowCursor);
+  mouse_.SetPosition(start.x, start.y);
+}
+
+bool ImageEditing::WriteWindowBack() {
+  const ImageMetrics m = store_.Metrics();
+  RowFile f{pc_.dos, -1, m.bytesPerRow};
+  if (pc_.dos.Open(store_.WorkFile(), pc::Dos::Access::ReadWrite, f.handle)) return false;
+  const int first = store_.X0() / 8;
+  const int last = std::min((store_.X0() + store_.Ws() - 1) / 8, m.bytesPerRow - 1);
+  std::vector<uint8_t> row(m.bytesPerRow);
+  bool ok = true;
+  for (int r = 0; ok && r < store_.Hs() && store_.Y0() + r < m.height; ++r) {
+    ok = f.Read(store_.Y0() + r, 1, row.data());
+    if (!ok) break;
+    std::memcpy(row.data() + first,
+                store_.WindowView().data() + static_cast<size_t>(r) * kViewBytesPerRow,
+                static_cast<size_t>(last - first + 1));
+    ok = f.Write(store_.Y0() + r, 1, row.data());
+  }
+  f.Close();
+  return ok;
 }
 
 }  // namespace pixtra::editor

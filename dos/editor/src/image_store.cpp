@@ -156,6 +156,15 @@ void ImageStore::LoadWindow(int x1, int y1, int x2, int y2) {
 
 void ImageStore::ShowWindow() { driver_.ShowBuffer(kViewBytesPerRow, Hs(), window_.data()); }
 
+void ImageStore::ShowWindowWithBorders() {
+  mouse_.Hide();
+  ShowWindow();
+  int lx = 0, ly = 0;
+  Limits(lx, ly);
+  XorBorderLines(lx, ly);
+  mouse_.Show();
+}
+
 void ImageStore::ShowFull() { driver_.ShowBuffer(kViewBytesPerRow, Hs(), full_.data()); }
 
 void ImageStore::BuildFullView() {

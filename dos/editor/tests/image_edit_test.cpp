@@ -345,6 +345,42 @@ TEST(ImageEdit, CommandsFromTheBar) {
   }
 }
 
+TEST(ImageEdit, PixelEditorStrokes) {
+  // A black bar in a white image; the window at (0, 0).
+  const Picture in = FromRows({"..........", "..........", "..######..", ".........."});
+  Fixture f(in);
+  std::vector<uint8_t> shown;
+  // Place the area at its first position; a stroke from cell (1, 1) over
+  // (2, 1) to (3, 1) paints black (the first cell was white); a press on the
+  // black cell (4, 2) paints white; the right button leaves the area, a
+  // second one ends the editor.
+  Script(f.rig,
+         "move 0 0\npolls 4\npress left\npolls 4\nrelease\npolls 4\n"
+         "move 12 12\npolls 4\npress left\npolls 4\nmove 20 13\npolls 4\nmove 30 14\npolls 4\n"
+         "release\npolls 4\nmove 36 20\npolls 4\npress left\npolls 4\nrelease\npolls 4\n");
+  f.rig.presenter.Call([&] {
+    f.rig.editor.Mouse().Hide();
+    shown.resize(80 * 480);
+    f.rig.editor.Driver().ReadScreen(80, 480, shown.data());
+    f.rig.editor.Mouse().Show();
+  });
+  Script(f.rig, "press right\npolls 4\nrelease\npolls 4\npress right\npolls 4\nrelease\n");
+  f.rig.editor.Dispatch(26);
+  EXPECT_EQ(Show(f.Now()),
+            Show(FromRows({"..........", ".###......", "..##.###..", ".........."})));
+  EXPECT_TRUE(f.rig.editor.Store().FullOutdated());
+  ASSERT_FALSE(shown.empty());
+  // Cells on the screen: (1, 1) black, (0, 0) white with its grid lines,
+  // the black border right of the image's ten columns.
+  auto cell = [&](int j, int i, int r) { return shown[static_cast<size_t>(8 * i + r) * 80 + j]; };
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(cell(1, 1, r), 0) << r;
+  EXPECT_EQ(cell(0, 0, 0), 0);
+  EXPECT_EQ(cell(0, 0, 3), 0x7F);
+  EXPECT_EQ(cell(4, 2, 3), 0x7F);  // painted white
+  EXPECT_EQ(cell(10, 0, 5), 0x7F);
+  EXPECT_EQ(shown[static_cast<size_t>(32) * 80 + 3], 0);  // lower border under row 3
+}
+
 TEST(ImageEdit, NotEnoughMemoryForALargeRegion) {
   Fixture f(Random(2000, 300, 29, 5));
   std::string notice;

@@ -80,6 +80,7 @@ class ImageEditing {
   void Finish();
   bool Blocks(bool write, const std::function<void(uint8_t* rows, int count)>& each);
   bool TooLarge(long w, long h);
+  bool WriteWindowBack();
 
   pc::Pc& pc_;
   GraphicsDriver& driver_;

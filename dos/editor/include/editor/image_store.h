@@ -74,6 +74,9 @@ class ImageStore {
   void LoadWindowAtOffset() { LoadWindow(x0_, y0_, x0_ + Ws() - 1, y0_ + Hs() - 1); }
   void ShowWindow();
   void ShowFull();
+  // The window view with the lines that mark the image's right and lower
+  // border, as region framing shows it.
+  void ShowWindowWithBorders();
   void BuildFullView();
 
   // Row cache of the image work file.
