@@ -1,6 +1,8 @@
 // One presenter frame (the shown page converted to 32-bit pixels and scaled
 // as the window shows it) for VGA 640 × 480 and Hercules 720 × 348, and
-// BuildFullView of the A4 line-art page at 300 dpi from the image work file.
+// BuildFullView of the A4 line-art page at 300 dpi from the image work file;
+// rotation by 90° and 30°, both mirrors and one thin pass over that page
+// through the 35000-byte buffers.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 
 #include "app/sample_drawings.h"
 #include "editor/editor.h"
+#include "editor/neighbourhood.h"
 #include "pc/pc.h"
 #include "pc/screen_image.h"
 
@@ -85,6 +88,83 @@ void BM_BuildFullViewA4(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_BuildFullViewA4)->Unit(benchmark::kMillisecond);
+
+// The A4 page as the editor's current image, for the image commands.
+struct A4Editor {
+  std::filesystem::path dir;
+  pc::Pc pc;
+  editor::Editor ed;
+  sample::SampleCanvas page = sample::A4LineArt();
+  static pc::PcConfig Config(const std::filesystem::path& d) {
+    pc::PcConfig c;
+    c.drives = {{'C', d}};
+    return c;
+  }
+  A4Editor()
+      : dir(std::filesystem::temp_directory_path() /
+            ("pixtra-pxt-edit-bench-" + std::to_string(::getpid()))),
+        pc((std::filesystem::create_directories(dir), Config(dir))),
+        ed(pc) {
+    pc.SetEchoToHost(false);
+    ed.Driver().Detect(3);
+    ed.Driver().SetGraphicsMode();
+    ed.Mouse().Reset();
+    ed.Store().SetWorkFile("C:\\PXT$$$$1.PXT");
+    ed.Editing().SetScratchFile("C:\\PXT$$$$2.PXT");
+    Reload();
+  }
+  ~A4Editor() {
+    ed.ExitProcedure();
+    std::filesystem::remove_all(dir);
+  }
+  void Reload() {
+    ed.Store().ImportImage(static_cast<uint16_t>(page.width), static_cast<uint16_t>(page.height),
+                           300, 300, [&](int y, uint8_t* row) {
+                             for (int x = 0; x < page.width; ++x) {
+                               if (x % 8 == 0) row[x / 8] = 0xFF;
+                               if (page.At(x, y))
+                                 row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+                             }
+                           });
+  }
+};
+
+void BM_RotateA4(benchmark::State& state) {
+  A4Editor a;
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.Reload();
+    state.ResumeTiming();
+    if (!a.ed.Editing().RotatePass(static_cast<int>(state.range(0))))
+      state.SkipWithError("rotation failed");
+  }
+  state.counters["width"] = a.ed.Store().Metrics().width;
+}
+BENCHMARK(BM_RotateA4)->Arg(90)->Arg(30)->Unit(benchmark::kMillisecond);
+
+void BM_MirrorA4(benchmark::State& state) {
+  A4Editor a;
+  for (auto _ : state) {
+    const bool ok = state.range(0) ? a.ed.Editing().MirrorXPass() : a.ed.Editing().MirrorYPass();
+    if (!ok) state.SkipWithError("mirror failed");
+  }
+}
+// 0: about the Y axis (columns), 1: about the X axis (rows).
+BENCHMARK(BM_MirrorA4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ThinPassA4(benchmark::State& state) {
+  A4Editor a;
+  const editor::ImageMetrics& m = a.ed.Store().Metrics();
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.Reload();
+    state.ResumeTiming();
+    if (!editor::NeighbourhoodPass(editor::NeighbourhoodType::Thin, a.pc.dos, a.ed.Store(),
+                                   {0, 0, m.width - 1, m.height - 1}, {}))
+      state.SkipWithError("thin failed");
+  }
+}
+BENCHMARK(BM_ThinPassA4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
