@@ -74,3 +74,71 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace pixtra::raster
+
+namespace pixtra::raster {
+namespace {
+
+// The plain way: label every component whole, then change the small ones.
+void ReferenceRemoveSpecks(std::vector<std::vector<int>>& ink, int maxPixels) {
+  const int h = int(ink.size()), w = int(ink[0].size());
+  for (int colour : {1, 0}) {
+    std::vector<std::vector<int>> seen(static_cast<size_t>(h),
+                                       std::vector<int>(static_cast<size_t>(w), 0));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (ink[y][x] != colour || seen[y][x]) continue;
+        std::vector<std::pair<int, int>> part{{x, y}};
+        seen[y][x] = 1;
+        bool edge = false;
+        for (size_t i = 0; i < part.size(); ++i) {
+          auto [cx, cy] = part[i];
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              if ((dx == 0 && dy == 0) || (colour == 0 && dx != 0 && dy != 0)) continue;
+              const int nx = cx + dx, ny = cy + dy;
+              if (nx < 0 || ny < 0 || nx >= w || ny >= h) {
+                edge = true;
+                continue;
+              }
+              if (ink[ny][nx] == colour && !seen[ny][nx]) {
+                seen[ny][nx] = 1;
+                part.push_back({nx, ny});
+              }
+            }
+        }
+        if (int(part.size()) <= maxPixels && !(colour == 0 && edge))
+          for (auto [px, py] : part) ink[py][px] = 1 - colour;
+      }
+  }
+}
+
+TEST(Specks, RandomPicturesMatchAPlainFloodFill) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 40; ++round) {
+    const int w = 13 + round % 29, h = 5 + round % 17, maxPixels = 1 + round % 6;
+    const uint32_t density = 30 + 10 * (round % 5);  // percent of ink
+    std::vector<std::vector<int>> ink(static_cast<size_t>(h),
+                                      std::vector<int>(static_cast<size_t>(w)));
+    std::string art;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ink[y][x] = next() % 100 < density;
+        art += ink[y][x] ? '*' : '-';
+      }
+      art += '\n';
+    }
+    RasterImage image = FromAscii(art);
+    RemoveSpecks(image, maxPixels);
+    ReferenceRemoveSpecks(ink, maxPixels);
+    std::string expected;
+    for (const auto& row : ink) {
+      for (int v : row) expected += v ? '*' : '-';
+      expected += '\n';
+    }
+    ASSERT_EQ(ToAscii(image), expected) << "round " << round << " from\n" << art;
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::raster

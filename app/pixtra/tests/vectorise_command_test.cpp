@@ -181,6 +181,43 @@ TEST_F(Vectorise, OneStrokeLinesNeedNoPreTreatment) {
   EXPECT_EQ(LastCounts(), (Counts{1, 0, 0}));
 }
 
+// DTP mode traces the ink as it is unless --pre shell asks for the desktop
+// program's closing and thickness check, which deletes one-pixel lines;
+// specks go up to --speck-size pixels.
+TEST_F(Vectorise, DtpPreTreatmentChoices) {
+  pixtra::sample::SampleCanvas c(120, 60);
+  pixtra::sample::DrawLine(c, {10, 10}, {110, 10});  // one pixel thick
+  pixtra::sample::FillRectangle(c, 10, 30, 40, 50);
+  c.Set(80, 40);                                // a speck of one pixel
+  c.Set(90, 40), c.Set(91, 40), c.Set(90, 41);  // one of three
+  const fs::path in = dir_ / "pre.pbm";
+  ASSERT_TRUE(pixtra::sample::WritePbm(c, in).ok);
+  struct Row {
+    std::vector<std::string> options;
+    int objects;  // outlines in the SVG file
+  };
+  const Row rows[] = {
+      {{}, 3},                     // line, box, the three-pixel speck
+      {{"--pre", "none"}, 3},      // the same, said
+      {{"--speck-size", "0"}, 4},  // every speck kept
+      {{"--speck-size", "3"}, 2},  // both specks gone
+      {{"--pre", "shell"}, 2},     // the one-pixel line deleted
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args{"-q", "--mode", "dtp"};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.insert(args.end(), {in.string(), (dir_ / "pre.svg").string()});
+    ASSERT_EQ(Vec(args), 0) << output_;
+    const std::string svg = ReadText(dir_ / "pre.svg");
+    int moves = 0;
+    for (size_t at = svg.find("M "); at != std::string::npos; at = svg.find("M ", at + 1)) ++moves;
+    EXPECT_EQ(moves, r.objects) << testing::PrintToString(r.options);
+  }
+  // Pre-treatments of the other mode are refused.
+  EXPECT_EQ(Vec({"-q", "--mode", "dtp", "--pre", "skeleton", in.string(), "x.svg"}), 2) << output_;
+  EXPECT_EQ(Vec({"-q", "--pre", "shell", in.string(), "x.dxf"}), 2) << output_;
+}
+
 TEST_F(Vectorise, HandWrittenOptionsAndResolution) {
   const std::string out = (dir_ / "o.vaf").string();
   ASSERT_EQ(Vec({"-q", "--mode", "dtp", drawing_.string(), out}), 0) << output_;
