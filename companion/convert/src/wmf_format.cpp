@@ -1,7 +1,9 @@
 // Windows metafiles with the placeable header: logical units are square
 // fractions of an inch (the drawing's pixels where they fit 16 bits), y
 // down; one pen of the line width and a hollow brush; connected lines as
-// POLYLINE records, arcs as ARC, circles as ELLIPSE. The reader also takes
+// POLYLINE records, arcs as ARC, circles as ELLIPSE. Filled objects (traced
+// outlines) come first, flattened into one POLYPOLYGON with the alternate
+// (even-odd) fill, a solid black brush and no pen, so holes stay open. The reader also takes
 // MOVETO/LINETO, POLYGON, POLYPOLYGON, RECTANGLE, CHORD and PIE.
 
 #include <cmath>
@@ -24,7 +26,8 @@ constexpr uint16_t kEof = 0x0000, kSetMapMode = 0x0103, kSetBkMode = 0x0102, kSe
                    kSelectObject = 0x012D, kDeleteObject = 0x01F0, kMoveTo = 0x0214,
                    kLineTo = 0x0213, kPolyline = 0x0325, kPolygon = 0x0324, kPolyPolygon = 0x0538,
                    kArc = 0x0817, kEllipse = 0x0418, kRectangle = 0x041B, kChord = 0x0830,
-                   kPie = 0x081A;
+                   kPie = 0x081A, kSetPolyFillMode = 0x0106;
+constexpr int16_t kPenNull = 5, kBrushSolid = 0, kBrushNull = 1, kFillAlternate = 1;
 constexpr size_t kMaxPoints = 4000;
 constexpr double kRadian = std::numbers::pi / 180;
 
@@ -82,6 +85,16 @@ class WmfPen : public PolylinePen<WmfPen, kMaxPoints> {
     }
     points_.clear();
   }
+  // One POLYPOLYGON of the polygons (device units already).
+  void PolyPolygon(const std::vector<std::vector<Point>>& polygons) {
+    uint32_t words = 3 + 1 + uint32_t(polygons.size());
+    for (const auto& p : polygons) words += 2 * uint32_t(p.size());
+    Head(words, kPolyPolygon);
+    out_.I16(static_cast<int16_t>(polygons.size()));
+    for (const auto& p : polygons) out_.I16(static_cast<int16_t>(p.size()));
+    for (const auto& p : polygons)
+      for (Point q : p) out_.I16(int16_t(q.x)), out_.I16(int16_t(q.y));
+  }
   void Record(uint16_t function, std::initializer_list<int16_t> params) {
     Head(3 + uint32_t(params.size()), function);
     for (int16_t v : params) out_.I16(v);
@@ -98,6 +111,38 @@ class WmfPen : public PolylinePen<WmfPen, kMaxPoints> {
   double tolerance_;
   uint32_t maxRecord_ = 3;
 };
+
+// The filled objects flattened into polygons of device units, repeated
+// points dropped; none (so everything is stroked) when the settings ask for
+// strokes or a POLYPOLYGON could not hold them.
+std::vector<std::vector<Point>> FilledPolygons(const Drawing& d, const ConvertSettings& s,
+                                               const Frame16& frame) {
+  std::vector<std::vector<Point>> polygons;
+  if (!s.fillOutlines) return polygons;
+  const double tolerance = FlatnessPixels(d, s);
+  for (const ObjectRange& o : d.objects) {
+    if (!o.filled || o.first >= o.last || o.last > d.segments.size()) continue;
+    std::vector<Point> polygon;
+    auto add = [&](Point p) {
+      Point q{double(frame.X(p.x)), double(frame.Y(p.y))};
+      if (polygon.empty() || !(polygon.back() == q)) polygon.push_back(q);
+    };
+    add(GeometricStart(d.segments[o.first]));
+    for (size_t i = o.first; i < o.last; ++i) {
+      if (i > o.first) add(GeometricStart(d.segments[i]));
+      FlattenSegment(d.segments[i], tolerance, add);
+    }
+    if (polygon.size() >= 3) polygons.push_back(std::move(polygon));
+    if (polygons.size() > 32767) return {};
+  }
+  size_t points = 0;
+  for (const auto& p : polygons) {
+    if (p.size() > 32767) return {};
+    points += p.size();
+  }
+  if (points > (size_t{1} << 28)) return {};
+  return polygons;
+}
 
 }  // namespace
 
@@ -124,27 +169,38 @@ Status WriteWmf(const Drawing& d, const WriteContext& c, const std::filesystem::
     out.U16(w);
   }
   out.U16(checksum);
+  std::vector<std::vector<Point>> areas = FilledPolygons(d, s, frame);
   uint64_t headerAt = out.position();
   out.U16(1), out.U16(9), out.U16(0x0300);
-  out.U32(0);  // size in words, patched below
-  out.U16(2);  // objects: the pen and the brush
-  out.U32(0);  // largest record, patched below
+  out.U32(0);                                // size in words, patched below
+  out.U16(uint16_t(areas.empty() ? 2 : 4));  // objects: the pens and the brushes
+  out.U32(0);                                // largest record, patched below
   out.U16(0);
+
+  std::vector<bool> filled = FilledSegments(d, !areas.empty());
 
   WmfPen pen(out, d, s, frame);
   pen.Record(kSetMapMode, {8});  // MM_ANISOTROPIC: window and viewport set by the reader
   pen.Record(kSetWindowOrg, {0, 0});
   pen.Record(kSetWindowExt, {bottom, right});
   pen.Record(kSetBkMode, {1});
+  // Objects take the lowest free index: the fill's pen and brush are 2 and 3.
   int16_t width = Frame16::Clamp(std::max(1L, std::lround(s.lineWidth / 25.4 * perInch)));
   pen.Record(kCreatePen, {0, width, 0, 0, 0});
+  pen.Record(kCreateBrush, {kBrushNull, 0, 0, 0});  // ellipses stay hollow
+  if (!areas.empty()) {
+    pen.Record(kCreatePen, {kPenNull, 0, 0, 0, 0});
+    pen.Record(kCreateBrush, {kBrushSolid, 0, 0, 0});  // black
+    pen.Record(kSelectObject, {2});
+    pen.Record(kSelectObject, {3});
+    pen.Record(kSetPolyFillMode, {kFillAlternate});
+    pen.PolyPolygon(areas);
+  }
   pen.Record(kSelectObject, {0});
-  pen.Record(kCreateBrush, {1, 0, 0, 0});  // BS_NULL: ellipses stay hollow
   pen.Record(kSelectObject, {1});
-  WalkPen(d, pen);
+  WalkPen(d, pen, areas.empty() ? nullptr : &filled);
   pen.Flush();
-  pen.Record(kDeleteObject, {0});
-  pen.Record(kDeleteObject, {1});
+  for (int16_t i = 0; i < (areas.empty() ? 2 : 4); ++i) pen.Record(kDeleteObject, {i});
   pen.Record(kEof, {});
 
   uint64_t words = (out.position() - headerAt) / 2;

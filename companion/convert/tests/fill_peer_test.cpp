@@ -111,3 +111,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace pixtra::convert
+
+namespace pixtra::convert {
+namespace {
+
+// The metafile holds the ring as one POLYPOLYGON of two polygons, drawn with
+// the alternate fill so the hole stays open; with strokes asked for, none.
+TEST(FilledRingWmf, IsOnePolyPolygonWithTheAlternateFill) {
+  TempDir dir;
+  for (bool fill : {true, false}) {
+    ConvertSettings settings;
+    settings.fillOutlines = fill;
+    ASSERT_TRUE(WriteDrawing('W', Ring(), settings, dir / "ring.wmf").ok());
+    const std::vector<uint8_t> b = ReadBytes(dir / "ring.wmf");
+    int polyPolygons = 0, polygonsInIt = 0;
+    bool alternate = false;
+    for (size_t at = 22 + 18; at + 6 <= b.size();) {  // placeable header, then the header
+      const uint32_t words = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+      const uint16_t function = uint16_t(b[at + 4] | b[at + 5] << 8);
+      if (function == 0x0538) ++polyPolygons, polygonsInIt = b[at + 6] | b[at + 7] << 8;
+      if (function == 0x0106) alternate = (b[at + 6] | b[at + 7] << 8) == 1;
+      if (function == 0 || words < 3) break;
+      at += size_t(words) * 2;
+    }
+    EXPECT_EQ(polyPolygons, fill ? 1 : 0);
+    if (fill) {
+      EXPECT_EQ(polygonsInIt, 2);
+      EXPECT_TRUE(alternate);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::convert
