@@ -3,17 +3,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
+#include <filesystem>
 
 #include "app/engine_values.h"
 #include "app/pxtwin_commands.h"
+#include "app/vector_save.h"
 #include "app/vectorise_start.h"
 #include "artwork.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/menu.h"
+#include "platform/win/tasks.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
 #include "raster/vectoriser_bitmap.h"
+#include "vector_save_dialogs.h"
 #include "vectoriser/engine_state.h"
+#include "vectoriser/vaf_writer.h"
 #include "vectoriser/vectoriser_run.h"
 
 namespace pixtra::pxtwin {
@@ -178,9 +183,7 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
   using namespace shell;
   commands_.On(kCmdLoadRaster, [this] { LoadRaster(); });
   commands_.On(kCmdSaveRaster, [this] { SaveRaster(); });
-  commands_.On(kCmdSaveVectors, [this] {
-    if (VectorDataCheck()) NotYetAvailable();
-  });
+  commands_.On(kCmdSaveVectors, [this] { SaveVectors(); });
   commands_.On(kCmdVectorInfo, [this] { NotYetAvailable(); });
   commands_.On(kCmdAbout, [this] { About(); });
   commands_.On(kCmdEnd, [this] { End(); });
@@ -436,6 +439,71 @@ void MainWindow::Vectorise() {
   if (state_.display.displayMode == 0) state_.display.displayMode = 1;
   if (view_) view_->SetDisplay(state_.display);
   if (state_.display.displayMode == 1) state_.display.displayMode = 0;
+}
+
+void MainWindow::SaveVectors() {
+  if (!VectorDataCheck()) return;
+  raster::ImageInfo& info = *state_.image.info;
+  auto dialog = resources_.LoadDialog("VECSAVE");
+  if (!dialog) return;
+  int result;
+  {
+    VecSaveDialog choice(*dialog, this, info.biXPelsPerMeter, info.biYPelsPerMeter);
+    result = choice.Execute();
+  }
+  if (result < 101 || result > 106) return;
+  const shell::VectorFormat& format = shell::kVectorFormats[static_cast<size_t>(result - 101)];
+  const std::string& vaf = *state_.image.vectorFile;
+  vectoriser::VafWriter::SetResolution(vaf, info.biXPelsPerMeter, info.biYPelsPerMeter);
+
+  win::OpenFileName ofn;
+  ofn.owner = this;
+  ofn.filter = win::FilterWithZeros(format.filter);
+  ofn.filterIndex = 1;
+  ofn.initialDir = state_.config.lastDir;
+  ofn.fileName = format.defaultName;
+  ofn.title = "Speichern der Vektordaten";
+  ofn.flags = win::OFN_OVERWRITEPROMPT;
+  auto path = win::GetSaveFileName(ofn);
+  if (!path) return;
+  if (!shell::PathFits(*path)) {
+    win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
+    return;
+  }
+  state_.config.lastDir = shell::DirectoryOf(*path);
+  ConvertVectors(result - 101, *path);
+}
+
+bool MainWindow::ConvertVectors(int format, const std::string& output) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path converter = fs::path(state_.config.installDir) / "convert";
+  const auto before = fs::last_write_time(output, ec);
+  const bool existed = !ec;
+  win::TaskStart task = win::WinExec(
+      converter,
+      shell::ConverterArguments(format, *state_.image.vectorFile, output, state_.config.installDir),
+      win::SW_SHOWMINIMIZED, state_.config.workDir);
+  auto fail = [&](const std::string& why) {
+    win::MessageBox(this,
+                    "Vektordaten konnten nicht nach " + output + " geschrieben werden: " + why,
+                    "Fehler", win::MB_OK | win::MB_ICONEXCLAMATION);
+    return false;
+  };
+  if (!task.handle)
+    return fail("der Konverter " + converter.string() + " kann nicht gestartet werden (" +
+                task.error + ")");
+  auto dialog = resources_.LoadDialog("WAITDIALOGRC");
+  if (!dialog) return false;
+  WaitTaskDialog wait(*dialog, this, shell::ConversionMessage(output), shell::kConverterTask,
+                      [this](int id, QSize size) { return LoadBitmap(id, size); });
+  if (wait.Run() != 1) return false;  // aborted: the converter leaves no partial file
+  std::optional<int> status = win::TaskExitCode(task.handle);
+  if (status && *status != 0)
+    return fail("der Konverter endete mit Status " + std::to_string(*status));
+  const auto after = fs::last_write_time(output, ec);
+  if (ec || (existed && after == before)) return fail("der Konverter hat keine Datei geschrieben");
+  return true;
 }
 
 void MainWindow::DisplayOptions() {

@@ -96,6 +96,9 @@ class MainWindow : public QMainWindow {
   // status line, keeping the scroll position when asked.
   void RebuildView(bool keepScroll);
   void SetStatusText(const std::string& text);
+  // Starts the converter on the vector work file and waits for it; a failure
+  // (no start, an error status, no file) is shown naming the file and why.
+  bool ConvertVectors(int format, const std::string& output);
   // The engine's front end of command 701 (its VECTORWAIT window).
   QtRunFrontEnd& RunFrontEnd() { return runFront_; }
 
@@ -121,6 +124,7 @@ class MainWindow : public QMainWindow {
   void FilterChoice();
   void Vectorise();
   void DisplayOptions();
+  void SaveVectors();
   void Zoom();
   void About();
   void End();

@@ -18,6 +18,12 @@ std::optional<std::string> Run(const OpenFileName& ofn, bool save) {
   dialog.setNameFilters(filters);
   if (ofn.filterIndex >= 1 && ofn.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[ofn.filterIndex - 1]);
+  // A pattern is no name: the filter shows it already, and a name typed
+  // without extension gets the pattern's.
+  if (ofn.fileName.starts_with("*.") && ofn.fileName.find_first_of("*?", 2) == std::string::npos)
+    dialog.setDefaultSuffix(QString::fromStdString(ofn.fileName.substr(2)));
+  else if (!ofn.fileName.empty() && ofn.fileName.find('*') == std::string::npos)
+    dialog.selectFile(QString::fromStdString(ofn.fileName));
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -18,6 +18,7 @@ struct OpenFileName {
   std::string filter;
   int filterIndex = 1;  // 1-based
   std::string initialDir;
+  std::string fileName;  // the name the dialog starts with ("*.DXF" shows the pattern)
   std::string title;
   unsigned flags = 0;
 };
