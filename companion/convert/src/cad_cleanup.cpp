@@ -743,9 +743,29 @@ CleanupTolerances TolerancesFor(int preset, int dpi) {
   return t;
 }
 
+namespace {
+// Coordinates the grids can hold; a drawing with others is left as it is.
+bool Workable(const Drawing& d) {
+  auto fine = [](Point p) { return std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9; };
+  for (const Segment& s : d.segments) {
+    if (!fine(StartOf(s)) || !fine(EndOf(s))) return false;
+    if (const auto* a = std::get_if<ArcSegment>(&s)) {
+      if (!fine(a->centre) || !(std::fabs(a->radius) < 1e9) || !std::isfinite(a->angle1) ||
+          !std::isfinite(a->angle2)) {
+        return false;
+      }
+    } else if (const auto* b = std::get_if<BezierSegment>(&s)) {
+      if (!fine(b->control1) || !fine(b->control2)) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
   using namespace cad;
   CleanupCounts counts;
+  if (!Workable(d)) return counts;
   std::vector<Path> paths;
   std::vector<bool> inObject(d.segments.size(), false);
   for (const ObjectRange& o : d.objects) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -218,6 +219,15 @@ TEST(CadCleanupTolerances, FollowPresetAndResolution) {
   EXPECT_GT(TolerancesFor(5, 300).snap, normal.snap);
   EXPECT_DOUBLE_EQ(TolerancesFor(3, 600).straight, 2 * normal.straight);
   EXPECT_EQ(TolerancesFor(3, 150), normal);
+}
+
+TEST(CadCleanupBadNumbers, LeaveTheDrawingAsItIs) {
+  for (double bad : {std::nan(""), 1e300, -std::numeric_limits<double>::infinity()}) {
+    Drawing d = Paths({{Line({10, 50}, {80, 50}), Line({80, 50}, {bad, 50})}});
+    const Drawing before = d;
+    CleanUpCad(d, CleanupTolerances{});
+    EXPECT_EQ(Listing(d), Listing(before)) << bad;
+  }
 }
 
 TEST(CadCleanupLinesOnly, BuildsNoCircles) {

@@ -41,7 +41,8 @@ struct CleanupCounts {
 };
 
 // Cleans `d` in place. Objects stay objects (two may be joined where one
-// line continues the other); coordinates outside the image are kept.
+// line continues the other); coordinates outside the image are kept. A
+// drawing with a coordinate that is not finite or beyond 1e9 is left as it is.
 CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t);
 
 std::ostream& operator<<(std::ostream& os, const CleanupTolerances& t);
