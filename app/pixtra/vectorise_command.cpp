@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -1065,6 +1066,14 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
   int worst = kExitOk;
   size_t next = 0;
   int running = 0;
+  // A signal to us alone (kill PID) stops the workers too: each gets it once.
+  std::set<pid_t> workers;
+  bool forwarded = false;
+  auto forward = [&] {
+    if (!gInterrupted || forwarded) return;
+    forwarded = true;
+    for (pid_t worker : workers) ::kill(worker, SIGTERM);
+  };
   auto note = [&](pid_t pid, int status) {
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailed;
     if (view) view->Finished(pid, code == kExitOk);
@@ -1099,6 +1108,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
         std::fflush(nullptr);
         ::_exit(code);
       }
+      workers.insert(pid);
       ++running;
       ++next;
     }
@@ -1109,6 +1119,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
       if (code != kExitOk) worst = code == kExitInterrupted ? code : std::max(worst, kExitFailed);
       continue;
     }
+    forward();
     int status = 0;
     pid_t done = ::waitpid(-1, &status, view ? WNOHANG : 0);
     if (done == 0) {
@@ -1120,6 +1131,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
       break;
     }
     drain(0);
+    workers.erase(done);
     --running;
     note(done, status);
   }

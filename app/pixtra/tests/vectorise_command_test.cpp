@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "app/sample_drawings.h"
 #include "platform/program_start.h"
 #include "testsupport/file_bytes.h"
+#include "testsupport/spawned_program.h"
 
 namespace fs = std::filesystem;
 using pixtra::platform::ProgramResult;
@@ -802,6 +806,44 @@ TEST_F(Vectorise, AReplacedOutputKeepsItsMode) {
   EXPECT_EQ(fs::status(sample).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_GT(fs::file_size(sample), 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM to the command alone (kill PID) stops its parallel workers too:
+// status 130, no work directory left, no result half written, and the two
+// inputs under way when it came are not finished.
+TEST_F(Vectorise, SigtermStopsTheParallelWorkers) {
+  const int side = 5000;
+  std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
+  pbm.resize(pbm.size() + static_cast<size_t>(side / 8) * side, '\xff');
+  std::vector<std::string> args{"vectorise", "-q", "-j", "2"};
+  fs::create_directories(dir_ / "in");
+  fs::create_directories(dir_ / "out");
+  fs::create_directories(dir_ / "tmp");
+  for (int i = 0; i < 2; ++i) {
+    const fs::path in = dir_ / "in" / ("black" + std::to_string(i) + ".pbm");
+    pixtra::testsupport::WriteBytes(in, std::vector<uint8_t>(pbm.begin(), pbm.end()));
+    args.push_back(in.string());
+  }
+  args.push_back((dir_ / "out").string());
+  pixtra::testsupport::SpawnedProgram run(kBin / "pixtra", args,
+                                          {dir_ / "tmp", true, dir_, "/dev/null", dir_ / "err"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  run.Signal(SIGTERM);
+  const int status = run.Wait();
+  if (status == 0) GTEST_SKIP() << "every input was done before the signal came";
+  EXPECT_EQ(status, 130) << ReadText(dir_ / "err");
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+  size_t results = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "out")) {
+    EXPECT_EQ(e.path().extension(), ".dxf") << e.path();
+    EXPECT_NE(ReadText(e.path()).find("EOF"), std::string::npos) << e.path();
+    ++results;
+  }
+  EXPECT_LT(results, 2u) << "the workers went on after the signal";
 }
 
 }  // namespace
