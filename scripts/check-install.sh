@@ -30,6 +30,9 @@ for link in "$prefix"/bin/*; do
 done
 "$prefix/bin/pixtra" --help >/dev/null 2>&1 || fail "bin/pixtra does not run"
 "$prefix/lib/pixtra/trace" --help >/dev/null || fail "lib/pixtra/trace does not run"
+for plugin in svg pdf; do
+  [ -f "$prefix/lib/pixtra/$plugin.dlv" ] || fail "the $plugin export plug-in is not in lib/pixtra"
+done
 if [ -e "$prefix/lib/pixtra/pxtwin" ]; then
   [ -f "$prefix/lib/pixtra/libbwcc.so" ] || fail "libbwcc.so is not next to pxtwin"
   [ -f "$prefix/share/applications/pxtwin.desktop" ] || fail "pxtwin has no desktop entry"
