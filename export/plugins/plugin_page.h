@@ -17,6 +17,9 @@ inline constexpr double kPointsPerMm = 72 / 25.4;
 inline constexpr double kLineWidthMm = 0.25;
 inline constexpr int32_t kDefaultPixelsPerMetre = 11811;  // 300 dpi
 
+// The one format of the plug-in, defined by each.
+extern const PixtraFormatBlock kPluginFormat;
+
 // The work file's path as GetPlugInfo was given it during an export.
 inline char workFile[PIXTRA_PLUGIN_PATH_SIZE];
 

@@ -32,20 +32,8 @@ void Export(int16_t, int32_t file, const double frame[4], const PixtraBlock* com
   WriteAll(file, text);
 }
 
-const PixtraFormatBlock kSvg = {"SVG", "*.svg", Export};
-const PixtraFormatBlock* Format() { return &kSvg; }
-
-struct Info {
-  PixtraInfoHeader header;
-  PixtraFormatEntry entries[1];
-};
-const Info kInfo = {{1, 0, sizeof(Info), {}}, {{PIXTRA_PLUGIN_KIND_VECTOR_EXPORT, {}, Format}}};
-
 }  // namespace
-}  // namespace pixtra::plugins
 
-extern "C" __attribute__((visibility("default"))) const PixtraInfoHeader* GetPlugInfo(char* path,
-                                                                                      uint16_t*) {
-  pixtra::plugins::KeepWorkFile(path);
-  return &pixtra::plugins::kInfo.header;
-}
+const PixtraFormatBlock kPluginFormat = {"SVG", "*.svg", Export};
+
+}  // namespace pixtra::plugins
