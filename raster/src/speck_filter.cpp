@@ -1,6 +1,7 @@
 #include "raster/speck_filter.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,8 @@ class SpeckSearch {
         width_(image.Width()),
         height_(image.Height()),
         max_(maxPixels),
-        // calloc: the system hands out zeroed pages as they are first
-        // touched, and a search touches few of them.
-        state_(static_cast<uint8_t*>(std::calloc(size_t(width_) * size_t(height_), 1))) {}
+        // Two bits a pixel: a quarter of the memory to touch (and to fault in).
+        state_(static_cast<uint8_t*>(std::calloc((size_t(width_) * size_t(height_) + 3) / 4, 1))) {}
 
   bool ok() const { return state_ != nullptr; }
 
@@ -27,15 +27,25 @@ class SpeckSearch {
   // changed colour already), so only the pixels where a row enters the colour
   // start a search: found a byte at a time.
   int64_t Run(bool ink) {
-    // Each pass has marks of its own, so nothing needs clearing between them.
-    queued_ = ink ? 1 : 3;
-    large_ = queued_ + 1;
+    if (!ink) std::memset(state_.get(), 0, (size_t(width_) * size_t(height_) + 3) / 4);
     int64_t removed = 0;
     const int bytes = (width_ + 7) / 8;
     for (int y = 0; y < height_; ++y) {
       const uint8_t* row = image_.Row(y);
       unsigned before = 0;  // whether the pixel left of the byte has the colour
+      // Whole bytes before the last that hold no start, eight at a time:
+      // paper seen from paper, or (looking for ink) paper at all.
+      const int whole = width_ / 8;
       for (int i = 0; i < bytes; ++i) {
+        if ((ink || before) && i + 8 <= whole) {
+          uint64_t word;
+          std::memcpy(&word, row + i, 8);
+          if (word == ~uint64_t{0}) {
+            i += 7;
+            before = ink ? 0 : 1;
+            continue;
+          }
+        }
         unsigned mine = ink ? uint8_t(~row[i]) : row[i];
         if (i == bytes - 1 && width_ % 8) mine &= 0xFFu << (8 - width_ % 8) & 0xFF;
         const unsigned starts = mine & ~((mine >> 1) | (before << 7)) & 0xFF;
@@ -44,8 +54,7 @@ class SpeckSearch {
         for (int bit = 0; bit < 8; ++bit) {
           if (!(starts & (0x80u >> bit))) continue;
           const int x = i * 8 + bit;
-          const uint8_t st = state_[Index(x, y)];
-          if (st == queued_ || st == large_) continue;
+          if (Mark(Index(x, y)) != kUnseen) continue;
           if (Small(x, y, ink)) {
             for (int k : component_) Set(k % width_, k / width_, !ink);
             ++removed;
@@ -62,6 +71,13 @@ class SpeckSearch {
 
  private:
   size_t Index(int x, int y) const { return size_t(y) * size_t(width_) + size_t(x); }
+  unsigned Mark(size_t i) const { return (state_[i >> 2] >> ((i & 3) * 2)) & 3u; }
+  void SetMark(size_t i, unsigned m) {
+    uint8_t& b = state_[i >> 2];
+    const unsigned shift = (i & 3) * 2;
+    b = uint8_t((b & ~(3u << shift)) | (m << shift));
+  }
+  static constexpr unsigned kUnseen = 0, kQueued = 1, kLarge = 2;
   bool Black(int x, int y) const { return image_.IsBlack(x, y); }
   void Set(int x, int y, bool black) {
     uint8_t& b = image_.Row(y)[x >> 3];
@@ -76,7 +92,7 @@ class SpeckSearch {
   bool Small(int x, int y, bool ink) {
     component_.clear();
     component_.push_back(int(Index(x, y)));
-    state_[Index(x, y)] = queued_;
+    SetMark(Index(x, y), kQueued);
     bool large = false;
     for (size_t next = 0; next < component_.size() && !large; ++next) {
       const int cx = component_[next] % width_, cy = component_[next] / width_;
@@ -92,13 +108,14 @@ class SpeckSearch {
             continue;
           }
           if (Black(nx, ny) != ink) continue;
-          uint8_t& s = state_[Index(nx, ny)];
-          if (s == large_) {
+          const size_t ni = Index(nx, ny);
+          const unsigned s = Mark(ni);
+          if (s == kLarge) {
             large = true;
             break;
           }
-          if (s == queued_) continue;
-          s = queued_;
+          if (s == kQueued) continue;
+          SetMark(ni, kQueued);
           component_.push_back(int(Index(nx, ny)));
           if (int(component_.size()) > max_) {
             large = true;
@@ -108,7 +125,7 @@ class SpeckSearch {
       }
     }
     if (large) {
-      for (int i : component_) state_[size_t(i)] = large_;
+      for (int i : component_) SetMark(size_t(i), kLarge);
     }
     return !large;
   }
@@ -118,9 +135,7 @@ class SpeckSearch {
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };
-  // Search marks; values of the other pass count as unseen.
-  std::unique_ptr<uint8_t[], Free> state_;
-  uint8_t queued_ = 1, large_ = 2;
+  std::unique_ptr<uint8_t[], Free> state_;  // search marks, two bits a pixel
   std::vector<int> component_;
 };
 
