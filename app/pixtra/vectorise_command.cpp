@@ -252,7 +252,7 @@ void AddOptions(CLI::App& app, Options& o) {
          "benachbarten Bögen eines Kreises einen Bogen und aus benachbarten Linien auf einer "
          "Geraden eine Linie, und setzt Enden, die kurz vor einem anderen Ende oder Element "
          "aufhören, darauf, so dass sich T-, X- und L-Stöße genau treffen. Die Toleranzen folgen "
-         "--preset und der Auflösung: bei Wertesatz 3 und bis 300 dpi darf ein Punkt 1.2 px "
+         "--preset und der Auflösung: bei Wertesatz 3 und bis 300 dpi darf ein Punkt 1.5 px "
          "neben dem Kreis und ein innerer Eckpunkt 1.0 px neben der Linie liegen, Enden bis "
          "2.5 px Abstand werden verbunden, Eckenschnitte entfallen, wenn die Ecke höchstens 4 px "
          "neben ihnen liegt (Wertesatz 1 x0.6, "

@@ -653,7 +653,7 @@ TEST_F(Vectorise, HelpExplainsEveryOption) {
   for (const char* option :
        {"--mode", "--preset", "--pre", "--options", "--dpi", "--format", "-j", "--lines-only",
         "--bezier-accuracy", "--line-condition", "--corner-angle", "--curves", "--raw",
-        "--snap-angle", "1.2 px", ".dxf", ".svg", ".gbr", "zusammenlegen"}) {
+        "--snap-angle", "1.5 px", ".dxf", ".svg", ".gbr", "zusammenlegen"}) {
     EXPECT_NE(output_.find(option), std::string::npos) << option;
   }
 }

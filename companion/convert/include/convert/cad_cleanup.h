@@ -15,7 +15,7 @@ namespace pixtra::convert {
 
 // Tolerances in pixels of the drawing, angles in degrees.
 struct CleanupTolerances {
-  double circle = 1.2;     // largest distance of a traced point from a merged circle or arc
+  double circle = 1.5;     // largest distance of a traced point from a merged circle or arc
   double chord = 2.0;      // largest distance of a short line's middle from that circle
   double straight = 1.0;   // largest distance of a merged line's inner vertices from it
   double snap = 2.5;       // ends this close to an end or an entity are moved onto it
