@@ -104,7 +104,20 @@ Editor::Editor(pc::Pc& pc)
       mouse_(pc, driver_),
       dialogs_(pc, driver_, mouse_),
       store_(pc, driver_, mouse_, dialogs_),
-      editing_(pc, driver_, mouse_, dialogs_, store_, state_.rotationAngle) {}
+      editing_(pc, driver_, mouse_, dialogs_, store_, state_.rotationAngle),
+      vectoriser_(pc, driver_, mouse_, dialogs_, store_, state_.vectors),
+      vectorCommands_(pc, driver_, mouse_, dialogs_, store_, state_.vectors, state_.rotationAngle) {
+}
+
+void Editor::OwnVectorisation() {
+  mouse_.SetCursor(kFrameCursor);
+  const ImageStore::Framed f = store_.FrameRegion();
+  mouse_.SetCursor(kArrowCursor);
+  if (!f.ok) return;
+  vectoriser_.Run(f.region);
+  state_.specialVectorisation = false;
+  vectorCommands_.ShowPolylines(false);
+}
 
 Editor::~Editor() {
   ExitProcedure();
@@ -142,6 +155,8 @@ bool Editor::StartUp(const std::vector<std::string>& args) {
   for (size_t i = 0; i < 6; ++i) state_.workFiles[i] = state_.bufferPath + WorkFileBaseNames()[i];
   store_.SetWorkFile(state_.workFiles[0]);
   editing_.SetScratchFile(state_.workFiles[1]);
+  vectoriser_.SetFiles(state_.workFiles[2], state_.workFiles[3]);
+  vectorCommands_.SetFiles(state_.workFiles[2], state_.workFiles[3]);
 
   state_.graphicsMode = driver_.Detect(line.mode);
   if (state_.graphicsMode == 0) {
@@ -363,6 +378,18 @@ void Editor::Dispatch(int code) {
       break;
     case 26:
       editing_.PixelEditor();
+      break;
+    case 17:
+      vectorCommands_.Pack();
+      break;
+    case 18:
+      vectorCommands_.ShowPolylines(true);
+      break;
+    case 23:
+      vectorCommands_.Information(state_.imageFileName, VideoModeInfo(state_.graphicsMode).name);
+      break;
+    case 25:
+      vectorCommands_.RotatePolylines();
       break;
     case 10:
       NeighbourhoodOperation(NeighbourhoodType::Thicken, pc_, driver_, mouse_, dialogs_, store_);

@@ -93,6 +93,32 @@ bool ReadPolylineFile(pc::Dos& dos, const std::string& name, std::vector<Polylin
   return ok;
 }
 
+bool WritePolylineFile(pc::Dos& dos, const std::string& name, const std::vector<Polyline>& in) {
+  int handle = -1;
+  if (dos.Create(name, handle)) return false;
+  bool ok = true;
+  uint32_t at = 0;
+  std::vector<uint8_t> record;
+  for (const Polyline& p : in) {
+    Header h{-1, static_cast<int16_t>(p.points.size()), p.firstX, p.firstY, p.secondX, p.secondY,
+             0};
+    h.next = at + static_cast<uint32_t>(kHeader + 4 * p.points.size());
+    record.assign(kHeader + 4 * p.points.size(), 0);
+    Encode(h, record.data());
+    for (size_t i = 0; i < p.points.size(); ++i) {
+      Put16(&record[kHeader + 4 * i], p.points[i].first);
+      Put16(&record[kHeader + 4 * i + 2], p.points[i].second);
+    }
+    ok = ok && WriteAll(dos, handle, record.data(), record.size());
+    at = h.next;
+  }
+  uint8_t terminator[kHeader];
+  Encode(Header{}, terminator);
+  ok = ok && WriteAll(dos, handle, terminator, kHeader);
+  dos.Close(handle);
+  return ok;
+}
+
 OwnVectoriser::Next OwnVectoriser::NextDirection(int d, int x, int y) {
   Next result;
   const int r = (d + 4) & 7;

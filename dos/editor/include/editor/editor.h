@@ -15,6 +15,8 @@
 #include "editor/image_edit.h"
 #include "editor/image_store.h"
 #include "editor/mouse.h"
+#include "editor/own_vectoriser.h"
+#include "editor/vector_commands.h"
 #include "pc/pc.h"
 
 namespace pixtra::editor {
@@ -54,6 +56,7 @@ struct EditorState {
   bool graphicsActive = false;
   int lastCommand = 0;
   int rotationAngle = 1;  // degrees, shared by the image and the vector rotation
+  VectorState vectors;
 };
 
 class Editor {
@@ -89,6 +92,12 @@ class Editor {
   Dialogs& Dialog() { return dialogs_; }
   ImageStore& Store() { return store_; }
   ImageEditing& Editing() { return editing_; }
+  OwnVectoriser& Vectoriser() { return vectoriser_; }
+  VectorCommands& Vectors() { return vectorCommands_; }
+
+  // "PXT-Vekt." of the vectorisation menu: frame a region, follow its
+  // chains into the polyline file and show the result at once.
+  void OwnVectorisation();
   pc::Pc& Pc() { return pc_; }
 
  private:
@@ -106,6 +115,8 @@ class Editor {
   ImageStore store_;
   EditorState state_;
   ImageEditing editing_;
+  OwnVectoriser vectoriser_;
+  VectorCommands vectorCommands_;
   std::function<bool(Editor&)> startImage_;
   std::filesystem::path titleFallback_;
   int lockHandle_ = -1;

@@ -45,6 +45,8 @@ struct Polyline {
 // false when it is cut short or a next-record offset does not follow the
 // format.
 bool ReadPolylineFile(pc::Dos& dos, const std::string& dosName, std::vector<Polyline>& out);
+// Writes the records and the terminator; false on any write error.
+bool WritePolylineFile(pc::Dos& dos, const std::string& dosName, const std::vector<Polyline>& in);
 
 class OwnVectoriser {
  public:

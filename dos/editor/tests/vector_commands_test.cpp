@@ -1,0 +1,210 @@
+// The editor's vector commands: packing, rotating, the VAF export read back
+// by the suite's tools, and the own vectorisation shown from the editor.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "editor/vector_commands.h"
+#include "editor_rig.h"
+#include "picture.h"
+
+namespace pixtra::editor {
+namespace {
+
+using test::FromRows;
+using test::Load;
+using test::Rig;
+using Points = std::vector<std::pair<int16_t, int16_t>>;
+
+TEST(VectorCommands, PackingThresholds) {
+  struct Case {
+    Points in;
+    double threshold;
+    Points out;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {10, 1}, {20, 0}}, 2.0, {{0, 0}, {20, 0}}},
+      {{{0, 0}, {10, 1}, {20, 0}}, 0.5, {{0, 0}, {10, 1}, {20, 0}}},
+      // On the line: h² is 0 and the distance counts as 1.
+      {{{0, 0}, {10, 0}, {20, 0}}, 0.5, {{0, 0}, {10, 0}, {20, 0}}},
+      {{{0, 0}, {10, 0}, {20, 0}}, 1.0, {{0, 0}, {20, 0}}},
+      // The point after a reduced run is written and anchors the next one.
+      {{{0, 0}, {10, 1}, {20, 0}, {21, 5}, {30, 5}}, 2.0, {{0, 0}, {20, 0}, {21, 5}, {30, 5}}},
+      {{{3, 4}, {9, 9}}, 5.0, {{3, 4}, {9, 9}}},
+      {{{7, 7}}, 5.0, {{7, 7}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PackPoints(c.in, c.threshold), c.out) << c.threshold;
+  EXPECT_EQ(PackDistance({0, 0}, {5, 5}, {5, 5}), 0.0);  // M next to J
+  EXPECT_EQ(PackDistance({4, 4}, {9, 0}, {4, 4}), 1.0);  // A and J coincide
+}
+
+struct VectorRig {
+  Rig rig;
+  VectorCommands& vc;
+  VectorState& v;
+  explicit VectorRig(const std::vector<Polyline>& lines, int extentX = 0, int extentY = 0)
+      : rig(), vc(rig.editor.Vectors()), v(rig.editor.State().vectors) {
+    rig.Boot(3);
+    vc.SetFiles("C:\\PXT$$$$3.PXT", "C:\\PXT$$$$4.PXT");
+    EXPECT_TRUE(WritePolylineFile(rig.pc.dos, "C:\\PXT$$$$3.PXT", lines));
+    v.extentX = static_cast<int16_t>(extentX);
+    v.extentY = static_cast<int16_t>(extentY);
+    for (const Polyline& p : lines) v.lineCount += static_cast<int32_t>(p.points.size()) - 1;
+    v.polylineCount = static_cast<int32_t>(lines.size());
+  }
+  std::vector<Polyline> Now() {
+    std::vector<Polyline> out;
+    EXPECT_TRUE(ReadPolylineFile(rig.pc.dos, "C:\\PXT$$$$3.PXT", out));
+    return out;
+  }
+};
+
+TEST(VectorCommands, PackCommandReplacesThePolylineFile) {
+  VectorRig r({{0, 0, 20, 0, {{0, 0}, {10, 1}, {20, 0}}}, {0, 0, 9, 9, {{3, 4}, {9, 9}}}}, 21, 10);
+  std::string notice;
+  // The field is cleared with Esc and 2 typed.
+  for (char c : std::string("\x1b"
+                            "2\r"))
+    r.rig.pc.keyboard.HostKey(pc::CharacterKey(c));
+  std::string message;
+  ASSERT_TRUE(r.rig.presenter.AddScript("polls 50\n", message));
+  r.rig.presenter.Call([&] { notice = r.rig.TextAt(36, 34, 8); });
+  ASSERT_TRUE(r.rig.presenter.AddScript("click left\n", message));
+  r.rig.editor.Dispatch(17);
+  EXPECT_EQ(r.v.packThreshold, 2.0);
+  EXPECT_EQ(r.v.lineCount, 2);
+  const auto now = r.Now();
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[0].points, (Points{{0, 0}, {20, 0}}));
+  EXPECT_EQ(now[1].points, (Points{{3, 4}, {9, 9}}));
+  EXPECT_EQ(notice, "FERTIG !");
+  EXPECT_FALSE(std::filesystem::exists(r.rig.dir / "PXT$$$$4.PXT"));
+}
+
+TEST(VectorCommands, PackRefusesAThresholdAboveTen) {
+  VectorRig r({{0, 0, 20, 0, {{0, 0}, {10, 1}, {20, 0}}}}, 21, 2);
+  // 12 becomes 10.0 and is asked again; the right button then cancels.
+  for (char c : std::string("\x1b"
+                            "12\r"))
+    r.rig.pc.keyboard.HostKey(pc::CharacterKey(c));
+  std::string message;
+  ASSERT_TRUE(r.rig.presenter.AddScript("polls 50\npress right\npolls 4\nrelease\n", message));
+  r.rig.editor.Dispatch(17);
+  EXPECT_EQ(r.v.packThreshold, 10.0);
+  EXPECT_EQ(r.Now()[0].points, (Points{{0, 0}, {10, 1}, {20, 0}}));
+}
+
+TEST(VectorCommands, RotateSwapsTheExtents) {
+  VectorRig r({{0, 0, 0, 0, {{0, 0}, {9, 0}, {9, 4}}}}, 10, 5);
+  ASSERT_TRUE(r.vc.RotatePass(90));
+  EXPECT_EQ(r.v.extentX, 5);
+  EXPECT_EQ(r.v.extentY, 10);
+  // Clockwise on the screen: the top edge becomes the right edge.
+  EXPECT_EQ(r.Now()[0].points, (Points{{4, 0}, {4, 9}, {0, 9}}));
+  // Turned back four times in all, the points are the first ones.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.vc.RotatePass(90));
+  EXPECT_EQ(r.Now()[0].points, (Points{{0, 0}, {9, 0}, {9, 4}}));
+}
+
+TEST(VectorCommands, RotateNeverWrapsCoordinates) {
+  VectorRig r({{0, 0, 0, 0, {{0, 0}, {30000, 30000}}}}, 30001, 30001);
+  EXPECT_FALSE(r.vc.RotatePass(45));  // the turned square is 42428 wide
+  EXPECT_EQ(r.Now()[0].points, (Points{{0, 0}, {30000, 30000}}));
+  EXPECT_EQ(r.v.extentX, 30001);
+}
+
+int Shell(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return rc == -1 ? -1 : WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(VectorCommands, VafExportIsReadByTheSuite) {
+  VectorRig r({{0, 0, 20, 0, {{0, 0}, {20, 0}, {20, 10}}}, {5, 5, 8, 5, {{5, 5}, {8, 5}}}}, 21, 11);
+  ASSERT_TRUE(Load(r.rig, FromRows({"......................"})));
+  r.rig.editor.Store().Metrics().dpiX = 300;
+  r.rig.editor.Store().Metrics().dpiY = 300;
+  ASSERT_TRUE(r.vc.WriteVafFromPolylines("C:\\OUT.VAF"));
+  const std::filesystem::path dir = r.rig.dir, vaf = dir / "OUT.VAF";
+  ASSERT_TRUE(std::filesystem::exists(vaf));
+  EXPECT_FALSE(std::filesystem::exists(dir / "PXTVAF$$.TMP"));
+  const std::string bin = PIXTRA_BIN_DIR;
+  ASSERT_EQ(Shell("'" + bin + "/pixtra' vaf '" + vaf.string() + "' > '" +
+                  (dir / "vaf.txt").string() + "' 2>&1"),
+            0)
+      << ReadText(dir / "vaf.txt");
+  const std::string summary = ReadText(dir / "vaf.txt");
+  EXPECT_NE(summary.find("11811"), std::string::npos) << summary;  // 300 dpi in pixels per metre
+  ASSERT_EQ(Shell("'" + bin + "/convert' VD '" + vaf.string() + "' '" + (dir / "out.dxf").string() +
+                  "' > '" + (dir / "conv.txt").string() + "' 2>&1"),
+            0)
+      << ReadText(dir / "conv.txt");
+  ASSERT_EQ(Shell("/usr/bin/python3 '" + std::string(PIXTRA_SOURCE_DIR) +
+                  "/companion/convert/tests/dxf_entities.py' '" + (dir / "out.dxf").string() +
+                  "' > '" + (dir / "dxf.txt").string() + "' 2>&1"),
+            0)
+      << ReadText(dir / "dxf.txt");
+  // The three-point polyline and the single line, as ezdxf reads them.
+  const std::string entities = ReadText(dir / "dxf.txt");
+  EXPECT_NE(entities.find("POLYLINE 3"), std::string::npos) << entities;
+  EXPECT_NE(entities.find("\nLINE "), std::string::npos) << entities;
+  EXPECT_NE(entities.find("audit 0 0"), std::string::npos) << entities;
+}
+
+TEST(VectorCommands, NoVectorsSaysSo) {
+  Rig rig;
+  rig.Boot(3);
+  std::string notice, message;
+  ASSERT_TRUE(rig.presenter.AddScript("polls 4\n", message));
+  rig.presenter.Call([&] { notice = rig.TextAt(27, 22, 28); });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
+  rig.editor.Dispatch(18);
+  EXPECT_EQ(notice, "Keine Vektordaten vorhanden!");
+}
+
+TEST(VectorCommands, OwnVectorisationShowsThePolylines) {
+  Rig rig;
+  rig.Boot(3);
+  rig.editor.Vectoriser().SetFiles("C:\\PXT$$$$3.PXT", "C:\\PXT$$$$4.PXT");
+  rig.editor.Vectors().SetFiles("C:\\PXT$$$$3.PXT", "C:\\PXT$$$$4.PXT");
+  ASSERT_TRUE(Load(rig, FromRows({"..........", ".########.", ".#........", ".#........"})));
+  std::vector<uint8_t> screen(80 * 480);
+  std::string message;
+  ASSERT_TRUE(rig.presenter.AddScript(
+      "move 0 0\npolls 4\npress left\npolls 4\nrelease\npolls 4\nmove 9 3\npolls 4\n"
+      "press left\npolls 4\nrelease\npolls 5000\nclick left\npolls 20\n",
+      message));
+  rig.presenter.Call([&] {
+    rig.editor.Mouse().Hide();
+    rig.editor.Driver().ReadScreen(80, 480, screen.data());
+    rig.editor.Mouse().Show();
+  });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
+  rig.editor.OwnVectorisation();
+  const VectorState& v = rig.editor.State().vectors;
+  EXPECT_EQ(v.lineCount, 2);
+  EXPECT_EQ(v.polylineCount, 1);
+  EXPECT_EQ(v.extentX, 7);
+  EXPECT_EQ(v.extentY, 2);
+  // Drawn at the shifted coordinates: (7, 0) - (0, 0) - (0, 2).
+  auto black = [&](int x, int y) {
+    return !((screen[static_cast<size_t>(y) * 80 + x / 8] >> (7 - x % 8)) & 1);
+  };
+  EXPECT_TRUE(black(0, 0));
+  EXPECT_TRUE(black(7, 0));
+  EXPECT_TRUE(black(0, 2));
+  EXPECT_FALSE(black(3, 2));
+}
+
+}  // namespace
+}  // namespace pixtra::editor
