@@ -1,6 +1,9 @@
 #include "editor/dialogs.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pixtra::editor {
 
@@ -157,6 +160,46 @@ int Dialogs::InputField(FieldKind kind, int column, int row, std::string& text) 
   }
   show(' ');
   return result;
+}
+
+bool Dialogs::AskRotationAngle(int& angle) {
+  const int mode = driver_.TextMode();
+  driver_.SetTextMode(3);
+  int result = 0;
+  for (;;) {
+    MessageBox(25, 14, 32, 5, "  Winkel (Grad) = ");
+    std::string text = std::to_string(angle);
+    result = InputField(FieldKind::Integer, 47, 16, text);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    angle = (!text.empty() && *end == 0) ? static_cast<int>(std::clamp(value, -9999L, 9999L)) : 1;
+    if (angle == 0 || std::abs(angle) >= 360) {
+      angle = 1;
+      continue;
+    }
+    break;
+  }
+  char shown[8];
+  std::snprintf(shown, sizeof shown, "%-4d", angle);
+  mouse_.Hide();
+  driver_.Text(47, 16, shown);
+  mouse_.Show();
+  while (mouse_.Poll().buttons != 0) {
+  }
+  if (result == 1) MessageBox(25, 14, 32, 5, " Bild wird gedreht.... ");
+  driver_.SetTextMode(mode);
+  return result == 1;
+}
+
+void Dialogs::ShowNumber(int column, int row, long value, int width) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%*ld", width, value);
+  const int mode = driver_.TextMode();
+  driver_.SetTextMode(3);
+  mouse_.Hide();
+  driver_.Text(column, row, text);
+  mouse_.Show();
+  driver_.SetTextMode(mode);
 }
 
 int Dialogs::ChoiceBox(int column, int row, int w, std::string_view title, std::string_view answer1,

@@ -415,35 +415,10 @@ void ImageEditing::MirrorX() {
 
 void ImageEditing::RotateImage() {
   mouse_.SetCursor(kZoomCursor);
-  const int mode = driver_.TextMode();
-  driver_.SetTextMode(3);
-  int result = 0;
-  for (;;) {
-    dialogs_.MessageBox(25, 14, 32, 5, "  Winkel (Grad) = ");
-    std::string text = std::to_string(angle_);
-    result = dialogs_.InputField(FieldKind::Integer, 47, 16, text);
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    const bool number = !text.empty() && *end == 0;
-    angle_ = number ? static_cast<int>(std::clamp(value, -100000L, 100000L)) : 1;
-    if (angle_ == 0 || std::abs(angle_) >= 360) {
-      angle_ = 1;
-      continue;
-    }
-    break;
-  }
-  mouse_.Hide();
-  driver_.Text(47, 16, std::to_string(angle_) + "      ");
-  mouse_.Show();
-  while (mouse_.Poll().buttons != 0) {
-  }
-  if (result != 1) {
-    driver_.SetTextMode(mode);
+  if (!dialogs_.AskRotationAngle(angle_)) {
     Finish();
     return;
   }
-  dialogs_.MessageBox(25, 14, 32, 5, " Bild wird gedreht.... ");
-  driver_.SetTextMode(mode);
   const ImageMetrics& m = store_.Metrics();
   const Turn turn = TurnFor(angle_, m.width, m.height);
   if (TooLarge(turn.w, turn.h)) {

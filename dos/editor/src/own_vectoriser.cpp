@@ -157,14 +157,7 @@ bool OwnVectoriser::FindNextBlack(int& x, int& y) {
 }
 
 void OwnVectoriser::ShowNumber(int column, int row, long value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%8ld", value);
-  const int mode = driver_.TextMode();
-  driver_.SetTextMode(3);
-  mouse_.Hide();
-  driver_.Text(column, row, text);
-  mouse_.Show();
-  driver_.SetTextMode(mode);
+  dialogs_.ShowNumber(column, row, value, 8);
 }
 
 bool OwnVectoriser::EscapePressed() {

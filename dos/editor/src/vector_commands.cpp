@@ -68,17 +68,6 @@ void VectorCommands::Box(int column, int row, int w, const char* text) {
   driver_.SetTextMode(mode);
 }
 
-void VectorCommands::Number(int column, int row, long value, int width) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%*ld", width, value);
-  const int mode = driver_.TextMode();
-  driver_.SetTextMode(3);
-  mouse_.Hide();
-  driver_.Text(column, row, text);
-  mouse_.Show();
-  driver_.SetTextMode(mode);
-}
-
 bool VectorCommands::PackPass(double threshold) {
   std::vector<Polyline> lines;
   if (!ReadPolylineFile(pc_.dos, polylines_, lines)) return false;
@@ -134,7 +123,7 @@ void VectorCommands::Pack() {
   driver_.SetTextMode(mode);
   if (v_.packThreshold <= 0 || result != 1) return;
   Box(18, 20, 44, "Verbleibende Linien = ________, ______");
-  Number(43, 22, v_.lineCount, 8);
+  dialogs_.ShowNumber(43, 22, v_.lineCount, 8);
   const int32_t before = v_.lineCount;
   mouse_.SetCursor(kBusyCursor);
   if (!PackPass(v_.packThreshold)) {
@@ -142,8 +131,8 @@ void VectorCommands::Pack() {
     dialogs_.Beep();
     v_.lineCount = 0;
   }
-  Number(43, 22, v_.lineCount, 8);
-  Number(53, 22, before - v_.lineCount, 6);
+  dialogs_.ShowNumber(43, 22, v_.lineCount, 8);
+  dialogs_.ShowNumber(53, 22, before - v_.lineCount, 6);
   if (v_.lineCount == before) Box(20, 26, 40, "Keine weitere Optimierung möglich!");
   Box(33, 32, 14, "FERTIG !");
   mouse_.SetCursor(kArrowCursor);
@@ -181,35 +170,6 @@ void VectorCommands::ShowPolylines(bool step) {
   mouse_.Show();
   dialogs_.Beep();
   dialogs_.WaitClick();
-}
-
-bool VectorCommands::AskAngle() {
-  const int mode = driver_.TextMode();
-  driver_.SetTextMode(3);
-  int result = 0;
-  for (;;) {
-    dialogs_.MessageBox(25, 14, 32, 5, "  Winkel (Grad) = ");
-    std::string text = std::to_string(angle_);
-    result = dialogs_.InputField(FieldKind::Integer, 47, 16, text);
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    angle_ = (!text.empty() && *end == 0) ? static_cast<int>(std::clamp(value, -9999L, 9999L)) : 1;
-    if (angle_ == 0 || std::abs(angle_) >= 360) {
-      angle_ = 1;
-      continue;
-    }
-    break;
-  }
-  char shown[8];
-  std::snprintf(shown, sizeof shown, "%-4d", angle_);
-  mouse_.Hide();
-  driver_.Text(47, 16, shown);
-  mouse_.Show();
-  while (mouse_.Poll().buttons != 0) {
-  }
-  if (result == 1) dialogs_.MessageBox(25, 14, 32, 5, " Bild wird gedreht.... ");
-  driver_.SetTextMode(mode);
-  return result == 1;
 }
 
 bool VectorCommands::RotatePass(int degrees) {
@@ -276,7 +236,7 @@ void VectorCommands::RotatePolylines() {
     dialogs_.WaitClick();
     return;
   }
-  if (!AskAngle()) return;
+  if (!dialogs_.AskRotationAngle(angle_)) return;
   mouse_.SetCursor(kBusyCursor);
   if (!RotatePass(angle_)) {
     // Turned points beyond the 16-bit range would wrap: the vectors stay.

@@ -45,6 +45,14 @@ class Dialogs {
   // Whether the last field ended by the Enter key (not by a button).
   bool EndedByEnter() const { return endedByEnter_; }
 
+  // The rotation angle box shared by the image and the vector rotation: an
+  // integer field; no number gives 1, 0 or |angle| >= 360 is set to 1 and
+  // asked again. On Enter or a left click the box then says the image is
+  // being turned and true is returned.
+  bool AskRotationAngle(int& angle);
+  // A number right-aligned in `width` cells, in the text mode of boxes.
+  void ShowNumber(int column, int row, long value, int width);
+
   // A box with a title and the answers of the left and right button; 1, 2,
   // or 0 for Esc.
   int ChoiceBox(int column, int row, int w, std::string_view title, std::string_view answer1,

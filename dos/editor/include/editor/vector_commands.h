@@ -57,9 +57,7 @@ class VectorCommands {
   bool WriteVafFromPolylines(const std::string& dosName, bool* clamped = nullptr);
 
  private:
-  bool AskAngle();
   void Box(int column, int row, int w, const char* text);
-  void Number(int column, int row, long value, int width);
 
   pc::Pc& pc_;
   GraphicsDriver& driver_;
