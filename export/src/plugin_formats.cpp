@@ -66,7 +66,7 @@ std::string TableTooLarge(const std::filesystem::path& library, const PixtraInfo
 }  // namespace
 
 PluginScan ScanPlugins(const std::filesystem::path& directory, int16_t wantedKind,
-                       PluginMessages& messages) {
+                       UserMessages& messages) {
   PluginScan scan;
   std::vector<std::filesystem::path> files;
   std::error_code ec;
@@ -117,7 +117,7 @@ PluginScan ScanPlugins(const std::filesystem::path& directory, int16_t wantedKin
 
 bool ExportWithPlugin(const PluginFormat& format, win::GlobalHeap& heap, PathBlockState& state,
                       const std::filesystem::path& vaf, const std::filesystem::path& output,
-                      PluginMessages& messages) {
+                      UserMessages& messages) {
   // The plug-in gets the path in a buffer of fixed size: a longer one is refused, never cut.
   std::string vafText = vaf.string();
   if (vafText.size() >= PIXTRA_PLUGIN_PATH_SIZE) {

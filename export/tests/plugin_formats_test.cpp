@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 const fs::path kPlugins = fs::path(PIXTRA_BIN_DIR) / ".." / "tests" / "plugins";
 
-struct Shown : PluginMessages {
+struct Shown : UserMessages {
   void Show(const std::string& text, const std::string& caption) override {
     boxes.push_back(caption + ": " + text);
   }

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct NoBoxes : PluginMessages {
+struct NoBoxes : UserMessages {
   void Show(const std::string& text, const std::string& caption) override {
     shown += caption + ": " + text + "\n";
   }

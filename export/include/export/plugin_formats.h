@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "export/path_blocks.h"
+#include "export/user_messages.h"
 
 namespace pixtra::vexport {
-
-// What a scan or export shows the user; the front end puts it in a box.
-class PluginMessages {
- public:
-  virtual ~PluginMessages() = default;
-  virtual void Show(const std::string& text, const std::string& caption) = 0;
-};
 
 struct PluginFormat {
   int16_t kind = 0;
@@ -39,13 +33,13 @@ struct PluginScan {
 // taken in file name order. A library that does not load, lacks the entry
 // point, answers NULL or gives a table beyond its block is passed over.
 PluginScan ScanPlugins(const std::filesystem::path& directory, int16_t wantedKind,
-                       PluginMessages& messages);
+                       UserMessages& messages);
 
 // Builds the path blocks from `vaf`, creates `output` (it replaces an earlier
 // file only when the export ran) and has the plug-in write it in its three
 // phases. True when the file was written; every failure is shown.
 bool ExportWithPlugin(const PluginFormat& format, win::GlobalHeap& heap, PathBlockState& state,
                       const std::filesystem::path& vaf, const std::filesystem::path& output,
-                      PluginMessages& messages);
+                      UserMessages& messages);
 
 }  // namespace pixtra::vexport
