@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "app/pxtwin.h"
 #include "app/sample_drawings.h"
@@ -86,6 +88,60 @@ BENCHMARK_CAPTURE(PaintView, one_to_one, int16_t{0})->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(PaintView, fill, int16_t{128})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintView, quarter, int16_t{-4})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintView, doubled, int16_t{2})->Unit(benchmark::kMillisecond);
+
+// The overlay of an A4 CAD result: 10 000 records (6000 short lines, 2000
+// arcs, 2000 Beziers) spread over the page, drawn in both colour modes at
+// 1:1 and in fill mode. The file is read at every paint, as the view does.
+std::filesystem::path OverlayFile() {
+  static const std::filesystem::path path = [] {
+    auto p = std::filesystem::temp_directory_path() /
+             ("pxtwin-bench-overlay-" + std::to_string(::getpid()) + ".vaf");
+    std::vector<uint8_t> bytes;
+    auto record = [&](uint8_t type, std::initializer_list<int> words) {
+      bytes.push_back(type);
+      bytes.push_back(static_cast<uint8_t>(words.size() * 2));
+      bytes.push_back(0);
+      for (int w : words) {
+        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
+      }
+    };
+    const int w = Page600().Width(), h = Page600().Height();
+    for (int i = 0; i < 10000; ++i) {
+      int x = (i * 7919) % (w - 120) + 20, y = (i * 104729) % (h - 120) + 20;
+      if (i % 5 < 3) {
+        record(2, {x, y, x + 60, y + (i % 40)});
+      } else if (i % 5 == 3) {
+        record(4, {x, y + 30, x + 60, y + 30, x + 30, y + 30, 30, 30, 1800, 0});
+      } else {
+        record(6, {x, y, x + 80, y, x + 20, y + 40, x + 60, y + 40});
+      }
+    }
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }();
+  return path;
+}
+
+void PaintOverlay(benchmark::State& state, int16_t zoom, int16_t colourMode) {
+  ViewFixture f(zoom);
+  f.image.vectorFile = OverlayFile().string();
+  DisplaySettings d;
+  d.colourMode = colourMode;
+  f.view.SetDisplay(d);
+  for (auto _ : state) f.Paint();
+  state.counters["records"] = 10000;
+}
+BENCHMARK_CAPTURE(PaintOverlay, one_to_one_nodes, int16_t{0}, int16_t{0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintOverlay, fill_nodes, int16_t{128}, int16_t{0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintOverlay, one_to_one_colours, int16_t{0}, int16_t{1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintOverlay, fill_colours, int16_t{128}, int16_t{1})
+    ->Unit(benchmark::kMillisecond);
 
 // Top to bottom at 1:1 in steps of 48 lines (a mouse wheel's three notches
 // of a fast scroll), each step painted.
