@@ -10,11 +10,14 @@
 #include "app/vector_save.h"
 #include "app/vectorise_start.h"
 #include "artwork.h"
+#include "edit_commands.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/menu.h"
 #include "platform/win/tasks.h"
 #include "raster/raster_file.h"
 #include "raster/raster_operation.h"
+#include "raster/resolution.h"
 #include "raster/vectoriser_bitmap.h"
 #include "vector_save_dialogs.h"
 #include "vectoriser/engine_state.h"
@@ -184,15 +187,14 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
   commands_.On(kCmdLoadRaster, [this] { LoadRaster(); });
   commands_.On(kCmdSaveRaster, [this] { SaveRaster(); });
   commands_.On(kCmdSaveVectors, [this] { SaveVectors(); });
-  commands_.On(kCmdVectorInfo, [this] { NotYetAvailable(); });
+  commands_.On(kCmdVectorInfo, [this] { VectorInfo(); });
   commands_.On(kCmdAbout, [this] { About(); });
   commands_.On(kCmdEnd, [this] { End(); });
-  for (int id : {kCmdCopy, kCmdCut, kCmdCrop, kCmdInvert, kCmdPixelEditor, kCmdRasterInfo}) {
-    commands_.On(id, [this] {
-      if (RasterDataCheck()) NotYetAvailable();
-    });
-  }
-  commands_.On(kCmdPaste, [this] { NotYetAvailable(); });
+  for (int id : {kCmdCopy, kCmdCut, kCmdCrop, kCmdInvert})
+    commands_.On(id, [this, id] { EditSelection(id); });
+  commands_.On(kCmdPixelEditor, [this] { PixelEditor(); });
+  commands_.On(kCmdRasterInfo, [this] { RasterInfo(); });
+  commands_.On(kCmdPaste, [this] { Paste(); });
   commands_.On(kCmdExportFormats, [this] {
     if (VectorDataCheck()) NotYetAvailable();
   });
@@ -504,6 +506,114 @@ bool MainWindow::ConvertVectors(int format, const std::string& output) {
   const auto after = fs::last_write_time(output, ec);
   if (ec || (existed && after == before)) return fail("der Konverter hat keine Datei geschrieben");
   return true;
+}
+
+void MainWindow::EditSelection(int op) {
+  if (!RasterDataCheck()) return;
+  std::optional<shell::ImageRect> selected = view_->SelectRectangle(cross_, cross_);
+  if (!selected) return;
+  const shell::ImageRect r = *selected;
+  if (op == shell::kCmdInvert) {
+    InvertRect(state_.image, r);
+    view_->InvalidateAll();
+    return;
+  }
+  if (r.x2 < r.x1 || r.y2 < r.y1) {
+    win::MessageBox(this, "Bitmapfehler bei Clipboard-Operation", "Fehler", win::MB_OK);
+    return;
+  }
+  win::MonoBitmap picture = CopyOut(state_.image, r);
+  win::SetClipboardBitmap(picture.View());
+  if (op == shell::kCmdCut) {
+    FillWhite(state_.image, r);
+    view_->InvalidateAll();
+  } else if (op == shell::kCmdCrop) {
+    const raster::ImageInfo info = *state_.image.info;
+    ReplaceImage(state_.image, picture.View(), info.biXPelsPerMeter, info.biYPelsPerMeter);
+    ShowNewImage("(cut)", "cut");
+  }
+}
+
+void MainWindow::ShowNewImage(const std::string& titleName, const std::string& statusName) {
+  state_.display.rasterShown = true;
+  RebuildView(false);
+  setWindowTitle(Qs(shell::ImageTitle(titleName)));
+  SetStatusText(shell::BitmapStatusText(statusName, state_.image.Width(), state_.image.Height()));
+}
+
+void MainWindow::Paste() {
+  std::optional<win::MonoBitmap> picture;
+  if (!win::ClipboardHasBitmap()) {
+    win::MessageBox(this, "Kein Bitmap-Type im Clipboard verfuegbar", "Clipboardfehler",
+                    win::MB_OK);
+    return;
+  }
+  picture = win::GetClipboardBitmap();
+  if (!picture || picture->width <= 0 || picture->height <= 0) {
+    win::MessageBox(this, "Kann Bitmap nicht aus Clipboard kopieren", "Fehler", win::MB_OK);
+    return;
+  }
+  int choice = 2;
+  if (auto dialog = resources_.LoadDialog("ERSETZEN")) {
+    ChoiceDialog ask("ERSETZEN", *dialog, this, -1);
+    choice = ask.Execute();
+  }
+  if (choice == 1) {
+    const int32_t ppm = raster::DpiToPpm(300);
+    ReplaceImage(state_.image, picture->View(), ppm, ppm);
+    ShowNewImage("(insert)", "(insert)");
+    return;
+  }
+  if (!RasterDataCheck()) return;
+  std::optional<shell::ImagePoint> at =
+      view_->PlaceRectangle(cross_, picture->width, picture->height);
+  if (!at) return;
+  CombineAnd(state_.image, picture->View(), at->x, at->y, picture->width, picture->height);
+  view_->InvalidateAll();
+}
+
+void MainWindow::PixelEditor() {
+  if (!RasterDataCheck()) return;
+  std::unique_ptr<win::ResourceDialog> help;
+  if (auto dialog = resources_.LoadDialog("PIXELEDIT")) {
+    help = std::make_unique<win::ResourceDialog>("PIXELEDIT", *dialog, this);
+    help->setModal(false);
+    help->show();
+  }
+  view_->EditPixels(pen_);
+}
+
+void MainWindow::RasterInfo() {
+  if (!RasterDataCheck()) return;
+  auto dialog = resources_.LoadDialog("BITINFO");
+  if (!dialog) return;
+  win::ResourceDialog info("BITINFO", *dialog, this);
+  const raster::RasterImage& image = state_.image;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(state_.config.currentFileName, ec);
+  info.SetItemText(106, state_.config.currentFileName);
+  info.SetItemText(100, std::to_string(image.Width()));
+  info.SetItemText(101, std::to_string(image.Height()));
+  info.SetItemText(102, std::to_string(raster::PpmToDpi(image.info->biXPelsPerMeter)));
+  info.SetItemText(103, std::to_string(raster::PpmToDpi(image.info->biYPelsPerMeter)));
+  info.SetItemText(104, std::to_string(ec ? 0 : size));
+  info.SetItemText(105, std::to_string(static_cast<long>(image.Width() / 4) * image.Height() + 72));
+  info.Execute();
+}
+
+void MainWindow::VectorInfo() {
+  auto dialog = resources_.LoadDialog("VECINFO");
+  if (!dialog) return;
+  win::ResourceDialog info("VECINFO", *dialog, this);
+  if (!state_.image.vectorFile) {
+    for (int id = 100; id <= 103; ++id) info.SetItemText(id, "/");
+  } else if (auto counts = ReadVectorCounts(*state_.image.vectorFile)) {
+    info.SetItemText(100, std::to_string(counts->lines));
+    info.SetItemText(101, std::to_string(counts->beziers));
+    info.SetItemText(102, std::to_string(counts->arcs));
+    info.SetItemText(103, std::to_string(counts->fileSize));
+  }
+  info.Execute();
 }
 
 void MainWindow::DisplayOptions() {

@@ -125,6 +125,14 @@ class MainWindow : public QMainWindow {
   void Vectorise();
   void DisplayOptions();
   void SaveVectors();
+  // The edit commands; `op` of EditSelection is 202 copy, 204 cut out, 402 crop, 404 invert.
+  void EditSelection(int op);
+  void Paste();
+  void PixelEditor();
+  void RasterInfo();
+  void VectorInfo();
+  // A new image from an edit command: raster shown, view at 0,0, title and status.
+  void ShowNewImage(const std::string& titleName, const std::string& statusName);
   void Zoom();
   void About();
   void End();
