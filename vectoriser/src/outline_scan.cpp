@@ -17,10 +17,10 @@ namespace {
 // the straightness and fitting tolerances and the merge pass's distance as
 // shares of the whole-pixel values (measured against potrace on glyphs,
 // circuit drawings and filled shapes: bench/outlines_vs_potrace.py).
-constexpr double kInkEdgeSmoothingShare = 0.4;
+constexpr double kInkEdgeSmoothingShare = 0.45;
 constexpr double kInkEdgeLineShare = 0.3;
-constexpr double kInkEdgeToleranceShare = 0.4;
-constexpr double kInkEdgeMergeShare = 0.45;
+constexpr double kInkEdgeToleranceShare = 0.3;
+constexpr double kInkEdgeMergeShare = 0.5;
 
 // Sinks of the tracer: pieces go to the fitter, the rest to the pen. For a
 // sink that wants outlines on the ink's edge the pieces of an outline are
