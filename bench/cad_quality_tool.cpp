@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         std::printf("  worst drawn point %.1f,%.1f traced %.1f,%.1f\n", q.worstDrawn.x,
                     q.worstDrawn.y, q.worstTraced.x, q.worstTraced.y);
         for (const std::string& m : q.misses) std::printf("  %s\n", m.c_str());
+        for (const std::string& m : q.split) std::printf("  %s\n", m.c_str());
       }
       // CAD_QUALITY_NEAR=X,Y: the segments that start near a point.
       if (const char* near = std::getenv("CAD_QUALITY_NEAR")) {

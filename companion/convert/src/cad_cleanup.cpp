@@ -244,6 +244,23 @@ void MergeLines(Path& path, const CleanupTolerances& t, CleanupCounts& counts) {
   }
 }
 
+// A Bezier curve that keeps as close to its chord as a merged line may to
+// its vertices is a line (its control points lie within 4/3 of that, and
+// between its ends).
+void StraightenBeziers(Path& path, const CleanupTolerances& t) {
+  for (Segment& s : path.segments) {
+    const auto* b = std::get_if<BezierSegment>(&s);
+    if (!b || Distance(b->from, b->to) < kSame) continue;
+    bool flat = true;
+    for (Point c : {b->control1, b->control2}) {
+      double u = Along(c, b->from, b->to);
+      Point on{b->from.x + u * (b->to.x - b->from.x), b->from.y + u * (b->to.y - b->from.y)};
+      flat = flat && u >= 0 && u <= 1 && Distance(c, on) <= t.straight * 4 / 3;
+    }
+    if (flat) s = LineSegment{b->from, b->to};
+  }
+}
+
 // Up to three short lines cutting a corner between two longer lines go;
 // the two lines meet where they cross.
 void SharpenCorners(Path& path, const CleanupTolerances& t) {
@@ -798,7 +815,10 @@ CleanupCounts CleanUpCad(Drawing& d, const CleanupTolerances& t) {
     });
   }
   std::erase_if(paths, [](const Path& p) { return p.segments.empty(); });
-  for (Path& p : paths) MergeArcs(p, t, counts);
+  for (Path& p : paths) {
+    MergeArcs(p, t, counts);
+    StraightenBeziers(p, t);  // what did not go into an arc
+  }
   paths = DropSpurs(std::move(paths), t);
   paths = JoinEnds(std::move(paths), t, counts);
   // Joined paths may hold runs of arcs that were cut at their ends, or

@@ -198,6 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
                             ArcSegment{kC, 40, 0, 97.1, {105, 60}, On(kC, 40, 0)}}}),
                     0,
                     {"line 20.0,60.0 100.0,60.0", "arc 100.0,100.0 r40.0 sweep 90.0"}},
+        // The tracer ended a straight line with a nearly straight Bezier.
+        CleanupCase{"AFlatBezierIsPartOfTheLine",
+                    Paths({{Line({10, 50}, {100, 50}),
+                            BezierSegment{{100, 50}, {120, 50.6}, {140, 49.7}, {160, 50}}}}),
+                    0,
+                    {"line 10.0,50.0 160.0,50.0"}},
         CleanupCase{"NearHorizontalLineKeepsItsAngle",
                     Paths({{Line({10, 50}, {150, 51.5})}}),
                     0,

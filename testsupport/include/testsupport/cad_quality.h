@@ -30,6 +30,7 @@ struct CadQuality {
   double hausdorff = 0;                                    // px, both ways
   convert::Point worstDrawn{-1, -1}, worstTraced{-1, -1};  // where it is reached
   std::vector<std::string> misses;                         // what was not found, for looking
+  std::vector<std::string> split;                          // drawn lines found in several pieces
   int outLines = 0, outArcs = 0, outCircles = 0, outBeziers = 0;
 
   double CircleShare() const { return circles ? double(circlesFound) / circles : 1; }
@@ -209,11 +210,12 @@ inline CadQuality MeasureCad(const convert::Drawing& out, const sample::DrawnPri
   for (size_t i = 0; i < pieces.size(); ++i) {
     q.linesFound += pieces[i] > 0 ? 1 : 0;
     q.linePieces += pieces[i];
-    if (pieces[i] == 0) {
+    if (pieces[i] != 1) {
       std::ostringstream note;
       note << "line " << drawn.lines[i].a.x << "," << drawn.lines[i].a.y << " "
            << drawn.lines[i].b.x << "," << drawn.lines[i].b.y;
-      q.misses.push_back(note.str());
+      if (pieces[i] > 1) note << " in " << pieces[i] << " pieces";
+      (pieces[i] ? q.split : q.misses).push_back(note.str());
     }
   }
 
