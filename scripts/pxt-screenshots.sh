@@ -2,7 +2,9 @@
 # pxt-screenshots.sh [OUTDIR]: runs pxt headless on the sample drawing and
 # saves what a user sees as PNG files in OUTDIR (default out/pxt): the title
 # picture, the command bar over the image in VGA and in Hercules mode, the
-# section choice over the full view, a help text and the exit question.
+# section choice over the full view, a help text and the exit question; the
+# image before and after a rotation by 30°, the pixel editor, and a line
+# drawing before and after the own vectorisation with its polylines.
 # Uses the programs of build/ (or $PIXTRA_BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,4 +53,126 @@ key J
 SCRIPT
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script vga.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script hercules.txt --shots "$out" --image drawing.pbm 4)
+cat > "$work/edit.txt" <<'SCRIPT'
+wait 1100
+move 330 300
+polls 10
+move 496 35
+click left
+polls 20
+move 280 300
+polls 10
+click left
+polls 20
+move 84 84
+press left
+polls 4
+move 92 84
+polls 4
+move 100 84
+polls 4
+move 108 92
+polls 4
+move 116 100
+polls 4
+release
+polls 10
+move 600 460
+polls 10
+shot pxt-pixel-editor.png
+click right
+polls 10
+click right
+polls 20
+move 330 300
+polls 10
+shot pxt-rotate-before.png
+move 220 35
+click left
+polls 20
+key backspace
+text 30
+polls 10
+shot pxt-rotate-angle.png
+key enter
+polls 400
+move 330 300
+polls 20
+shot pxt-rotate-after.png
+move 590 80
+click left
+polls 10
+key J
+SCRIPT
+# A drawing of one-pixel lines for the own vectoriser.
+python3 - "$work/lines.pbm" <<'PY'
+import sys
+w, h = 560, 340
+px = [[0] * w for _ in range(h)]
+def line(x0, y0, x1, y1):
+    n = max(abs(x1 - x0), abs(y1 - y0))
+    for i in range(n + 1):
+        px[round(y0 + (y1 - y0) * i / n)][round(x0 + (x1 - x0) * i / n)] = 1
+for a, b in [((20, 20), (260, 20)), ((260, 20), (260, 200)), ((260, 200), (20, 200)),
+             ((20, 200), (20, 20)), ((300, 300), (420, 140)), ((420, 140), (540, 300)),
+             ((300, 300), (540, 300)), ((40, 320), (240, 230))]:
+    line(*a, *b)
+with open(sys.argv[1], "w") as f:
+    f.write(f"P1\n{w} {h}\n")
+    for row in px:
+        f.write("".join(str(v) for v in row) + "\n")
+PY
+cat > "$work/vector.txt" <<'SCRIPT'
+wait 1100
+move 600 460
+polls 10
+shot pxt-lines-before.png
+move 200 85
+click left
+polls 20
+click left
+polls 20
+move 0 0
+polls 4
+press left
+polls 4
+release
+polls 4
+move 639 479
+polls 4
+press left
+polls 4
+release
+polls 3000
+shot pxt-vectorised.png
+click left
+polls 50
+shot pxt-polylines.png
+click left
+polls 20
+move 280 85
+click left
+polls 20
+key esc
+text 2
+key enter
+polls 400
+shot pxt-packed.png
+click left
+polls 20
+move 340 85
+click left
+polls 20
+click right
+polls 400
+shot pxt-polylines-packed.png
+click left
+polls 20
+move 590 80
+click left
+polls 10
+key J
+SCRIPT
+(cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script edit.txt --shots "$out" --image drawing.pbm 3)
+(cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script vector.txt --shots "$out" --image lines.pbm 3)
 ls "$out"/pxt-*.png
