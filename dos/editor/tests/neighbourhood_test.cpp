@@ -224,3 +224,40 @@ TEST(Neighbourhood, MissingWorkFileFails) {
 
 }  // namespace
 }  // namespace pixtra::editor
+
+namespace pixtra::editor {
+namespace {
+
+TEST(Neighbourhood, ContourAndFilterFromTheirMenus) {
+  struct Case {
+    int code;
+    std::vector<std::string> in, out;
+  };
+  const Case cases[] = {
+      {15,
+       {"........", ".#####..", ".#####..", ".#####..", "........"},
+       {"........", ".#####..", ".#...#..", ".#####..", "........"}},
+      {14,
+       {"........", "...#....", "........", "........", "........"},
+       {"........", "........", "........", "........", "........"}},
+  };
+  for (const Case& c : cases) {
+    test::Rig rig;
+    rig.Boot(3);
+    const test::Picture in = test::FromRows(c.in);
+    ASSERT_TRUE(test::Load(rig, in));
+    std::string message;
+    // Answer 1 of the menu, the whole image framed, then a cancel.
+    ASSERT_TRUE(rig.presenter.AddScript(
+        "polls 4\nclick left\npolls 10\nmove 0 0\npolls 4\npress left\npolls 4\nrelease\n"
+        "polls 4\nmove 7 4\npolls 4\npress left\npolls 4\nrelease\npolls 4\npress right\n"
+        "polls 4\nrelease\n",
+        message))
+        << message;
+    rig.editor.Dispatch(c.code);
+    EXPECT_EQ(test::Show(test::ReadBack(rig)), test::Show(test::FromRows(c.out))) << c.code;
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::editor
