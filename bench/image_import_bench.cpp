@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sample_drawings.h"
+#include "a4_page.h"
 #include "raster/binarise.h"
 #include "raster/image_import.h"
 
@@ -21,20 +21,7 @@ namespace {
 
 using namespace pixtra::raster;
 
-const RasterImage& Page() {
-  static const RasterImage page = [] {
-    const pixtra::sample::SampleCanvas canvas = pixtra::sample::A4Shapes();
-    RasterImage image;
-    CreateBlankImage(image, canvas.width, canvas.height);
-    for (int y = 0; y < canvas.height; ++y) {
-      for (int x = 0; x < canvas.width; ++x) {
-        if (canvas.At(x, y)) image.SetPixel(x, y, true);
-      }
-    }
-    return image;
-  }();
-  return page;
-}
+const RasterImage& Page() { return pixtra::bench::A4ShapesImage(); }
 
 // The page as a grey scan: ink 40, paper 220, a little noise.
 const GreyImage& GreyPage() {

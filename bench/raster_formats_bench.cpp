@@ -10,27 +10,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/sample_drawings.h"
+#include "a4_page.h"
 #include "raster/raster_file.h"
 
 namespace {
 
 using namespace pixtra::raster;
 
-const RasterImage& Page() {
-  static const RasterImage page = [] {
-    const pixtra::sample::SampleCanvas canvas = pixtra::sample::A4Shapes();
-    RasterImage image;
-    CreateBlankImage(image, canvas.width, canvas.height);
-    for (int y = 0; y < canvas.height; ++y) {
-      for (int x = 0; x < canvas.width; ++x) {
-        if (canvas.At(x, y)) image.SetPixel(x, y, true);
-      }
-    }
-    return image;
-  }();
-  return page;
-}
+const RasterImage& Page() { return pixtra::bench::A4ShapesImage(); }
 
 std::string PagePath(const char* extension) {
   static const std::filesystem::path dir = [] {
@@ -71,7 +58,7 @@ void BM_Load(benchmark::State& st, const char* extension) {
                        static_cast<int64_t>(Page().bitmap.size()));
 }
 
-#define PIXTRA_FORMAT(ext)                                          \
+#define PIXTRA_FORMAT(ext)                                              \
   BENCHMARK_CAPTURE(BM_Save, ext, #ext)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(BM_Load, ext, #ext)->Unit(benchmark::kMillisecond)
 
