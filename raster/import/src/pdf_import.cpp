@@ -2,12 +2,11 @@
 // image: the page is rendered at that image's own resolution, so its pixels
 // come back one to one, and the resolution is the drawing's real one.
 // Without an image the page is rendered at --dpi, 300 by default.
+// poppler lives in a module (pdf/poppler_reader.cpp) loaded by the first run
+// that opens a PDF file, so other runs do not load its libraries.
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +15,11 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "decoded_image.h"
+#include "pdf_reader_api.h"
 
 namespace pixtra::raster::import {
 
@@ -101,11 +102,50 @@ std::optional<double> ImageDpi(const ImageSize& image, double pageWidthPt, doubl
   return std::nullopt;
 }
 
-void OnPopplerMessage(const std::string& message, void* closure) {
-  static_cast<DecodeRun*>(closure)->Warn("poppler: " + message);
+void OnPopplerMessage(const char* message, void* closure) {
+  static_cast<DecodeRun*>(closure)->Warn(std::string("poppler: ") + message);
 }
 
-void IgnorePopplerMessage(const std::string&, void*) {}
+// The folder of the running program, with its final slash.
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+struct LoadedReader {
+  const PixtraPdfReader* reader = nullptr;
+  std::string error;
+};
+
+// The module lies next to the program (the install directory holds both);
+// tests and fuzzers of a build tree run from folders beside its bin/.
+LoadedReader LoadReader() {
+  const std::string folder = ProgramFolder();
+  std::string error;
+  for (const std::string& dir : {folder, folder + "../bin/"}) {
+    const std::string file = dir + kPixtraPdfModule;
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      if (error.empty()) error = ::dlerror();
+      continue;
+    }
+    using Entry = const PixtraPdfReader* (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(handle, "pixtra_pdf_reader"));
+    const PixtraPdfReader* reader = entry ? entry() : nullptr;
+    if (reader && reader->abiVersion == kPixtraPdfAbi) return {reader, {}};
+    ::dlclose(handle);
+    error = file + ": falsche Version";
+  }
+  return {nullptr, error};
+}
+
+const LoadedReader& Reader() {
+  static const LoadedReader loaded = LoadReader();
+  return loaded;
+}
 
 }  // namespace
 
@@ -114,43 +154,51 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
     run.Fail("PDF-File zu groß");
     return false;
   }
-  poppler::set_debug_error_function(OnPopplerMessage, &run);
-  struct Restore {
-    ~Restore() { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); }
-  } restore;
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(
-      reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
+  const LoadedReader& loaded = Reader();
+  if (!loaded.reader) {
+    run.Fail(std::string("PDF-Leser ") + kPixtraPdfModule + " nicht ladbar: " + loaded.error);
+    return false;
+  }
+  const PixtraPdfReader& pdf = *loaded.reader;
+  int status = kPixtraPdfUnreadable;
+  void* doc = pdf.Open(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()),
+                       OnPopplerMessage, &run, &status);
+  if (status == kPixtraPdfLocked) {
+    run.Fail("PDF-File ist durch ein Passwort geschützt");
+    return false;
+  }
   if (!doc) {
     run.Fail("Fehler im PDF-File: kann es nicht öffnen");
     return false;
   }
-  if (doc->is_locked()) {
-    run.Fail("PDF-File ist durch ein Passwort geschützt");
-    return false;
-  }
-  out.pages = doc->pages();
+  struct Close {
+    const PixtraPdfReader& pdf;
+    void* doc;
+    ~Close() { pdf.Close(doc); }
+  } close{pdf, doc};
+  out.pages = pdf.PageCount(doc);
   const int page = run.options().page;
   if (out.pages < 1 || page < 1 || page > out.pages) {
     run.Fail(NoSuchPage(page, std::max(0, out.pages)));
     return false;
   }
-  std::unique_ptr<poppler::page> p(doc->create_page(page - 1));
-  if (!p) {
+  if (!pdf.SelectPage(doc, page - 1)) {
     run.Fail("Fehler im PDF-File: Seite nicht lesbar");
     return false;
   }
-  const poppler::rectf box = p->page_rect(poppler::crop_box);
+  double boxWidth = 0, boxHeight = 0;
+  pdf.PageBox(doc, &boxWidth, &boxHeight);
   double dpi = kDefaultDpi;
   bool imageDpi = false;
   if (run.options().dpi) {
     dpi = *run.options().dpi;
   } else if (auto image = LargestImage(data)) {
-    if (auto d = ImageDpi(*image, box.width(), box.height())) {
+    if (auto d = ImageDpi(*image, boxWidth, boxHeight)) {
       dpi = *d;
       imageDpi = true;
     }
   }
-  const double w = std::ceil(box.width() / 72.0 * dpi), h = std::ceil(box.height() / 72.0 * dpi);
+  const double w = std::ceil(boxWidth / 72.0 * dpi), h = std::ceil(boxHeight / 72.0 * dpi);
   // Rotated pages swap the sides; the product is what matters.
   const double side = std::max(w, h), other = std::min(w, h);
   if (!(side >= 1 && other >= 1) || side > 1e9) {
@@ -160,29 +208,25 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
   if (!run.CheckSize(static_cast<int64_t>(side), static_cast<int64_t>(other), true, "PDF")) {
     return false;
   }
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_gray8);
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
   run.RowStart(0, 1);
   // At exactly the image's resolution poppler takes the image as enlarged by
   // a rounding's worth and interpolates it: blurred by half a pixel. A hair
   // below, it copies the pixels one to one.
   const double renderDpi = imageDpi ? dpi * (1.0 - 1e-5) : dpi;
-  poppler::image img = renderer.render_page(p.get(), renderDpi, renderDpi);
-  if (!img.is_valid() || img.width() <= 0 || img.height() <= 0) {
+  int width = 0, height = 0, bytesPerRow = 0;
+  const char* src = pdf.Render(doc, renderDpi, renderDpi, &width, &height, &bytesPerRow);
+  if (!src || width <= 0 || height <= 0) {
     run.Fail("Fehler im PDF-File: Seite nicht darstellbar");
     return false;
   }
-  if (!run.CheckSize(img.width(), img.height(), true, "PDF")) return false;
-  if (!AllocateGrey(out, img.width(), img.height())) {
+  if (!run.CheckSize(width, height, true, "PDF")) return false;
+  if (!AllocateGrey(out, width, height)) {
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
     return false;
   }
-  const char* src = img.const_data();
-  for (int y = 0; y < img.height(); ++y) {
-    std::memcpy(out.GreyRow(y), src + static_cast<size_t>(y) * img.bytes_per_row(),
-                static_cast<size_t>(img.width()));
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(out.GreyRow(y), src + static_cast<size_t>(y) * bytesPerRow,
+                static_cast<size_t>(width));
   }
   // The resolution to a hundredth of a dot per inch, as the image gives it.
   const double rounded = std::round(dpi * 100.0) / 100.0;
