@@ -105,5 +105,30 @@ TEST(ImportCommandTest, ABadScanGivesAMessageAndNoOutput) {
   EXPECT_EQ(page.status, 2) << page.err;
 }
 
+// poppler is a module: a run that opens no PDF file does not load it, and a
+// program without the module next to it says so for a PDF file.
+TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
+  const std::string bin = PIXTRA_BIN_DIR;
+  TempDir dir;
+  const Result trace = RunIn(dir, "LD_TRACE_LOADED_OBJECTS=1 '" + bin + "/pixtra' >libs.txt");
+  ASSERT_EQ(trace.status, 0) << trace.err;
+  const auto b = ReadBytes(dir.File("libs.txt"));
+  const std::string libs(b.begin(), b.end());
+  EXPECT_NE(libs.find("libc.so"), std::string::npos) << libs;
+  EXPECT_EQ(libs.find("poppler"), std::string::npos) << libs;
+  std::filesystem::copy_file(bin + "/pixtra", dir.File("pixtra"));
+  std::filesystem::copy_file(
+      std::string(PIXTRA_SOURCE_DIR) + "/fuzz/corpus/image_import_fuzzer/scan.pdf",
+      dir.File("scan.pdf"));
+  const Result r = RunIn(dir, "./pixtra vectorise -q scan.pdf out.dxf");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("PDF-Leser pixtra-pdf.so nicht ladbar"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.dxf")));
+  std::filesystem::copy_file(bin + "/pixtra-pdf.so", dir.File("pixtra-pdf.so"));
+  const Result ok = RunIn(dir, "./pixtra vectorise -q scan.pdf out.dxf");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out.dxf")));
+}
+
 }  // namespace
 }  // namespace pixtra::raster
