@@ -22,7 +22,7 @@ V Unit(V v) {
 double EdgeOffset(V n) { return 0.5 * std::max(std::fabs(n.x), std::fabs(n.y)); }
 
 // Steps on either side the direction of a side is taken over.
-constexpr int kLeg = 2;
+constexpr int kLeg = 1;
 // Legs turning by more than this (sine) meet at a corner.
 constexpr double kCornerSine = 0.5;
 

@@ -17,7 +17,7 @@ namespace {
 // the straightness and fitting tolerances and the merge pass's distance as
 // shares of the whole-pixel values (measured against potrace on glyphs,
 // circuit drawings and filled shapes: bench/outlines_vs_potrace.py).
-constexpr double kInkEdgeSmoothingShare = 0.45;
+constexpr double kInkEdgeSmoothingShare = 0.47;
 constexpr double kInkEdgeLineShare = 0.3;
 constexpr double kInkEdgeToleranceShare = 0.3;
 constexpr double kInkEdgeMergeShare = 0.5;
