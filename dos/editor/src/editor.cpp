@@ -157,6 +157,7 @@ bool Editor::StartUp(const std::vector<std::string>& args) {
   editing_.SetScratchFile(state_.workFiles[1]);
   vectoriser_.SetFiles(state_.workFiles[2], state_.workFiles[3]);
   vectorCommands_.SetFiles(state_.workFiles[2], state_.workFiles[3]);
+  vectorCommands_.SetTraceFile(state_.workFiles[5]);
 
   state_.graphicsMode = driver_.Detect(line.mode);
   if (state_.graphicsMode == 0) {
@@ -414,7 +415,10 @@ void Editor::Dispatch(int code) {
       vectorCommands_.Pack();
       break;
     case 18:
-      vectorCommands_.ShowPolylines(true);
+      if (state_.specialVectorisation)
+        vectorCommands_.ShowVafFile(true);
+      else
+        vectorCommands_.ShowPolylines(true);
       break;
     case 23:
       vectorCommands_.Information(state_.imageFileName, VideoModeInfo(state_.graphicsMode).name);

@@ -159,13 +159,117 @@ void VectorCommands::ShowPolylines(bool step) {
     for (size_t i = 1; i < p.points.size(); ++i) {
       driver_.Line(sx(p.points[i - 1].first), sy(p.points[i - 1].second), sx(p.points[i].first),
                    sy(p.points[i].second));
-      if (step) {
-        mouse_.Show();
-        const Click c = dialogs_.WaitClick();
-        mouse_.Hide();
-        if (c.button == 2 || (c.button == 0 && c.key == 27)) step = false;
-      }
+      StepAfterSegment(step);
     }
+  driver_.SetPenMode(pen);
+  mouse_.Show();
+  dialogs_.Beep();
+  dialogs_.WaitClick();
+}
+
+std::pair<int, int> PolarPoint(int r, int t) {
+  if (t == 0 || t == 3600) return {r, 0};
+  if (t == 900) return {0, r};
+  if (t == 1800) return {-r, 0};
+  if (t == 2700) return {0, -r};
+  const double u = (t % 900) / 10.0 * 0.017453292;
+  const int rx = static_cast<int>(r * std::cos(u)), ry = static_cast<int>(r * std::sin(u));
+  if (t > 900 && t < 1800) return {-ry, rx};
+  if (t > 1800 && t < 2700) return {-rx, -ry};
+  if (t > 2700 && t < 3600) return {ry, -rx};
+  return {rx, ry};
+}
+
+bool VectorCommands::StepAfterSegment(bool& step) {
+  if (!step) return false;
+  mouse_.Show();
+  const Click c = dialogs_.WaitClick();
+  mouse_.Hide();
+  if (c.button == 2 || (c.button == 0 && c.key == 27)) step = false;
+  return true;
+}
+
+void VectorCommands::ShowVafFile(bool step) {
+  mouse_.Hide();
+  driver_.FillPage(255);
+  const int pen = driver_.PenMode();
+  driver_.SetPenMode(0);
+  v_.lineCount = v_.polylineCount = 0;
+  std::vector<uint8_t> file;
+  int handle = -1;
+  if (!pc_.dos.Open(trace_, pc::Dos::Access::Read, handle)) {
+    uint8_t block[4096];
+    for (size_t got = 0; pc_.dos.Read(handle, block, got) == 0 && got > 0;)
+      file.insert(file.end(), block, block + got);
+    pc_.dos.Close(handle);
+  }
+  const double s = store_.Scale();
+  const int shift = driver_.Hercules() ? 40 : 0;
+  auto X = [&](double x) { return static_cast<int>(std::lround(x * s)) + shift; };
+  auto Y = [&](double y) { return static_cast<int>(std::lround(y * s)); };
+  auto get = [&](size_t at) {
+    return static_cast<int16_t>(static_cast<uint16_t>(file[at] | file[at + 1] << 8));
+  };
+  for (size_t at = 0; at + 3 <= file.size();) {
+    const uint8_t type = file[at];
+    const size_t length = file[at + 1] | static_cast<size_t>(file[at + 2]) << 8;
+    const size_t p = at + 3;
+    if (p + length > file.size()) break;
+    at = p + length;
+    if (type == 2 && length >= 8) {
+      driver_.Line(X(get(p)), Y(get(p + 2)), X(get(p + 4)), Y(get(p + 6)));
+      ++v_.lineCount;
+      StepAfterSegment(step);
+    } else if (type == 4 && length >= 20) {
+      const int cx = get(p + 8), cy = get(p + 10), r = get(p + 12);
+      int a1 = get(p + 16), a2 = get(p + 18);
+      if (a2 < a1) a2 += 3600;
+      auto point = [&](int t) {
+        while (t > 3600) t -= 3600;
+        const auto [rx, ry] = PolarPoint(r, t);
+        return std::pair<int, int>(cx + rx, cy - ry);
+      };
+      std::pair<int, int> last = point(a1);
+      for (int t = a1 + 10; t < a2; t += 10) {
+        const auto next = point(t);
+        driver_.Line(X(last.first), Y(last.second), X(next.first), Y(next.second));
+        last = next;
+      }
+      const auto end = point(a2);
+      driver_.Line(X(last.first), Y(last.second), X(end.first), Y(end.second));
+      StepAfterSegment(step);
+    } else if (type == 6 && length >= 16) {
+      // Stored start, end, first control, second control.
+      const double px[4] = {double(get(p)), double(get(p + 8)), double(get(p + 12)),
+                            double(get(p + 4))};
+      const double py[4] = {double(get(p + 2)), double(get(p + 10)), double(get(p + 14)),
+                            double(get(p + 6))};
+      double lx = px[0], ly = py[0];
+      for (int i = 1; i <= 20; ++i) {
+        double bx[4], by[4];
+        std::copy(px, px + 4, bx);
+        std::copy(py, py + 4, by);
+        const double t = i * 0.05;
+        for (int k = 3; k > 0; --k)
+          for (int j = 0; j < k; ++j) {
+            bx[j] += (bx[j + 1] - bx[j]) * t;
+            by[j] += (by[j + 1] - by[j]) * t;
+          }
+        const double nx = i == 20 ? px[3] : bx[0], ny = i == 20 ? py[3] : by[0];
+        driver_.Line(X(lx), Y(ly), X(nx), Y(ny));
+        lx = nx;
+        ly = ny;
+      }
+      StepAfterSegment(step);
+    } else if (type == 7) {
+      ++v_.polylineCount;
+    } else if (type == 9 && length >= 12) {
+      v_.minX = get(p + 4);
+      v_.minY = get(p + 6);
+      v_.extentX = get(p + 8);
+      v_.extentY = get(p + 10);
+    }
+  }
   driver_.SetPenMode(pen);
   mouse_.Show();
   dialogs_.Beep();

@@ -161,6 +161,82 @@ TEST(VectorCommands, VafExportIsReadByTheSuite) {
   EXPECT_NE(entities.find("audit 0 0"), std::string::npos) << entities;
 }
 
+TEST(VectorCommands, PolarPoints) {
+  EXPECT_EQ(PolarPoint(10, 0), (std::pair<int, int>{10, 0}));
+  EXPECT_EQ(PolarPoint(10, 900), (std::pair<int, int>{0, 10}));
+  EXPECT_EQ(PolarPoint(10, 1800), (std::pair<int, int>{-10, 0}));
+  EXPECT_EQ(PolarPoint(10, 2700), (std::pair<int, int>{0, -10}));
+  EXPECT_EQ(PolarPoint(10, 3600), (std::pair<int, int>{10, 0}));
+  // 20° in each quadrant: trunc(9.40), trunc(3.42) turned.
+  EXPECT_EQ(PolarPoint(10, 200), (std::pair<int, int>{9, 3}));
+  EXPECT_EQ(PolarPoint(10, 1100), (std::pair<int, int>{-3, 9}));
+  EXPECT_EQ(PolarPoint(10, 2000), (std::pair<int, int>{-9, -3}));
+  EXPECT_EQ(PolarPoint(10, 2900), (std::pair<int, int>{3, -9}));
+}
+
+TEST(VectorCommands, TraceVafIsDrawnAndCounted) {
+  Rig rig;
+  rig.Boot(3);
+  rig.editor.Vectors().SetTraceFile("C:\\TRACE.VAF");
+  std::vector<uint8_t> vaf;
+  auto head = [&](int type, int length) {
+    vaf.push_back(static_cast<uint8_t>(type));
+    vaf.push_back(static_cast<uint8_t>(length));
+    vaf.push_back(static_cast<uint8_t>(length >> 8));
+  };
+  auto put = [&](std::initializer_list<int> values) {
+    for (int v : values) {
+      vaf.push_back(static_cast<uint8_t>(v));
+      vaf.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  };
+  head(9, 12);
+  put({100, 100, 1, 2, 50, 60});
+  head(1, 5);
+  vaf.push_back(2);
+  put({1, 0});
+  head(7, 0);
+  head(2, 8);
+  put({10, 10, 40, 10});
+  // An arc from 350° to 10° goes through 0°, the point right of the centre.
+  head(4, 20);
+  put({69, 53, 69, 46, 50, 50, 20, 20, 3500, 100});
+  head(6, 16);
+  put({10, 80, 40, 80, 20, 60, 30, 60});
+  head(8, 0);
+  vaf.push_back(2);  // a cut-off record head ends the file
+  std::ofstream(rig.dir / "TRACE.VAF", std::ios::binary)
+      .write(reinterpret_cast<const char*>(vaf.data()), static_cast<std::streamsize>(vaf.size()));
+  std::vector<uint8_t> screen(80 * 480);
+  std::string message;
+  ASSERT_TRUE(rig.presenter.AddScript("polls 4\n", message));
+  rig.presenter.Call([&] {
+    rig.editor.Mouse().Hide();
+    rig.editor.Driver().ReadScreen(80, 480, screen.data());
+    rig.editor.Mouse().Show();
+  });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
+  rig.editor.Vectors().ShowVafFile(false);
+  const VectorState& v = rig.editor.State().vectors;
+  EXPECT_EQ(v.lineCount, 1);
+  EXPECT_EQ(v.polylineCount, 1);
+  EXPECT_EQ(v.minX, 1);
+  EXPECT_EQ(v.minY, 2);
+  EXPECT_EQ(v.extentX, 50);
+  EXPECT_EQ(v.extentY, 60);
+  auto black = [&](int x, int y) {
+    return !((screen[static_cast<size_t>(y) * 80 + x / 8] >> (7 - x % 8)) & 1);
+  };
+  EXPECT_TRUE(black(25, 10));   // the line
+  EXPECT_TRUE(black(70, 50));   // the arc at 0°
+  EXPECT_FALSE(black(50, 30));  // not the arc's far side
+  EXPECT_FALSE(black(30, 50));
+  EXPECT_TRUE(black(10, 80));  // the Bezier's ends
+  EXPECT_TRUE(black(40, 80));
+  EXPECT_TRUE(black(25, 65));  // its middle: 80 + 0.75 * (60 - 80)
+  EXPECT_FALSE(black(25, 80));
+}
+
 TEST(VectorCommands, NoVectorsSaysSo) {
   Rig rig;
   rig.Boot(3);

@@ -18,8 +18,10 @@ namespace pixtra::editor {
 
 // Distance of M from the line through A and J as packing measures it.
 double PackDistance(std::pair<int, int> a, std::pair<int, int> m, std::pair<int, int> j);
-// The points of one polyline after packing; `removed` counts the points
-// taken out.
+// The polar point of radius r at angle t (tenths of a degree, counter-
+// clockwise with y up).
+std::pair<int, int> PolarPoint(int r, int t);
+// The points of one polyline after packing.
 std::vector<std::pair<int16_t, int16_t>> PackPoints(
     const std::vector<std::pair<int16_t, int16_t>>& points, double threshold);
 
@@ -40,8 +42,13 @@ class VectorCommands {
     scratch_ = std::move(scratchFile);
   }
 
-  void Pack();                                                                 // command 17
-  void ShowPolylines(bool step);                                               // command 18
+  void Pack();                    // command 17
+  void ShowPolylines(bool step);  // command 18
+  // Draws the trace vector file (after a special vectorisation): lines,
+  // arcs as chains of lines, Beziers as 20 segments; counts lines and
+  // objects anew and takes minimum and extents from its header.
+  void ShowVafFile(bool step);
+  void SetTraceFile(std::string dosName) { trace_ = std::move(dosName); }
   void RotatePolylines();                                                      // command 25
   void Information(const std::string& fileName, const std::string& modeName);  // command 23
 
@@ -66,7 +73,8 @@ class VectorCommands {
   ImageStore& store_;
   VectorState& v_;
   int& angle_;
-  std::string polylines_, scratch_;
+  bool StepAfterSegment(bool& step);
+  std::string polylines_, scratch_, trace_;
 };
 
 }  // namespace pixtra::editor
