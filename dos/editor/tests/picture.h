@@ -48,6 +48,19 @@ inline Picture ReadBack(Rig& rig) {
   return p;
 }
 
+// What the screen shows now (80 bytes per row, pointer hidden meanwhile),
+// and whether a pixel of it is black.
+inline std::vector<uint8_t> ScreenNow(Rig& rig) {
+  std::vector<uint8_t> screen(80 * 480);
+  rig.editor.Mouse().Hide();
+  rig.editor.Driver().ReadScreen(80, 480, screen.data());
+  rig.editor.Mouse().Show();
+  return screen;
+}
+inline bool ScreenBlack(const std::vector<uint8_t>& screen, int x, int y) {
+  return !((screen[static_cast<size_t>(y) * 80 + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1);
+}
+
 // Loads a picture as the current image.
 inline bool Load(Rig& rig, const Picture& p) {
   return rig.Image(p.w, p.h, [&](int x, int y) { return p.At(x, y); });

@@ -207,14 +207,10 @@ TEST(VectorCommands, TraceVafIsDrawnAndCounted) {
   vaf.push_back(2);  // a cut-off record head ends the file
   std::ofstream(rig.dir / "TRACE.VAF", std::ios::binary)
       .write(reinterpret_cast<const char*>(vaf.data()), static_cast<std::streamsize>(vaf.size()));
-  std::vector<uint8_t> screen(80 * 480);
+  std::vector<uint8_t> screen;
   std::string message;
   ASSERT_TRUE(rig.presenter.AddScript("polls 4\n", message));
-  rig.presenter.Call([&] {
-    rig.editor.Mouse().Hide();
-    rig.editor.Driver().ReadScreen(80, 480, screen.data());
-    rig.editor.Mouse().Show();
-  });
+  rig.presenter.Call([&] { screen = test::ScreenNow(rig); });
   ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
   rig.editor.Vectors().ShowVafFile(false);
   const VectorState& v = rig.editor.State().vectors;
@@ -224,9 +220,7 @@ TEST(VectorCommands, TraceVafIsDrawnAndCounted) {
   EXPECT_EQ(v.minY, 2);
   EXPECT_EQ(v.extentX, 50);
   EXPECT_EQ(v.extentY, 60);
-  auto black = [&](int x, int y) {
-    return !((screen[static_cast<size_t>(y) * 80 + x / 8] >> (7 - x % 8)) & 1);
-  };
+  auto black = [&](int x, int y) { return test::ScreenBlack(screen, x, y); };
   EXPECT_TRUE(black(25, 10));   // the line
   EXPECT_TRUE(black(70, 50));   // the arc at 0°
   EXPECT_FALSE(black(50, 30));  // not the arc's far side
@@ -254,17 +248,13 @@ TEST(VectorCommands, OwnVectorisationShowsThePolylines) {
   rig.editor.Vectoriser().SetFiles("C:\\PXT$$$$3.PXT", "C:\\PXT$$$$4.PXT");
   rig.editor.Vectors().SetFiles("C:\\PXT$$$$3.PXT", "C:\\PXT$$$$4.PXT");
   ASSERT_TRUE(Load(rig, FromRows({"..........", ".########.", ".#........", ".#........"})));
-  std::vector<uint8_t> screen(80 * 480);
+  std::vector<uint8_t> screen;
   std::string message;
   ASSERT_TRUE(rig.presenter.AddScript(
       "move 0 0\npolls 4\npress left\npolls 4\nrelease\npolls 4\nmove 9 3\npolls 4\n"
       "press left\npolls 4\nrelease\npolls 5000\nclick left\npolls 20\n",
       message));
-  rig.presenter.Call([&] {
-    rig.editor.Mouse().Hide();
-    rig.editor.Driver().ReadScreen(80, 480, screen.data());
-    rig.editor.Mouse().Show();
-  });
+  rig.presenter.Call([&] { screen = test::ScreenNow(rig); });
   ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
   rig.editor.OwnVectorisation();
   const VectorState& v = rig.editor.State().vectors;
@@ -273,9 +263,7 @@ TEST(VectorCommands, OwnVectorisationShowsThePolylines) {
   EXPECT_EQ(v.extentX, 7);
   EXPECT_EQ(v.extentY, 2);
   // Drawn at the shifted coordinates: (7, 0) - (0, 0) - (0, 2).
-  auto black = [&](int x, int y) {
-    return !((screen[static_cast<size_t>(y) * 80 + x / 8] >> (7 - x % 8)) & 1);
-  };
+  auto black = [&](int x, int y) { return test::ScreenBlack(screen, x, y); };
   EXPECT_TRUE(black(0, 0));
   EXPECT_TRUE(black(7, 0));
   EXPECT_TRUE(black(0, 2));
