@@ -122,6 +122,13 @@ void VectorCommands::Pack() {
   }
   driver_.SetTextMode(mode);
   if (v_.packThreshold <= 0 || result != 1) return;
+  int probe = -1;
+  if (pc_.dos.Open(polylines_, pc::Dos::Access::Read, probe)) {
+    Box(20, 26, 40, "Fehler beim Öffnen der Dateien");
+    dialogs_.WaitClick();
+    return;
+  }
+  pc_.dos.Close(probe);
   Box(18, 20, 44, "Verbleibende Linien = ________, ______");
   dialogs_.ShowNumber(43, 22, v_.lineCount, 8);
   const int32_t before = v_.lineCount;

@@ -104,6 +104,26 @@ TEST(OwnVectoriser, CrossAndShiftToZero) {
   EXPECT_LE(std::count(after.px.begin(), after.px.end(), true), 1);
 }
 
+TEST(OwnVectoriser, AFailedWriteSaysSoAndKeepsNoCounts) {
+  Rig rig;
+  rig.Boot(3);
+  VectorState v;
+  OwnVectoriser vec(rig.pc, rig.editor.Driver(), rig.editor.Mouse(), rig.editor.Dialog(),
+                    rig.editor.Store(), v);
+  vec.SetFiles("C:\\PXT$$$$3.PXT", "C:\\PXT$$$$4.PXT");
+  ASSERT_TRUE(Load(rig, FromRows({"#####", "....."})));
+  // The scratch file cannot be made: a directory holds its name.
+  std::filesystem::create_directory(rig.dir / "PXT$$$$4.PXT");
+  std::string notice, message;
+  ASSERT_TRUE(rig.presenter.AddScript("polls 50\n", message));
+  rig.presenter.Call([&] { notice = rig.TextAt(24, 18, 32); });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
+  vec.Run({0, 0, 4, 1});
+  EXPECT_EQ(notice, "Ein/Ausgabe-Fehler , Platte voll");
+  EXPECT_EQ(v.lineCount, 0);
+  EXPECT_EQ(v.polylineCount, 0);
+}
+
 TEST(OwnVectoriser, PixelsOutsideTheRegionStay) {
   VecRun r({"##########", ".........."}, {2, 0, 6, 1});
   ASSERT_TRUE(r.fileRead);

@@ -161,6 +161,39 @@ TEST(VectorCommands, VafExportIsReadByTheSuite) {
   EXPECT_NE(entities.find("audit 0 0"), std::string::npos) << entities;
 }
 
+TEST(VectorCommands, InformationScreen) {
+  VectorRig r({{0, 0, 20, 0, {{0, 0}, {20, 0}, {20, 10}}}}, 21, 11);
+  ASSERT_TRUE(Load(r.rig, FromRows({"...."})));
+  r.rig.editor.Store().Metrics().dpiX = 300;
+  r.rig.editor.Store().Metrics().dpiY = 200;
+  r.rig.editor.State().imageFileName = "C:\\BILDER\\FLANSCH.PCX";
+  std::string texts;
+  // 0 is no factor (1.00); Enter moves to the Y factor, 2.5 and a click end it.
+  for (char c : std::string("\x1b"
+                            "0\r"))
+    r.rig.pc.keyboard.HostKey(pc::CharacterKey(c));
+  std::string message;
+  ASSERT_TRUE(r.rig.presenter.AddScript("polls 40\n", message));
+  r.rig.presenter.Call([&] {
+    for (int row : {12, 15, 17, 19, 21, 23, 25}) texts += r.rig.TextAt(26, row, 32) + "|";
+    for (char c : std::string("\x1b"
+                              "2.5"))
+      r.rig.pc.keyboard.HostKey(pc::CharacterKey(c));
+  });
+  ASSERT_TRUE(r.rig.presenter.AddScript("polls 40\nclick left\n", message));
+  r.rig.editor.Dispatch(23);
+  EXPECT_EQ(texts,
+            " ***  Vektor-Information  ***   |"
+            "Vektordatei  =  FLANSCH         |"
+            "X - Maxima   =      21 Pixel    |"
+            "Y - Maxima   =      11 Pixel    |"
+            "Auflösung    =   300 x  200 DPI |"
+            "Linienanzahl =       2          |"
+            "Polygonzüge  =       1          |");
+  EXPECT_EQ(r.v.xFactor, 1.0);
+  EXPECT_EQ(r.v.yFactor, 2.5);
+}
+
 TEST(VectorCommands, PolarPoints) {
   EXPECT_EQ(PolarPoint(10, 0), (std::pair<int, int>{10, 0}));
   EXPECT_EQ(PolarPoint(10, 900), (std::pair<int, int>{0, 10}));
