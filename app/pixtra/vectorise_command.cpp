@@ -1154,11 +1154,13 @@ int Run(const CLI::App& app, const Options& o) {
   if (!jobs) return kExitUsage;
   // Work directories of runs that were killed outright.
   pixtra::platform::RemoveStaleWork(kWorkPrefix);
-  WorkDirectory stdinCopy;
+  // Made only when a job reads the standard input.
+  std::optional<WorkDirectory> stdinCopy;
   for (Job& job : *jobs) {
     if (job.input != "-") continue;
-    job.source = stdinCopy.path() / "stdin";
-    if (stdinCopy.path().empty() || !SaveStandardInput(job.source)) {
+    if (!stdinCopy) stdinCopy.emplace();
+    job.source = stdinCopy->path() / "stdin";
+    if (stdinCopy->path().empty() || !SaveStandardInput(job.source)) {
       Fail(Tr("die Standardeingabe kann nicht gelesen werden"));
       return kExitFailed;
     }

@@ -90,10 +90,17 @@ void OutputSink::Fixed(double v, int decimals) {
   used_ += end - p;
 }
 
-void OutputSink::Flush() {
+void OutputSink::Flush(bool waiting) {
   if (cancel_ && cancel_->load(std::memory_order_relaxed)) aborted_ = true;
   if (aborted_) failed_ = true;
-  if (!failed_ && used_ > 0) {
+  if (!failed_ && used_ > 0 && waiting && !writer_.joinable()) {
+    // The caller waits for the bytes anyway (a file that fits one buffer,
+    // a patch): written here, without starting the writer thread.
+    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
+      failed_ = true;
+      if (error_ == 0) error_ = errno;
+    }
+  } else if (!failed_ && used_ > 0) {
     WaitForWriter();
     if (!failed_) {
       std::swap(buffer_, spare_);
@@ -115,7 +122,7 @@ void OutputSink::Patch(uint64_t offset, const void* data, size_t n) {
     if (offset + n <= flushed_ + used_) std::memcpy(buffer_.data() + (offset - flushed_), data, n);
     return;
   }
-  Flush();
+  Flush(true);
   WaitForWriter();
   if (failed_) return;
   if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
@@ -127,7 +134,7 @@ void OutputSink::Patch(uint64_t offset, const void* data, size_t n) {
 
 Status OutputSink::Close() {
   if (!file_) return Status::Fail("Zieldatei kann nicht angelegt werden");
-  Flush();
+  Flush(true);
   StopWriter();
   const bool flushed = std::fflush(file_) == 0;
   int err = errno;

@@ -83,7 +83,9 @@ class OutputSink {
     if (used_ + n > buffer_.size()) Flush();
     return buffer_.data() + used_;
   }
-  void Flush();
+  // Hands the buffer to the writer thread; with `waiting` (the caller waits
+  // for the bytes to be written) and no writer started yet, writes it itself.
+  void Flush(bool waiting = false);
   void LongBytes(const void* data, size_t n);
   // Waits until the writer thread has written what it was handed.
   void WaitForWriter();
