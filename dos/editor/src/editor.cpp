@@ -192,6 +192,9 @@ bool Editor::StartUp(const std::vector<std::string>& args) {
   pc_.dos.Delete(state_.workFiles[0]);
   std::fill(store_.WindowView().begin(), store_.WindowView().end(), 255);
 
+  state_.traceOptions = ReadTraceOptions(pc_.dos);
+  state_.traceOptionsChanged = true;
+
   ReadTitle();
 
   driver_.SetGraphicsMode();

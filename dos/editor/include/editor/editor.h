@@ -17,6 +17,7 @@
 #include "editor/mouse.h"
 #include "editor/own_vectoriser.h"
 #include "editor/vector_commands.h"
+#include "editor/trace_settings.h"
 #include "pc/pc.h"
 
 namespace pixtra::editor {
@@ -52,6 +53,8 @@ struct EditorState {
   std::string currentDirectory;
   std::string driveLetters = std::string(26, ' ');
   bool specialVectorisation = false;
+  TraceOptions traceOptions;
+  bool traceOptionsChanged = false;  // "TRACE.OPT" to be written before the next trace run
   bool exitFlag = false;
   bool graphicsActive = false;
   int lastCommand = 0;
