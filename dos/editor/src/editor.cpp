@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "editor/command_bar.h"
+#include "editor/external_programs.h"
 #include "editor/neighbourhood.h"
 #include "editor/title_picture.h"
 #include "pc/font.h"
@@ -383,37 +384,6 @@ void Editor::Dispatch(int code) {
     case 26:
       editing_.PixelEditor();
       break;
-    case 14:
-    case 15:
-    case 16: {
-      // The operation of the editor itself (left button) of each menu; the
-      // external programs (right button) are not part of this editor yet.
-      static constexpr std::string_view kTitle[] = {
-          "Filtertyp wählen :", "Konturtyp wählen :", "Vektorisierung wählen :"};
-      static constexpr std::string_view kOwn[] = {"einfacher Filter", "Kontur", "PXT-Vekt."};
-      static constexpr std::string_view kOther[] = {"Spezial-Filter", "Skelettierung",
-                                                    "Spezial-Vekt."};
-      const int k = code - 14;
-      mouse_.SetCoordinateDisplay(false);
-      const int mode = driver_.TextMode();
-      driver_.SetTextMode(3);
-      const int answer = dialogs_.ChoiceBox(14, 19, 52, kTitle[k], kOwn[k], kOther[k]);
-      driver_.SetTextMode(mode);
-      if (answer == 1) {
-        if (code == 14)
-          NeighbourhoodOperation(NeighbourhoodType::SimpleFilter, pc_, driver_, mouse_, dialogs_,
-                                 store_);
-        else if (code == 15)
-          NeighbourhoodOperation(NeighbourhoodType::Contour, pc_, driver_, mouse_, dialogs_,
-                                 store_);
-        else
-          OwnVectorisation();
-      } else if (answer == 2) {
-        dialogs_.Notice(20, 20, 42, "Dieser Befehl ist noch nicht verfügbar.");
-      }
-      mouse_.SetCoordinateDisplay(true);
-      break;
-    }
     case 17:
       vectorCommands_.Pack();
       break;
@@ -442,6 +412,15 @@ void Editor::Dispatch(int code) {
       store_.PixelInformation({name, state_.bufferPath, VideoModeInfo(state_.graphicsMode).name});
       break;
     }
+    case 14:
+      FilterMenu(*this);
+      break;
+    case 15:
+      ContourMenu(*this);
+      break;
+    case 16:
+      VectoriseMenu(*this);
+      break;
     case 21:
       ConfirmExit();
       break;

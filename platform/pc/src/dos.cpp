@@ -481,14 +481,25 @@ std::vector<std::string> Dos::ExecArguments(std::string_view tail) const {
   return args;
 }
 
-uint16_t Dos::Exec(std::string_view program, std::string_view commandTail, int& exitCode) {
-  exitCode = 0;
+std::optional<fs::path> Dos::ProgramFile(std::string_view program) const {
   const size_t cut = program.find_last_of("\\/:");
   const std::string_view base = cut == std::string_view::npos ? program : program.substr(cut + 1);
   const std::optional<std::string> name = platform::CompanionForDosName(base);
-  if (!name) return dos_error::kFileNotFound;
-  const fs::path ours =
-      programDirectory_.empty() ? platform::CompanionPath(*name) : programDirectory_ / *name;
+  if (!name) return std::nullopt;
+  return programDirectory_.empty() ? platform::CompanionPath(*name) : programDirectory_ / *name;
+}
+
+bool Dos::ProgramAvailable(std::string_view program) const {
+  const std::optional<fs::path> file = ProgramFile(program);
+  std::error_code ec;
+  return file && fs::is_regular_file(*file, ec);
+}
+
+uint16_t Dos::Exec(std::string_view program, std::string_view commandTail, int& exitCode) {
+  exitCode = 0;
+  const std::optional<fs::path> file = ProgramFile(program);
+  if (!file) return dos_error::kFileNotFound;
+  const fs::path& ours = *file;
   const Resolved here = Resolve(".");
   platform::ProgramStart start;
   start.program = ours;

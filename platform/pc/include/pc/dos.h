@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -112,6 +113,8 @@ class Dos {
   // host directory of the current DOS directory and its output goes to the
   // console. exitCode is its exit status (0..255).
   uint16_t Exec(std::string_view program, std::string_view commandTail, int& exitCode);
+  // Whether Exec finds the program (its file is there).
+  bool ProgramAvailable(std::string_view program) const;
   // Where Exec finds our programs; by default next to the running program.
   void SetProgramDirectory(std::filesystem::path dir) { programDirectory_ = std::move(dir); }
   // The argument vector Exec would hand over, for tests and messages.
@@ -123,6 +126,8 @@ class Dos {
   void WriteConsole(std::string_view cp437);
 
  private:
+  // Our program that stands for a DOS program name, if any.
+  std::optional<std::filesystem::path> ProgramFile(std::string_view program) const;
   struct Drive {
     std::filesystem::path root;
     std::vector<std::string> current;  // directory parts below the root, DOS spelling

@@ -1,0 +1,198 @@
+// The menus that start FILTER.EXE, SKELETT.EXE and TRACE.EXE: the command
+// lines, the exchange files either side and what is reported when a program
+// is missing, fails or leaves nothing.
+
+#include "editor/external_programs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "editor_rig.h"
+#include "picture.h"
+#include "testsupport/file_bytes.h"
+
+namespace pixtra::editor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FromRows;
+using test::Load;
+using test::ReadBack;
+using test::Rig;
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// A rig whose work files lie in C:\ and whose programs are the suite's.
+struct ToolRig {
+  Rig rig;
+  ToolRig() {
+    rig.Boot(3);
+    auto& files = rig.editor.State().workFiles;
+    for (size_t i = 0; i < files.size(); ++i) files[i] = "C:\\" + WorkFileBaseNames()[i];
+    rig.pc.dos.SetProgramDirectory(PIXTRA_BIN_DIR);
+  }
+  void Script(const std::string& s) {
+    std::string message;
+    ASSERT_TRUE(rig.presenter.AddScript(s, message)) << message;
+  }
+  // A stand-in program that ends with `code` without writing anything.
+  void FailingPrograms(int code) {
+    const fs::path dir = rig.dir / "fake";
+    fs::create_directories(dir);
+    for (const char* name : {"trace", "filter", "skelett"}) {
+      std::ofstream(dir / name) << "#!/bin/sh\nexit " << code << "\n";
+      ::chmod((dir / name).c_str(), 0755);
+    }
+    rig.pc.dos.SetProgramDirectory(dir);
+  }
+  std::string Report(int column, int row, int length) {
+    std::string seen;
+    rig.presenter.Call([&, column, row, length] { seen = rig.TextAt(column, row, length); });
+    return seen;
+  }
+};
+
+const std::vector<std::string> kSquare = {
+    "..................", ".################.", ".#..............#.",
+    ".#..............#.", ".#..............#.", ".#..............#.",
+    ".#..............#.", ".################.", "..................",
+};
+
+TEST(ExternalPrograms, TraceCommandLineAndErrorTexts) {
+  Rig rig;
+  fs::create_directories(rig.dir / "TMP");
+  const std::string line = TraceCommandLine("C:\\TMP\\TRACE.BMP ", "C:\\TMP\\TRACE.VAF ");
+  EXPECT_EQ(line, "C:\\TMP\\TRACE.BMP C:\\TMP\\TRACE.VAF TRACE.OPT");
+  const std::vector<std::string> args = rig.pc.dos.ExecArguments(line);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(fs::path(args[0]), rig.dir / "TMP" / "TRACE.BMP");
+  EXPECT_EQ(fs::path(args[1]), rig.dir / "TMP" / "TRACE.VAF");
+  EXPECT_EQ(args[2], "TRACE.OPT");
+  EXPECT_EQ(DosErrorText(2), "Datei nicht gefunden !");
+  EXPECT_EQ(DosErrorText(18), "Keine weiteren Dateien !");
+  EXPECT_EQ(DosErrorText(4), "");
+  EXPECT_EQ(DosErrorText(19), "");
+}
+
+TEST(ExternalPrograms, TraceBitmapHoldsTheFramedRegionBottomUp) {
+  ToolRig t;
+  ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+  ASSERT_EQ(WriteTraceBitmap(t.rig.pc, t.rig.editor.Store(), {1, 1, 16, 3}, "C:\\TRACE.BMP "), 0);
+  const std::vector<uint8_t> b = testsupport::ReadBytes(t.rig.dir / "TRACE.BMP");
+  ASSERT_EQ(b.size(), 70u + 3 * 4);
+  EXPECT_EQ(Le32(b, 18), 16u);  // width
+  EXPECT_EQ(Le32(b, 22), 3u);   // height
+  // Bottom row first: row 3 of the image is "#..............#".
+  auto pixel = [&](int fileRow, int i) {
+    return (b[70 + 4 * fileRow + i / 4] >> (6 - 2 * (i % 4))) & 3;
+  };
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(pixel(2, i), 0) << i;  // top row: all ink
+    EXPECT_EQ(pixel(0, i), (i == 0 || i == 15) ? 0 : 1) << i;
+  }
+  // A region that is not there is refused and writes nothing.
+  Rig empty;
+  EXPECT_NE(WriteTraceBitmap(empty.pc, empty.editor.Store(), {0, 0, 5, 5}, "C:\\X.BMP"), 0);
+  EXPECT_FALSE(fs::exists(empty.dir / "X.BMP"));
+}
+
+TEST(ExternalPrograms, TraceRunsOnTheRegionAndLeavesVectors) {
+  ToolRig t;
+  ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+  t.rig.editor.State().traceOptionsChanged = true;  // as after start-up without a file
+  t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
+  EXPECT_TRUE(RunTrace(t.rig.editor, {0, 0, 17, 8}));
+  EXPECT_TRUE(t.rig.editor.State().specialVectorisation);
+  EXPECT_TRUE(t.rig.editor.State().graphicsActive);
+  EXPECT_GT(fs::file_size(t.rig.dir / "TRACE.VAF"), 0u);
+  EXPECT_EQ(testsupport::ReadText(t.rig.dir / "TRACE.OPT"), FormatTraceOptions(TraceOptions{}));
+  EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung wird gestartet ...."), std::string::npos);
+  EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung beendet, Taste drücken ...."),
+            std::string::npos);
+  EXPECT_FALSE(t.rig.editor.State().traceOptionsChanged);
+}
+
+TEST(ExternalPrograms, FailuresAreReportedAndKeepWhatWasThere) {
+  {  // No program at all.
+    ToolRig t;
+    ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+    t.rig.pc.dos.SetProgramDirectory(t.rig.dir / "nowhere");
+    t.Script("polls 4\n");
+    const std::string report = t.Report(14, 36, 45);
+    t.Script("click left\n");
+    EXPECT_FALSE(RunTrace(t.rig.editor, {0, 0, 17, 8}));
+    EXPECT_EQ(report, "Fehler ! Programm nicht vorhanden : TRACE.EXE");
+  }
+  {  // The trace program fails: the old vector file stays and counts as before.
+    ToolRig t;
+    ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+    t.FailingPrograms(3);
+    testsupport::WriteBytes(t.rig.dir / "TRACE.VAF", {1, 2, 3});
+    t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
+    const std::string report = t.Report(8, 32, 58);
+    t.Script("click left\n");
+    EXPECT_FALSE(RunTrace(t.rig.editor, {0, 0, 17, 8}));
+    EXPECT_EQ(report, "Fehler bei Vektorisierung : Programm endete mit Fehler 3 !");
+    EXPECT_FALSE(t.rig.editor.State().specialVectorisation);
+    EXPECT_EQ(testsupport::ReadBytes(t.rig.dir / "TRACE.VAF"), (std::vector<uint8_t>{1, 2, 3}));
+  }
+  {  // A skeleton run that leaves no result keeps the image.
+    ToolRig t;
+    ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+    t.FailingPrograms(0);
+    t.Script("polls 4\nkey enter\npolls 4\n");
+    const std::string report = t.Report(23, 38, 33);
+    t.Script("click left\n");
+    RunFilterOrSkeleton(t.rig.editor, 1);
+    EXPECT_EQ(report, "# FEHLER BEIM EINLESEN #   (   2)");
+    EXPECT_EQ(ReadBack(t.rig), FromRows(kSquare));
+  }
+}
+
+TEST(ExternalPrograms, SkeletonThinsTheImageThroughMoveDat) {
+  ToolRig t;
+  const std::vector<std::string> bar = {
+      "..........", ".########.", ".########.", ".########.", ".########.", "..........",
+  };
+  ASSERT_TRUE(Load(t.rig, FromRows(bar)));
+  t.Script("polls 4\nkey enter\npolls 4\n");
+  try {
+    RunFilterOrSkeleton(t.rig.editor, 1);
+  } catch (...) {
+    ADD_FAILURE() << t.rig.console;
+  }
+  EXPECT_TRUE(fs::exists(t.rig.dir / "move.skl"));
+  const test::Picture thin = ReadBack(t.rig);
+  EXPECT_EQ(thin.w, 10);
+  EXPECT_EQ(thin.h, 6);
+  int black = 0;
+  for (bool b : thin.px) black += b;
+  EXPECT_GT(black, 0);
+  EXPECT_LT(black, 32) << test::Show(thin);
+  EXPECT_NE(t.rig.console.find("Skelettierung  wird gestartet ...."), std::string::npos);
+  EXPECT_NE(t.rig.console.find("Skelettierung  beendet, Taste drücken ...."), std::string::npos);
+}
+
+TEST(ExternalPrograms, FilterMenuKeyTwoStartsTheFilterProgram) {
+  ToolRig t;
+  ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+  t.FailingPrograms(1);
+  t.Script("polls 4\n");
+  const std::string title = t.Report(19, 22, 18);
+  t.Script("key 2\npolls 4\nkey enter\npolls 4\n");
+  const std::string report = t.Report(8, 32, 50);
+  t.Script("click left\n");
+  FilterMenu(t.rig.editor);
+  EXPECT_EQ(title, "Filtertyp wählen :");
+  EXPECT_NE(t.rig.console.find("Spezial-Filter wird gestartet ...."), std::string::npos);
+  EXPECT_EQ(report, "Fehler bei Filter : Programm endete mit Fehler 1 !");
+  EXPECT_EQ(ReadBack(t.rig), FromRows(kSquare));
+}
+
+}  // namespace
+}  // namespace pixtra::editor
