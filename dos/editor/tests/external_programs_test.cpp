@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -192,6 +193,23 @@ TEST(ExternalPrograms, FilterMenuKeyTwoStartsTheFilterProgram) {
   EXPECT_NE(t.rig.console.find("Spezial-Filter wird gestartet ...."), std::string::npos);
   EXPECT_EQ(report, "Fehler bei Filter : Programm endete mit Fehler 1 !");
   EXPECT_EQ(ReadBack(t.rig), FromRows(kSquare));
+}
+
+}  // namespace
+}  // namespace pixtra::editor
+
+namespace pixtra::editor {
+namespace {
+
+TEST(ExternalPrograms, MenuScreenshot) {
+  const char* dir = std::getenv("PXT_SHOTS");
+  if (dir == nullptr) GTEST_SKIP() << "PXT_SHOTS names where screenshots go";
+  ToolRig t;
+  ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+  t.rig.presenter.SetShotDirectory(dir);
+  t.Script("polls 4\nshot contour-menu.png\nkey esc\n");
+  ContourMenu(t.rig.editor);
+  EXPECT_EQ(t.rig.presenter.FailedShots(), 0);
 }
 
 }  // namespace
