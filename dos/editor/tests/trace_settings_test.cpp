@@ -18,7 +18,7 @@ using test::Rig;
 
 TEST(TraceOptionsFile, LinesAreReadByTheirRules) {
   struct Case {
-    const char* text;
+    std::string text;
     TraceOptions expected;
   };
   auto with = [](auto change) {
@@ -45,7 +45,7 @@ TEST(TraceOptionsFile, LinesAreReadByTheirRules) {
       {"LAMBDAANGLE 2.25\n\n\nUNKNOWN 7\n", with([](TraceOptions& o) { o.lambdaAngle = 2.25; })},
       {"LAMBDAANGLE nan\nLAMBDAANGLE 1e999\nLAMBDAANGLE\n", TraceOptions{}},
       // Only the first 80 characters of a line count.
-      {(std::string(75, ' ') + "CONICON NO\n").c_str(), TraceOptions{}},
+      {std::string(75, ' ') + "CONICON NO\n", TraceOptions{}},
       {"\r\n\r\nLENFACTOR 7", with([](TraceOptions& o) { o.lenFactor = 7; })},
   };
   for (const Case& c : cases) {
