@@ -16,8 +16,8 @@
 #include "editor/image_store.h"
 #include "editor/mouse.h"
 #include "editor/own_vectoriser.h"
-#include "editor/vector_commands.h"
 #include "editor/trace_settings.h"
+#include "editor/vector_commands.h"
 #include "pc/pc.h"
 
 namespace pixtra::editor {
