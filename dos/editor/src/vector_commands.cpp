@@ -196,55 +196,44 @@ bool VectorCommands::StepAfterSegment(bool& step) {
   return true;
 }
 
-void VectorCommands::ShowVafFile(bool step) {
-  mouse_.Hide();
-  driver_.FillPage(255);
-  const int pen = driver_.PenMode();
-  driver_.SetPenMode(0);
-  v_.lineCount = v_.polylineCount = 0;
-  std::vector<uint8_t> file;
-  int handle = -1;
-  if (!pc_.dos.Open(trace_, pc::Dos::Access::Read, handle)) {
-    uint8_t block[4096];
-    for (size_t got = 0; pc_.dos.Read(handle, block, got) == 0 && got > 0;)
-      file.insert(file.end(), block, block + got);
-    pc_.dos.Close(handle);
-  }
-  const double s = store_.Scale();
-  const int shift = driver_.Hercules() ? 40 : 0;
-  auto X = [&](double x) { return static_cast<int>(std::lround(x * s)) + shift; };
+void DrawTraceVaf(const uint8_t* data, size_t size, double s, VectorState& v,
+                  const std::function<void(int, int, int, int)>& line,
+                  const std::function<void()>& step) {
+  v.lineCount = v.polylineCount = 0;
+  auto X = [&](double x) { return static_cast<int>(std::lround(x * s)); };
   auto Y = [&](double y) { return static_cast<int>(std::lround(y * s)); };
   auto get = [&](size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(file[at] | file[at + 1] << 8));
+    return static_cast<int16_t>(static_cast<uint16_t>(data[at] | data[at + 1] << 8));
   };
-  for (size_t at = 0; at + 3 <= file.size();) {
-    const uint8_t type = file[at];
-    const size_t length = file[at + 1] | static_cast<size_t>(file[at + 2]) << 8;
+  for (size_t at = 0; at + 3 <= size;) {
+    const uint8_t type = data[at];
+    const size_t length = data[at + 1] | static_cast<size_t>(data[at + 2]) << 8;
     const size_t p = at + 3;
-    if (p + length > file.size()) break;
+    if (length > size - p) break;
     at = p + length;
     if (type == 2 && length >= 8) {
-      driver_.Line(X(get(p)), Y(get(p + 2)), X(get(p + 4)), Y(get(p + 6)));
-      ++v_.lineCount;
-      StepAfterSegment(step);
+      line(X(get(p)), Y(get(p + 2)), X(get(p + 4)), Y(get(p + 6)));
+      ++v.lineCount;
+      step();
     } else if (type == 4 && length >= 20) {
       const int cx = get(p + 8), cy = get(p + 10), r = get(p + 12);
       int a1 = get(p + 16), a2 = get(p + 18);
       if (a2 < a1) a2 += 3600;
       auto point = [&](int t) {
-        while (t > 3600) t -= 3600;
+        t %= 3600;
+        if (t < 0) t += 3600;
         const auto [rx, ry] = PolarPoint(r, t);
         return std::pair<int, int>(cx + rx, cy - ry);
       };
       std::pair<int, int> last = point(a1);
       for (int t = a1 + 10; t < a2; t += 10) {
         const auto next = point(t);
-        driver_.Line(X(last.first), Y(last.second), X(next.first), Y(next.second));
+        line(X(last.first), Y(last.second), X(next.first), Y(next.second));
         last = next;
       }
       const auto end = point(a2);
-      driver_.Line(X(last.first), Y(last.second), X(end.first), Y(end.second));
-      StepAfterSegment(step);
+      line(X(last.first), Y(last.second), X(end.first), Y(end.second));
+      step();
     } else if (type == 6 && length >= 16) {
       // Stored start, end, first control, second control.
       const double px[4] = {double(get(p)), double(get(p + 8)), double(get(p + 12)),
@@ -263,20 +252,40 @@ void VectorCommands::ShowVafFile(bool step) {
             by[j] += (by[j + 1] - by[j]) * t;
           }
         const double nx = i == 20 ? px[3] : bx[0], ny = i == 20 ? py[3] : by[0];
-        driver_.Line(X(lx), Y(ly), X(nx), Y(ny));
+        line(X(lx), Y(ly), X(nx), Y(ny));
         lx = nx;
         ly = ny;
       }
-      StepAfterSegment(step);
+      step();
     } else if (type == 7) {
-      ++v_.polylineCount;
+      ++v.polylineCount;
     } else if (type == 9 && length >= 12) {
-      v_.minX = get(p + 4);
-      v_.minY = get(p + 6);
-      v_.extentX = get(p + 8);
-      v_.extentY = get(p + 10);
+      v.minX = get(p + 4);
+      v.minY = get(p + 6);
+      v.extentX = get(p + 8);
+      v.extentY = get(p + 10);
     }
   }
+}
+
+void VectorCommands::ShowVafFile(bool step) {
+  mouse_.Hide();
+  driver_.FillPage(255);
+  const int pen = driver_.PenMode();
+  driver_.SetPenMode(0);
+  std::vector<uint8_t> file;
+  int handle = -1;
+  if (!pc_.dos.Open(trace_, pc::Dos::Access::Read, handle)) {
+    uint8_t block[4096];
+    for (size_t got = 0; pc_.dos.Read(handle, block, got) == 0 && got > 0;)
+      file.insert(file.end(), block, block + got);
+    pc_.dos.Close(handle);
+  }
+  const int shift = driver_.Hercules() ? 40 : 0;
+  DrawTraceVaf(
+      file.data(), file.size(), store_.Scale(), v_,
+      [&](int x1, int y1, int x2, int y2) { driver_.Line(x1 + shift, y1, x2 + shift, y2); },
+      [&] { StepAfterSegment(step); });
   driver_.SetPenMode(pen);
   mouse_.Show();
   dialogs_.Beep();

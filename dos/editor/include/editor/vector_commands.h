@@ -3,6 +3,7 @@
 // threshold, showing them over a white screen, rotating them, the vector
 // information screen and writing them as a VAF file.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,14 @@ std::pair<int, int> PolarPoint(int r, int t);
 // The points of one polyline after packing.
 std::vector<std::pair<int16_t, int16_t>> PackPoints(
     const std::vector<std::pair<int16_t, int16_t>>& points, double threshold);
+
+// Reads a trace vector file record by record (a short record ends it):
+// lines, arcs as chains of lines, Beziers as 20 segments, all scaled by s,
+// go to `line`; `step` is called once per line, arc and curve. The line and
+// object counts are counted anew, minimum and extents taken from a header.
+void DrawTraceVaf(const uint8_t* data, size_t size, double s, VectorState& v,
+                  const std::function<void(int, int, int, int)>& line,
+                  const std::function<void()>& step);
 
 class VectorCommands {
  public:
