@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "app/pxtwin.h"
+#include "app/pxtwin_commands.h"
 #include "app/sample_drawings.h"
+#include "main_window.h"
 #include "platform/program_start.h"
+#include "platform/win/messages.h"
 #include "raster/raster_operation.h"
 #include "raster_view.h"
 #include "wait_dialogs.h"
@@ -142,6 +145,78 @@ BENCHMARK_CAPTURE(PaintOverlay, one_to_one_colours, int16_t{0}, int16_t{1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintOverlay, fill_colours, int16_t{128}, int16_t{1})
     ->Unit(benchmark::kMillisecond);
+
+// The A4 line-art page at 300 dpi vectorised from the dialog (CAD, preset
+// "normal": skeleton, input bitmap, engine run), against `pixtra vectorise`
+// on the same page to a VAF file, which takes the same road as a program of
+// its own. Both include loading the page.
+std::filesystem::path A4LineArtFile() {
+  static const std::filesystem::path path = [] {
+    auto p = std::filesystem::temp_directory_path() /
+             ("pxtwin-bench-a4-" + std::to_string(::getpid()) + ".pbm");
+    sample::WritePbm(sample::A4LineArt(), p);
+    return p;
+  }();
+  return path;
+}
+
+void VectoriseFromDialog(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("pxtwin-bench-v-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  win::SetAnswerScript(true);
+  pxtwin::PxtwinStart start;
+  start.programPath = std::string(PIXTRA_BIN_DIR) + "/pxtwin";
+  start.libraryDir = PIXTRA_BIN_DIR;
+  start.configDir = (home / "config").string();
+  start.runtimeDir = home.string();
+  start.skipAbout = true;
+  auto app = pxtwin::Pxtwin::Start(start);
+  if (!app) {
+    state.SkipWithError("pxtwin did not start");
+    return;
+  }
+  QCoreApplication::processEvents();
+  double loadSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    win::PushAnswer({"OpenFile", win::IDOK, A4LineArtFile().string()});
+    app->Window().Command(shell::kCmdLoadRaster);
+    QCoreApplication::processEvents();  // the new view's first paint
+    loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    win::Answer go{"Dialog CT_VEKTOR", win::IDCANCEL, ""};
+    go.steps = {{win::IDOK, std::nullopt}};
+    win::PushAnswer(go);
+    app->Window().Command(shell::kCmdVectorise);
+    QCoreApplication::processEvents();  // the paint with the overlay
+  }
+  state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000 / 5);
+  app->Finish();
+  app.reset();
+  win::SetAnswerScript(false);
+  fs::remove_all(home);
+}
+BENCHMARK(VectoriseFromDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void PixtraVectorise(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path out = fs::temp_directory_path() / ("pxtwin-bench-a4-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  platform::ProgramStart start;
+  start.program = std::string(PIXTRA_BIN_DIR) + "/pixtra";
+  start.args = {"vectorise", "--quiet", A4LineArtFile().string(), (out / "a4.vaf").string()};
+  start.noInput = true;
+  start.outputFile = out / "output.txt";
+  for (auto _ : state) {
+    platform::ProgramResult r = platform::RunProgram(start);
+    if (!r.Succeeded()) {
+      state.SkipWithError(("pixtra failed: " + r.message).c_str());
+      break;
+    }
+  }
+  fs::remove_all(out);
+}
+BENCHMARK(PixtraVectorise)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Top to bottom at 1:1 in steps of 48 lines (a mouse wheel's three notches
 // of a fast scroll), each step painted.

@@ -1,5 +1,7 @@
 #include "platform/win/messages.h"
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <deque>
@@ -99,8 +101,18 @@ void SetInsideSentMessage(bool inside) { insideSentMessage = inside; }
 void PumpPendingMessages() {
   if (insideSentMessage || !QCoreApplication::instance()) return;
   static PumpFilter filter;
+  // Work calls this once per row. A whole pass of the event loop (the
+  // window system's queue, timers) runs at most every few milliseconds;
+  // in between only the posted events are delivered, which is cheap.
+  static QElapsedTimer sinceFull;
+  const bool full = !sinceFull.isValid() || sinceFull.elapsed() >= 8;
   QCoreApplication::instance()->installEventFilter(&filter);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (full) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceFull.start();
+  } else {
+    QCoreApplication::sendPostedEvents();
+  }
   QCoreApplication::instance()->removeEventFilter(&filter);
 }
 
