@@ -390,4 +390,30 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   }
 }
 
+const VectorFormat* VectorFormatByIndex(int index) {
+  static constexpr VectorFormat kFormats[] = {
+      {7, "BMP", 'B'},  {11, "GEM", 'G'}, {12, "WMF", 'W'},
+      {13, "PLT", 'P'}, {14, "DXF", 'D'}, {15, "EPS", 'E'},
+  };
+  for (const VectorFormat& f : kFormats)
+    if (f.index == index) return &f;
+  return nullptr;
+}
+
+std::string ConvertCommandLine(char from, char to, const std::string& source,
+                               const std::string& target) {
+  return std::string{from, to} + " " + source + " " + target;
+}
+
+int SaveVectors(Editor& e, int index, const std::string& target) {
+  const VectorFormat* format = VectorFormatByIndex(index);
+  if (format == nullptr || index < 11) return 11;
+  const std::string& vaf = e.State().workFiles[5];
+  if (!e.State().specialVectorisation && !e.Vectors().WriteVafFromPolylines(vaf)) return 5;
+  int exitCode = 0;
+  const uint16_t err = e.Pc().dos.Exec(
+      "CONVERT.EXE", ConvertCommandLine('V', format->letter, vaf, target), exitCode);
+  return err != 0 ? err : exitCode;
+}
+
 }  // namespace pixtra::editor

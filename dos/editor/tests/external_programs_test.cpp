@@ -13,6 +13,8 @@
 
 #include "editor_rig.h"
 #include "picture.h"
+#include "raster/raster_file.h"
+#include "raster/raster_image.h"
 #include "testsupport/file_bytes.h"
 
 namespace pixtra::editor {
@@ -210,6 +212,70 @@ TEST(ExternalPrograms, MenuScreenshot) {
   t.Script("polls 4\nshot contour-menu.png\nkey esc\n");
   ContourMenu(t.rig.editor);
   EXPECT_EQ(t.rig.presenter.FailedShots(), 0);
+}
+
+}  // namespace
+}  // namespace pixtra::editor
+
+namespace pixtra::editor {
+namespace {
+
+TEST(VectorConversion, CommandLines) {
+  EXPECT_EQ(
+      ConvertCommandLine('V', VectorFormatByIndex(13)->letter, "C:\\TRACE.VAF ", "C:\\X\\PLAN.PLT"),
+      "VP C:\\TRACE.VAF  C:\\X\\PLAN.PLT");
+  EXPECT_EQ(ConvertCommandLine(VectorFormatByIndex(14)->letter, VectorFormatByIndex(7)->letter,
+                               "A.DXF", "A.BMP"),
+            "DB A.DXF A.BMP");
+  EXPECT_EQ(VectorFormatByIndex(12)->extension, "WMF");
+  EXPECT_EQ(VectorFormatByIndex(16), nullptr);
+}
+
+// A scanned drawing as a TIFF, loaded, thinned by SKELETT.EXE, traced by
+// TRACE.EXE and saved as DXF by CONVERT.EXE, which ezdxf then reads.
+TEST(VectorConversion, TiffThroughSkeletonTraceAndConvertToDxf) {
+  ToolRig t;
+  const int w = 80, h = 60;
+  std::string pbm = "P1\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool frame =
+          (x >= 8 && x <= 71 && y >= 8 && y <= 51) && !(x >= 12 && x <= 67 && y >= 12 && y <= 47);
+      const bool diagonal = std::abs((x - 12) * 35 - (y - 12) * 55) < 120 && x >= 12 && x <= 67;
+      pbm += (frame || diagonal) ? "1 " : "0 ";
+    }
+    pbm += "\n";
+  }
+  std::ofstream(t.rig.dir / "scan.pbm") << pbm;
+  raster::RasterState state;
+  raster::RasterImage image;
+  ASSERT_TRUE(raster::LoadImageFile(state, image, (t.rig.dir / "scan.pbm").string()));
+  ASSERT_TRUE(raster::SaveImageFile(state, image, (t.rig.dir / "SCAN.TIF").string()))
+      << state.lastRasterMessage;
+  raster::RasterImage tiff;
+  ASSERT_TRUE(raster::LoadImageFile(state, tiff, (t.rig.dir / "SCAN.TIF").string()));
+  ASSERT_TRUE(t.rig.editor.Store().ImportImage(
+      static_cast<uint16_t>(w), static_cast<uint16_t>(h), 300, 300,
+      [&](int y, uint8_t* row) { std::copy_n(tiff.Row(y), (w + 7) / 8, row); }));
+
+  t.Script("polls 4\nkey enter\npolls 4\n");
+  RunFilterOrSkeleton(t.rig.editor, 1);
+  ASSERT_TRUE(fs::exists(t.rig.dir / "move.skl")) << t.rig.console;
+  t.rig.editor.State().traceOptionsChanged = true;
+  t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
+  ASSERT_TRUE(RunTrace(t.rig.editor, {0, 0, w - 1, h - 1})) << t.rig.console;
+  ASSERT_EQ(SaveVectors(t.rig.editor, 14, "C:\\PLAN.DXF"), 0) << t.rig.console;
+
+  const fs::path log = t.rig.dir / "dxf.txt";
+  const std::string command = "/usr/bin/python3 '" + std::string(PIXTRA_SOURCE_DIR) +
+                              "/companion/convert/tests/dxf_entities.py' '" +
+                              (t.rig.dir / "PLAN.DXF").string() + "' > '" + log.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadText(log);
+  const std::string entities = testsupport::ReadText(log);
+  EXPECT_TRUE(entities.find("LINE") != std::string::npos ||
+              entities.find("POLYLINE") != std::string::npos)
+      << entities;
+  EXPECT_NE(entities.find("audit 0 0"), std::string::npos) << entities;
 }
 
 }  // namespace

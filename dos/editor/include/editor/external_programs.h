@@ -42,6 +42,24 @@ void VectoriseMenu(Editor& editor);
 // k = 0 FILTER.EXE, k = 1 SKELETT.EXE, with the exchange either side.
 void RunFilterOrSkeleton(Editor& editor, int k);
 
+// The vector formats of the save table that CONVERT.EXE writes (index
+// 11..15), and the BMP it draws vector files into (index 7).
+struct VectorFormat {
+  int index = 0;
+  std::string_view extension;
+  char letter = 0;
+};
+const VectorFormat* VectorFormatByIndex(int index);
+// The command line of CONVERT.EXE: both letters, a blank, the source, a
+// blank, the target.
+std::string ConvertCommandLine(char from, char to, const std::string& source,
+                               const std::string& target);
+// Saves the vectors in the format of save-table index 11..15 through
+// CONVERT.EXE: after an own vectorisation the polylines are written as the
+// trace vector file first. 0 on success, else the DOS error of the start or
+// the converter's exit code (a failed VAF write gives 5).
+int SaveVectors(Editor& editor, int index, const std::string& target);
+
 // The command line of TRACE.EXE: bitmap, vector file and options file.
 std::string TraceCommandLine(const std::string& bitmapFile, const std::string& vectorFile);
 
