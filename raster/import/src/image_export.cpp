@@ -3,7 +3,6 @@
 
 #include <png.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +16,11 @@
 #include "decoded_image.h"
 #include "platform/safe_file.h"
 #include "raster/raster_file.h"
+#include "tiff_library.h"
 
 namespace pixtra::raster {
+
+using import::Tiff;
 
 namespace {
 
@@ -143,6 +145,10 @@ bool WritePngFile(RasterState& state, std::span<const uint8_t> bits, const Raste
 
 bool WriteG4TiffFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
                      const std::string& path) {
+  if (!Tiff().error.empty()) {
+    state.lastRasterMessage = "Fehler beim Schreiben der TIF-Bilddaten (" + Tiff().error + ")";
+    return false;
+  }
   // libtiff seeks back while writing: a device or pipe gets the finished file.
   platform::ReplacementFile out;
   std::FILE* file =
@@ -155,27 +161,27 @@ bool WriteG4TiffFile(RasterState& state, std::span<const uint8_t> bits, const Ra
   }
   const std::string temp = out.WritePath().string();
   std::string message;
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffError, &message);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarning, nullptr);
-  TIFF* tif = TIFFFdOpenExt(fd, temp.c_str(), "w", opts);
-  TIFFOpenOptionsFree(opts);
+  TIFFOpenOptions* opts = Tiff().TIFFOpenOptionsAlloc();
+  Tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffError, &message);
+  Tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarning, nullptr);
+  TIFF* tif = Tiff().TIFFFdOpenExt(fd, temp.c_str(), "w", opts);
+  Tiff().TIFFOpenOptionsFree(opts);
   bool ok = tif != nullptr;
   bool cancelled = false;
   if (ok) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(desc.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(desc.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max(1, desc.height)));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(desc.width));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(desc.height));
+    Tiff().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    Tiff().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    Tiff().TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    Tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    Tiff().TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    Tiff().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    Tiff().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max(1, desc.height)));
     // Pixels per centimetre are the exact value of pixels per metre.
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(desc.xResolution / 100.0));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(desc.yResolution / 100.0));
+    Tiff().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    Tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(desc.xResolution / 100.0));
+    Tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(desc.yResolution / 100.0));
     std::vector<uint8_t> row(PackedBytesFor(desc.width) + 1);
     for (int y = 0; ok && y < desc.height; ++y) {
       if (state.rasterCancelRequested) {
@@ -187,10 +193,10 @@ bool WriteG4TiffFile(RasterState& state, std::span<const uint8_t> bits, const Ra
       PackedRow(bits, desc, y, row.data());
       // Group 4 files say white is zero: bit value 1 is ink.
       for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
-      ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
+      ok = Tiff().TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
     }
-    if (ok) ok = TIFFFlush(tif) == 1;
-    TIFFClose(tif);  // also closes fd
+    if (ok) ok = Tiff().TIFFFlush(tif) == 1;
+    Tiff().TIFFClose(tif);  // also closes fd
   } else {
     ::close(fd);
   }

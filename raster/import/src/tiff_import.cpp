@@ -2,13 +2,12 @@
 // (strips or tiles), every other kind through libtiff's RGBA conversion in
 // bands of rows. Errors and warnings of libtiff come to the run, not stderr.
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "decoded_image.h"
+#include "tiff_library.h"
 
 namespace pixtra::raster::import {
 
@@ -73,7 +72,7 @@ int OnWarning(TIFF*, void* user, const char* module, const char* format, va_list
 }
 
 struct TiffCloser {
-  void operator()(TIFF* t) const { TIFFClose(t); }
+  void operator()(TIFF* t) const { Tiff().TIFFClose(t); }
 };
 
 struct Page {
@@ -88,9 +87,9 @@ struct Page {
 void ReadResolution(TIFF* tif, DecodedImage& out) {
   float x = 0, y = 0;
   uint16_t unit = 0;
-  const bool hasX = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) == 1 && x > 0;
-  const bool hasY = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) == 1 && y > 0;
-  const bool hasUnit = TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit) == 1;
+  const bool hasX = Tiff().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) == 1 && x > 0;
+  const bool hasY = Tiff().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) == 1 && y > 0;
+  const bool hasUnit = Tiff().TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit) == 1;
   if (!hasX && !hasY) return;
   if (!hasX) x = y;
   if (!hasY) y = x;
@@ -119,12 +118,12 @@ void StoreRow(const Page& p, const uint8_t* src, int y, DecodedImage& out) {
 }
 
 bool ReadStrips(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
-  const tmsize_t size = TIFFScanlineSize(tif);
+  const tmsize_t size = Tiff().TIFFScanlineSize(tif);
   if (size <= 0) return false;
   std::vector<uint8_t> line(static_cast<size_t>(size));
   for (uint32_t y = 0; y < p.height; ++y) {
     if (run.RowStart(static_cast<int>(y), static_cast<int>(p.height))) return true;
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+    if (Tiff().TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
     StoreRow(p, line.data(), static_cast<int>(y), out);
   }
   return true;
@@ -132,10 +131,10 @@ bool ReadStrips(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
 
 bool ReadTiles(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
   uint32_t tw = 0, th = 0;
-  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-  TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-  const tmsize_t tileSize = TIFFTileSize(tif);
-  const tmsize_t tileRow = TIFFTileRowSize(tif);
+  Tiff().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+  Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+  const tmsize_t tileSize = Tiff().TIFFTileSize(tif);
+  const tmsize_t tileRow = Tiff().TIFFTileRowSize(tif);
   if (tw == 0 || th == 0 || tileSize <= 0 || tileRow <= 0) return false;
   const size_t bandRow = p.bitsPerSample == 1 ? (p.width + 7) / 8 : p.width;
   const size_t tileBytesWide = p.bitsPerSample == 1 ? tw / 8 : tw;
@@ -149,7 +148,7 @@ bool ReadTiles(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
   }
   for (uint32_t ty = 0; ty < p.height; ty += th) {
     for (uint32_t tx = 0; tx < p.width; tx += tw) {
-      if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) return false;
+      if (Tiff().TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) return false;
       const size_t start = p.bitsPerSample == 1 ? tx / 8 : tx;
       const size_t n = std::min(tileBytesWide, bandRow - start);
       for (uint32_t r = 0; r < th; ++r) {
@@ -168,13 +167,13 @@ bool ReadTiles(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
 // Every other kind: libtiff converts to premultiplied RGBA, top row first.
 bool ReadRgba(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
   char message[1024] = "";
-  if (!TIFFRGBAImageOK(tif, message)) {
+  if (!Tiff().TIFFRGBAImageOK(tif, message)) {
     run.LibraryError(message);
     run.Fail("Diese TIFF-Art wird nicht unterstützt");
     return false;
   }
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageBegin(&img, tif, 0, message)) {
+  if (!Tiff().TIFFRGBAImageBegin(&img, tif, 0, message)) {
     run.LibraryError(message);
     run.Fail(kBadData);
     return false;
@@ -187,7 +186,7 @@ bool ReadRgba(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
     const uint32_t rows = std::min(kBandRows, p.height - y);
     img.row_offset = static_cast<int>(y);
     img.col_offset = 0;
-    if (!TIFFRGBAImageGet(&img, band.data(), p.width, rows)) {
+    if (!Tiff().TIFFRGBAImageGet(&img, band.data(), p.width, rows)) {
       ok = false;
       break;
     }
@@ -204,53 +203,57 @@ bool ReadRgba(TIFF* tif, const Page& p, DecodeRun& run, DecodedImage& out) {
       }
     }
   }
-  TIFFRGBAImageEnd(&img);
+  Tiff().TIFFRGBAImageEnd(&img);
   return ok;
 }
 
 }  // namespace
 
 bool DecodeTiff(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out) {
+  if (!Tiff().error.empty()) {
+    run.Fail(Tiff().error);
+    return false;
+  }
   MemoryTiff memory{data, 0};
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxTiffAlloc);
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &run);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &run);
+  TIFFOpenOptions* opts = Tiff().TIFFOpenOptionsAlloc();
+  Tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxTiffAlloc);
+  Tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &run);
+  Tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &run);
   // "m": no memory mapping, reads go through ReadProc.
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("TIFF", "rm", &memory, ReadProc,
-                                                          WriteProc, SeekProc, CloseProc, SizeProc,
-                                                          nullptr, nullptr, opts));
-  TIFFOpenOptionsFree(opts);
+  std::unique_ptr<TIFF, TiffCloser> tif(Tiff().TIFFClientOpenExt("TIFF", "rm", &memory, ReadProc,
+                                                                 WriteProc, SeekProc, CloseProc,
+                                                                 SizeProc, nullptr, nullptr, opts));
+  Tiff().TIFFOpenOptionsFree(opts);
   if (!tif) {
     run.Fail("Anfang des TIFF - Files fehlerhaft");
     return false;
   }
-  const tdir_t pages = TIFFNumberOfDirectories(tif.get());
+  const tdir_t pages = Tiff().TIFFNumberOfDirectories(tif.get());
   out.pages = std::max<int>(1, pages);
   const int page = run.options().page;
   if (page < 1 || page > out.pages) {
     run.Fail(NoSuchPage(page, out.pages));
     return false;
   }
-  if (page > 1 && !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1))) {
+  if (page > 1 && !Tiff().TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1))) {
     run.Fail(kBadData);
     return false;
   }
   Page p;
   TIFF* t = tif.get();
-  if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &p.width) ||
-      !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &p.height)) {
+  if (!Tiff().TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &p.width) ||
+      !Tiff().TIFFGetField(t, TIFFTAG_IMAGELENGTH, &p.height)) {
     run.Fail("Fehlende Angaben im TIFF-File");
     return false;
   }
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &p.bitsPerSample);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &p.samples);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &p.planar);
-  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &p.orientation);
-  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &p.photometric)) {
+  Tiff().TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &p.bitsPerSample);
+  Tiff().TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &p.samples);
+  Tiff().TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &p.planar);
+  Tiff().TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &p.orientation);
+  if (!Tiff().TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &p.photometric)) {
     p.photometric = p.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
   }
-  p.tiled = TIFFIsTiled(t);
+  p.tiled = Tiff().TIFFIsTiled(t);
   ReadResolution(t, out);
 
   const bool plain =

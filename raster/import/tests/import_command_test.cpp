@@ -105,9 +105,10 @@ TEST(ImportCommandTest, ABadScanGivesAMessageAndNoOutput) {
   EXPECT_EQ(page.status, 2) << page.err;
 }
 
-// poppler is a module and cairo is loaded by its page writer: a run that
-// opens no PDF file and writes no page through cairo loads neither, and a
-// program without the PDF module next to it says so for a PDF file.
+// poppler is a module, libtiff and cairo are loaded by their readers and
+// writers: a run that opens no PDF or TIFF file and writes no page through
+// cairo loads none of them, and a program without the PDF module next to it
+// says so for a PDF file.
 TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   const std::string bin = PIXTRA_BIN_DIR;
   TempDir dir;
@@ -118,6 +119,7 @@ TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   EXPECT_NE(libs.find("libc.so"), std::string::npos) << libs;
   EXPECT_EQ(libs.find("poppler"), std::string::npos) << libs;
   EXPECT_EQ(libs.find("libcairo"), std::string::npos) << libs;
+  EXPECT_EQ(libs.find("libtiff"), std::string::npos) << libs;
   std::filesystem::copy_file(bin + "/pixtra", dir.File("pixtra"));
   std::filesystem::copy_file(
       std::string(PIXTRA_SOURCE_DIR) + "/fuzz/corpus/image_import_fuzzer/scan.pdf",
