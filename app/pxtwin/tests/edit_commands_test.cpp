@@ -111,6 +111,30 @@ TEST_F(EditTest, PasteReplacesOrInsertsWithAnAnd) {
   EXPECT_FALSE(Image().IsBlack(30, 31));  // white does not wipe
 }
 
+TEST_F(EditTest, PixelEditorShowsItsHelpAndSetsPixels) {
+  MainWindow& w = Loaded(Drawing(300, 200));
+  QWidget* vp = w.View()->viewport();
+  std::string help;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* d = dynamic_cast<win::ResourceDialog*>(top);
+      if (d && d->isVisible() && d->ResourceName() == "PIXELEDIT")
+        help = d->windowTitle().toStdString();
+    }
+    SendMouse(vp, QEvent::MouseButtonPress, Qt::LeftButton, {40, 30});
+    SendMouse(vp, QEvent::MouseButtonRelease, Qt::LeftButton, {40, 30});
+    SendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, {5, 5});
+  });
+  EXPECT_FALSE(Image().IsBlack(40, 30));
+  w.Command(shell::kCmdPixelEditor);
+  EXPECT_EQ(help, "Pixel - Editor");
+  EXPECT_TRUE(Image().IsBlack(40, 30));
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* d = dynamic_cast<win::ResourceDialog*>(top);
+    EXPECT_FALSE(d && d->isVisible() && d->ResourceName() == "PIXELEDIT");
+  }
+}
+
 TEST_F(EditTest, InformationDialogs) {
   MainWindow& w = Start();
   win::PushAnswer({"Dialog VECINFO", 1, ""});
