@@ -11,6 +11,9 @@
 #include "app/vectorise_start.h"
 #include "artwork.h"
 #include "edit_commands.h"
+#include "export/host_link.h"
+#include "export/pixtra_plugin.h"
+#include "format_dialog.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/menu.h"
@@ -195,9 +198,7 @@ MainWindow::MainWindow(PxtwinState& state, const win::ModuleResources& resources
   commands_.On(kCmdPixelEditor, [this] { PixelEditor(); });
   commands_.On(kCmdRasterInfo, [this] { RasterInfo(); });
   commands_.On(kCmdPaste, [this] { Paste(); });
-  commands_.On(kCmdExportFormats, [this] {
-    if (VectorDataCheck()) NotYetAvailable();
-  });
+  commands_.On(kCmdExportFormats, [this] { ExportFormats(); });
   commands_.On(kCmdZoom, [this] { Zoom(); });
   for (int id : {kCmdDilate, kCmdErode, kCmdContour, kCmdSkeleton}) {
     int op = RasterOpOfCommand(id);
@@ -658,7 +659,99 @@ void MainWindow::About() {
   }
 }
 
-void MainWindow::End() { close(); }
+namespace {
+
+// The transfer question: "Ja" (1) with the raster, "Nein" (7) without, or 2.
+class TransferDialog : public win::ResourceDialog {
+ public:
+  using ResourceDialog::ResourceDialog;
+  void OnCommand(int id, int notifyCode) override {
+    if (notifyCode == 0 && id == win::IDNO)
+      done(id);
+    else
+      ResourceDialog::OnCommand(id, notifyCode);
+  }
+};
+
+// The export and host link's boxes as the program's message boxes.
+class MessageBoxes : public vexport::UserMessages {
+ public:
+  explicit MessageBoxes(QWidget* owner) : owner_(owner) {}
+  void Show(const std::string& text, const std::string& caption) override {
+    win::MessageBox(owner_, text, caption, win::MB_OK);
+  }
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace
+
+void MainWindow::ExportFormats() {
+  if (!VectorDataCheck()) return;
+  int32_t x = state_.image.info->biXPelsPerMeter, y = state_.image.info->biYPelsPerMeter;
+  auto dialog = resources_.LoadDialog("PLUGIN");
+  if (!dialog) return;
+  MessageBoxes boxes(this);
+  FormatChoice choice;
+  int result;
+  {
+    FormatDialog formats(*dialog, this, state_.config.filterPath, PIXTRA_PLUGIN_KIND_VECTOR_EXPORT,
+                         x, y, choice, boxes);
+    result = formats.Execute();
+  }
+  if (result != 1) return;
+  std::string listName, pattern;
+  if (choice.plugin) {
+    listName = choice.plugin->name + "(" + choice.plugin->extension + ")";
+    pattern = choice.plugin->extension;
+  } else {
+    const shell::VectorFormat& format = shell::kVectorFormats[static_cast<size_t>(choice.builtIn)];
+    listName = format.listText;
+    pattern = format.defaultName;
+  }
+  vectoriser::VafWriter::SetResolution(*state_.image.vectorFile, x, y);
+
+  win::OpenFileName ofn;
+  ofn.owner = this;
+  ofn.filter = win::FilterWithZeros(listName + "|" + pattern + "|");
+  ofn.filterIndex = 1;
+  ofn.initialDir = state_.config.lastDir;
+  ofn.fileName = pattern.substr(0, pattern.find(','));
+  ofn.title = "Speichern der Vektordaten";
+  ofn.flags = win::OFN_OVERWRITEPROMPT;
+  auto path = win::GetSaveFileName(ofn);
+  if (!path) return;
+  if (!shell::PathFits(*path)) {
+    win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
+    return;
+  }
+  state_.config.lastDir = shell::DirectoryOf(*path);
+  if (choice.plugin) {
+    BusyCursor busy;
+    vexport::ExportWithPlugin(*choice.plugin, state_.heap, state_.pathBlocks,
+                              state_.config.vectorWorkFile, *path, boxes);
+  } else {
+    ConvertVectors(choice.builtIn, *path);
+  }
+}
+
+void MainWindow::End() {
+  if (!state_.config.hostMode) {
+    close();
+    return;
+  }
+  // In host mode the result goes to the host first; the program ends only when it took it.
+  if (!RasterDataCheck()) return;
+  auto dialog = resources_.LoadDialog("UEBERGEBEN");
+  if (!dialog) return;
+  int answer = TransferDialog("UEBERGEBEN", *dialog, this).Execute();
+  if (answer == win::IDCANCEL) return;
+  MessageBoxes boxes(this);
+  vexport::TransferInput input{state_.image, answer == win::IDOK, state_.config.vectorWorkFile,
+                               state_.config.currentFileName};
+  if (vexport::TransferToHost(state_.heap, state_.pathBlocks, input, boxes)) close();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   delete view_;

@@ -133,6 +133,7 @@ class MainWindow : public QMainWindow {
   void VectorInfo();
   // A new image from an edit command: raster shown, view at 0,0, title and status.
   void ShowNewImage(const std::string& titleName, const std::string& statusName);
+  void ExportFormats();
   void Zoom();
   void About();
   void End();

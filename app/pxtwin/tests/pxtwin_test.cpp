@@ -464,9 +464,11 @@ TEST_F(PxtwinTest, ToolbarsMenuAndTheLargePictureButton) {
   EXPECT_EQ(app_->State().config.toolbarHeight, 26 * u.vertical / 8);
   EXPECT_EQ(h.ToolBar().Buttons().size(), 10u);
   ASSERT_TRUE(h.ToolBar().Button(shell::kCmdEnd));
+  // Ending in host mode hands the result to the host first, which needs an image.
   QTest::mouseClick(h.ToolBar().Button(shell::kCmdEnd), Qt::LeftButton);
   QCoreApplication::processEvents();
-  EXPECT_FALSE(h.isVisible());
+  EXPECT_EQ(Boxes().back(), "Hinweis: Keine Rasterdaten vorhanden");
+  EXPECT_TRUE(h.isVisible());
 }
 
 TEST(PxtwinResources, EveryDialogReadsBackWithItsControls) {

@@ -149,6 +149,10 @@ void ResourceDialog::SetItemText(int id, const std::string& text) {
     button->setText(Qs(text));
   else if (auto* edit = qobject_cast<QLineEdit*>(w))
     edit->setText(Qs(text));
+  else if (auto* list = qobject_cast<QListWidget*>(w)) {
+    auto found = list->findItems(Qs(text), Qt::MatchExactly);
+    if (!found.empty()) list->setCurrentItem(found.front());
+  }
 }
 
 std::string ResourceDialog::ItemText(int id) const {
@@ -160,6 +164,8 @@ std::string ResourceDialog::ItemText(int id) const {
     text = button->text();
   else if (auto* edit = qobject_cast<QLineEdit*>(w))
     text = edit->text();
+  else if (auto* list = qobject_cast<QListWidget*>(w); list && list->currentItem())
+    text = list->currentItem()->text();
   return text.toStdString();
 }
 

@@ -10,6 +10,8 @@
 #include "app/display_settings.h"
 #include "app/pxtwin_config.h"
 #include "app/vectorize_settings.h"
+#include "export/path_blocks.h"
+#include "platform/win/global_memory.h"
 #include "raster/raster_image.h"
 #include "raster/raster_state.h"
 
@@ -44,6 +46,8 @@ struct PxtwinState {
   raster::RasterState raster;
   DisplaySettings display;
   VectorizeSettings vectorize;
+  win::GlobalHeap heap;  // blocks handed to plug-ins and the host
+  vexport::PathBlockState pathBlocks;
 };
 
 class Pxtwin {

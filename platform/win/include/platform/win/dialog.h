@@ -42,6 +42,7 @@ class ResourceDialog : public QDialog {
   const std::string& ResourceName() const { return name_; }
   // The control with this identifier; null when there is none.
   QWidget* Item(int id) const;
+  // A list box takes the text as the line to select (when it has that line).
   void SetItemText(int id, const std::string& text);
   std::string ItemText(int id) const;
   void SetChecked(int id, bool checked);
