@@ -1,5 +1,7 @@
 #include "format_dialog.h"
 
+#include <QEvent>
+#include <QFontDatabase>
 #include <QListWidget>
 #include <cstdlib>
 
@@ -25,6 +27,8 @@ FormatDialog::FormatDialog(const win::DialogTemplate& dialog, QWidget* parent,
   SetItemText(108, shownY_);
   scan_ = vexport::ScanPlugins(filterPath, wantedKind, messages);
   if (auto* list = qobject_cast<QListWidget*>(Item(kFormatList))) {
+    // The lines line their patterns up with blanks: a fixed-width font keeps them in columns.
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     list->clear();
     for (const shell::VectorFormat& format : shell::kVectorFormats)
       list->addItem(QString::fromStdString(std::string("     ") + format.listText));
@@ -41,6 +45,13 @@ std::vector<std::string> FormatDialog::Lines() const {
     for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
   }
   return lines;
+}
+
+bool FormatDialog::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::FocusIn) {
+    if (QWidget* list = Item(kFormatList)) list->setFocus();
+  }
+  return ResourceDialog::event(event);
 }
 
 void FormatDialog::OnCommand(int id, int notifyCode) {

@@ -28,6 +28,10 @@ class FormatDialog : public win::ResourceDialog {
   // The list's lines, as shown.
   std::vector<std::string> Lines() const;
 
+ protected:
+  // The list takes the focus again whenever the dialog is activated.
+  bool event(QEvent* event) override;
+
  private:
   void Ok();
   int32_t& x_;

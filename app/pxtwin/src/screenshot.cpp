@@ -10,6 +10,7 @@
 #include "app/pxtwin.h"
 #include "app/pxtwin_commands.h"
 #include "app/sample_drawings.h"
+#include "format_dialog.h"
 #include "main_window.h"
 #include "vectorise_dialogs.h"
 #include "wait_dialogs.h"
@@ -116,6 +117,24 @@ int RenderScreenshots(const std::string& dir, const std::string& image) {
     DisplayOptionsDialog d(*dialog, &w, app->State().display);
     d.show();
     ok &= Save(d, fs::path(dir) / "pxtwin-display-dialog.png");
+  }
+
+  // The export format list with our plug-ins, and the host transfer question.
+  if (auto dialog = app->Resources().LoadDialog("PLUGIN")) {
+    struct Quiet : vexport::UserMessages {
+      void Show(const std::string&, const std::string&) override {}
+    } quiet;
+    int32_t x = 11811, y = 11811;
+    FormatChoice choice;
+    FormatDialog d(*dialog, &w, app->State().config.filterPath, 3, x, y, choice, quiet);
+    d.SetItemText(4, " p  SVG  (*.svg)");
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-plugin-dialog.png");
+  }
+  if (auto dialog = app->Resources().LoadDialog("UEBERGEBEN")) {
+    win::ResourceDialog d("UEBERGEBEN", *dialog, &w);
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-uebergeben.png");
   }
 
   // The vectorisation dialog in both layouts, and its options dialog.
