@@ -16,15 +16,7 @@ inline constexpr int kFormatList = 4;
 FormatDialog::FormatDialog(const win::DialogTemplate& dialog, QWidget* parent,
                            const std::string& filterPath, int16_t wantedKind, int32_t& xPpm,
                            int32_t& yPpm, FormatChoice& choice, vexport::UserMessages& messages)
-    : win::ResourceDialog("PLUGIN", dialog, parent), x_(xPpm), y_(yPpm), choice_(choice) {
-  keepX_ = x_ != 0;
-  keepY_ = y_ != 0;
-  if (x_ == 0) x_ = shell::kUnsetResolution;
-  if (y_ == 0) y_ = shell::kUnsetResolution;
-  shownX_ = std::to_string(raster::PpmToDpi(x_));
-  shownY_ = std::to_string(raster::PpmToDpi(y_));
-  SetItemText(107, shownX_);
-  SetItemText(108, shownY_);
+    : win::ResourceDialog("PLUGIN", dialog, parent), scale_(*this, xPpm, yPpm), choice_(choice) {
   scan_ = vexport::ScanPlugins(filterPath, wantedKind, messages);
   if (auto* list = qobject_cast<QListWidget*>(Item(kFormatList))) {
     // The lines line their patterns up with blanks: a fixed-width font keeps them in columns.
@@ -63,12 +55,7 @@ void FormatDialog::OnCommand(int id, int notifyCode) {
 }
 
 void FormatDialog::Ok() {
-  auto dpi = [this](int field) {
-    return static_cast<int32_t>(std::strtol(ItemText(field).substr(0, 10).c_str(), nullptr, 10));
-  };
-  // A field left as shown keeps the image's value (both conversions truncate).
-  if (!(keepX_ && ItemText(107) == shownX_)) x_ = raster::DpiToPpm(dpi(107));
-  if (!(keepY_ && ItemText(108) == shownY_)) y_ = raster::DpiToPpm(dpi(108));
+  scale_.Take();
   auto* list = qobject_cast<QListWidget*>(Item(kFormatList));
   int line = list ? list->currentRow() : -1;
   if (line < 0 || (list && !list->currentItem()->isSelected())) {

@@ -9,6 +9,7 @@
 
 #include "export/plugin_formats.h"
 #include "platform/win/dialog.h"
+#include "vector_save_dialogs.h"
 
 namespace pixtra::pxtwin {
 
@@ -34,12 +35,9 @@ class FormatDialog : public win::ResourceDialog {
 
  private:
   void Ok();
-  int32_t& x_;
-  int32_t& y_;
+  ScaleFields scale_;
   FormatChoice& choice_;
   vexport::PluginScan scan_;
-  bool keepX_ = false, keepY_ = false;
-  std::string shownX_, shownY_;
 };
 
 }  // namespace pixtra::pxtwin

@@ -459,22 +459,29 @@ void MainWindow::SaveVectors() {
   const std::string& vaf = *state_.image.vectorFile;
   vectoriser::VafWriter::SetResolution(vaf, info.biXPelsPerMeter, info.biYPelsPerMeter);
 
+  auto path = VectorSaveDialog(format.filter, format.defaultName);
+  if (!path) return;
+  ConvertVectors(result - 101, *path);
+}
+
+std::optional<std::string> MainWindow::VectorSaveDialog(const std::string& filter,
+                                                        const std::string& fileName) {
   win::OpenFileName ofn;
   ofn.owner = this;
-  ofn.filter = win::FilterWithZeros(format.filter);
+  ofn.filter = win::FilterWithZeros(filter);
   ofn.filterIndex = 1;
   ofn.initialDir = state_.config.lastDir;
-  ofn.fileName = format.defaultName;
+  ofn.fileName = fileName;
   ofn.title = "Speichern der Vektordaten";
   ofn.flags = win::OFN_OVERWRITEPROMPT;
   auto path = win::GetSaveFileName(ofn);
-  if (!path) return;
+  if (!path) return std::nullopt;
   if (!shell::PathFits(*path)) {
     win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
-    return;
+    return std::nullopt;
   }
   state_.config.lastDir = shell::DirectoryOf(*path);
-  ConvertVectors(result - 101, *path);
+  return path;
 }
 
 bool MainWindow::ConvertVectors(int format, const std::string& output) {
@@ -712,21 +719,9 @@ void MainWindow::ExportFormats() {
   }
   vectoriser::VafWriter::SetResolution(*state_.image.vectorFile, x, y);
 
-  win::OpenFileName ofn;
-  ofn.owner = this;
-  ofn.filter = win::FilterWithZeros(listName + "|" + pattern + "|");
-  ofn.filterIndex = 1;
-  ofn.initialDir = state_.config.lastDir;
-  ofn.fileName = pattern.substr(0, pattern.find(','));
-  ofn.title = "Speichern der Vektordaten";
-  ofn.flags = win::OFN_OVERWRITEPROMPT;
-  auto path = win::GetSaveFileName(ofn);
+  auto path =
+      VectorSaveDialog(listName + "|" + pattern + "|", pattern.substr(0, pattern.find(',')));
   if (!path) return;
-  if (!shell::PathFits(*path)) {
-    win::MessageBox(this, shell::PathTooLongMessage(*path), "Fehler", win::MB_OK);
-    return;
-  }
-  state_.config.lastDir = shell::DirectoryOf(*path);
   if (choice.plugin) {
     BusyCursor busy;
     vexport::ExportWithPlugin(*choice.plugin, state_.heap, state_.pathBlocks,

@@ -134,6 +134,10 @@ class MainWindow : public QMainWindow {
   // A new image from an edit command: raster shown, view at 0,0, title and status.
   void ShowNewImage(const std::string& titleName, const std::string& statusName);
   void ExportFormats();
+  // "Speichern der Vektordaten" with a filter (bars for zero bytes) and a
+  // preset name; the chosen path (the last directory taken from it) or none.
+  std::optional<std::string> VectorSaveDialog(const std::string& filter,
+                                              const std::string& fileName);
   void Zoom();
   void About();
   void End();

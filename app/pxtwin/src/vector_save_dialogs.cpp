@@ -11,29 +11,37 @@
 
 namespace pixtra::pxtwin {
 
-VecSaveDialog::VecSaveDialog(const win::DialogTemplate& dialog, QWidget* parent, int32_t& xPpm,
-                             int32_t& yPpm)
-    : win::ResourceDialog("VECSAVE", dialog, parent), x_(xPpm), y_(yPpm) {
+ScaleFields::ScaleFields(win::ResourceDialog& dialog, int32_t& xPpm, int32_t& yPpm)
+    : dialog_(dialog), x_(xPpm), y_(yPpm) {
   keepX_ = x_ != 0;
   keepY_ = y_ != 0;
   if (x_ == 0) x_ = shell::kUnsetResolution;
   if (y_ == 0) y_ = shell::kUnsetResolution;
   shownX_ = std::to_string(raster::PpmToDpi(x_));
   shownY_ = std::to_string(raster::PpmToDpi(y_));
-  SetItemText(107, shownX_);
-  SetItemText(108, shownY_);
+  dialog_.SetItemText(107, shownX_);
+  dialog_.SetItemText(108, shownY_);
 }
+
+void ScaleFields::Take() {
+  auto dpi = [this](int field) {
+    return static_cast<int32_t>(
+        std::strtol(dialog_.ItemText(field).substr(0, 10).c_str(), nullptr, 10));
+  };
+  // Both conversions truncate, so a value taken back unchanged would lose
+  // a dpi at every save: a field left as shown keeps the image's value.
+  if (!(keepX_ && dialog_.ItemText(107) == shownX_)) x_ = raster::DpiToPpm(dpi(107));
+  if (!(keepY_ && dialog_.ItemText(108) == shownY_)) y_ = raster::DpiToPpm(dpi(108));
+}
+
+VecSaveDialog::VecSaveDialog(const win::DialogTemplate& dialog, QWidget* parent, int32_t& xPpm,
+                             int32_t& yPpm)
+    : win::ResourceDialog("VECSAVE", dialog, parent), scale_(*this, xPpm, yPpm) {}
 
 void VecSaveDialog::OnCommand(int id, int notifyCode) {
   if (notifyCode != 0) return;
   if (id >= 101 && id <= 106) {
-    auto dpi = [this](int field) {
-      return static_cast<int32_t>(std::strtol(ItemText(field).substr(0, 10).c_str(), nullptr, 10));
-    };
-    // Both conversions truncate, so a value taken back unchanged would lose
-    // a dpi at every save: a field left as shown keeps the image's value.
-    if (!(keepX_ && ItemText(107) == shownX_)) x_ = raster::DpiToPpm(dpi(107));
-    if (!(keepY_ && ItemText(108) == shownY_)) y_ = raster::DpiToPpm(dpi(108));
+    scale_.Take();
     done(id);
   } else if (id == win::IDCANCEL) {
     done(2);

@@ -10,6 +10,22 @@
 
 namespace pixtra::pxtwin {
 
+// The output scale fields 107 and 108 ("dpi  Skalierung X/Y") over the
+// caller's resolutions in pixels per metre; 0 shows, and is taken, as 300 dpi.
+class ScaleFields {
+ public:
+  ScaleFields(win::ResourceDialog& dialog, int32_t& xPpm, int32_t& yPpm);
+  // The fields (at most 10 characters each) back into the resolutions.
+  void Take();
+
+ private:
+  win::ResourceDialog& dialog_;
+  int32_t& x_;
+  int32_t& y_;
+  bool keepX_ = false, keepY_ = false;
+  std::string shownX_, shownY_;
+};
+
 // Ends with the format button's identifier (101..106) after taking the two
 // dpi fields as pixels per metre, or with 2.
 class VecSaveDialog : public win::ResourceDialog {
@@ -18,10 +34,7 @@ class VecSaveDialog : public win::ResourceDialog {
   void OnCommand(int id, int notifyCode) override;
 
  private:
-  int32_t& x_;
-  int32_t& y_;
-  bool keepX_ = false, keepY_ = false;
-  std::string shownX_, shownY_;
+  ScaleFields scale_;
 };
 
 // Waits while a top-level window titled `task` exists; its picture blinks.

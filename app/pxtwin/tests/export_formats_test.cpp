@@ -20,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Step = win::Answer::Step;
 
-win::Answer Dialog(const std::string& name, std::vector<Step> steps, int result = win::IDCANCEL) {
-  win::Answer a{"Dialog " + name, result, ""};
-  a.steps = std::move(steps);
-  return a;
-}
-
 struct Collected : vexport::UserMessages {
   void Show(const std::string& text, const std::string& caption) override {
     boxes.push_back(caption + ": " + text);

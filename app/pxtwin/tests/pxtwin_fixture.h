@@ -31,6 +31,14 @@ inline raster::RasterImage Drawing(int w, int h) {
   return image;
 }
 
+// The scripted answer for resource dialog `name`: its steps, then `result`.
+inline win::Answer Dialog(const std::string& name, std::vector<win::Answer::Step> steps,
+                          int result = win::IDCANCEL) {
+  win::Answer a{"Dialog " + name, result, ""};
+  a.steps = std::move(steps);
+  return a;
+}
+
 inline void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint p) {
   Qt::MouseButtons buttons =
       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);

@@ -23,12 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Step = win::Answer::Step;
 
-win::Answer Dialog(const std::string& name, std::vector<Step> steps, int result = win::IDCANCEL) {
-  win::Answer a{"Dialog " + name, result, ""};
-  a.steps = std::move(steps);
-  return a;
-}
-
 raster::RasterImage Strokes() {
   raster::RasterImage image;
   raster::CreateBlankImage(image, 200, 120, false, 0, 0);  // no resolution in the header

@@ -15,12 +15,6 @@ namespace {
 
 using Step = win::Answer::Step;
 
-win::Answer Dialog(const std::string& name, std::vector<Step> steps, int result = win::IDCANCEL) {
-  win::Answer a{"Dialog " + name, result, ""};
-  a.steps = std::move(steps);
-  return a;
-}
-
 Step Click(int id) { return Step{id, std::nullopt}; }
 Step Type(int id, std::string text) { return Step{id, std::move(text)}; }
 
