@@ -109,9 +109,9 @@ TEST(PluginFormats, ExportFailuresAreShownAndKeepTheOldFile) {
   } cases[] = {
       {alpha, dir.path() / std::string(100, 'v'),
        "Error: Pfad der Vektordatei zu lang für das PlugIn (höchstens 99"},
-      {PluginFormat{3, 0, dir.path() / "gone.dlv", "gone", "*.x"}, "trace.vaf",
+      {PluginFormat{3, 0, dir.path() / "gone.dlv", "gone", "*.x"}, dir.path() / "trace.vaf",
        "Error: PlugIn-DLL "},
-      {PluginFormat{3, 5, alpha.libraryPath, "alpha", "*.alpha"}, "trace.vaf",
+      {PluginFormat{3, 5, alpha.libraryPath, "alpha", "*.alpha"}, dir.path() / "trace.vaf",
        "Error: PlugIn-DLL "},
   };
   for (const Case& c : cases) {
