@@ -161,6 +161,9 @@ void OwnVectoriser::ShowNumber(int column, int row, long value) {
 }
 
 bool OwnVectoriser::EscapePressed() {
+  // Asking the keyboard lets the host deliver input; once every 256 pixels
+  // is often enough for Esc and keeps the chain loop fast.
+  if (++escapePolls_ % 256 != 0) return false;
   bool escape = false;
   while (pc_.keyboard.KeyAvailable())
     if (pc_.keyboard.ReadKey().ascii == 27) escape = true;

@@ -124,6 +124,23 @@ TEST(OwnVectoriser, AFailedWriteSaysSoAndKeepsNoCounts) {
   EXPECT_EQ(v.polylineCount, 0);
 }
 
+TEST(OwnVectoriser, ALongChainIsWrittenInPieces) {
+  // A zigzag over two rows turns at every pixel: 9000 points do not fit one
+  // 35000-byte chain buffer, so the chain goes on in a second record that
+  // starts where the first one ends.
+  std::vector<std::string> rows(2, std::string(9000, '.'));
+  for (int x = 0; x < 9000; ++x) rows[static_cast<size_t>(x % 2)][static_cast<size_t>(x)] = '#';
+  VecRun r(rows, {0, 0, 8999, 1});
+  ASSERT_TRUE(r.fileRead);
+  EXPECT_EQ(r.v.lineCount, 8999);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.v.polylineCount, 2);
+  EXPECT_LE(16 + 4 * r.lines[0].points.size(), 34964u);
+  EXPECT_EQ(r.lines[0].points.back(), r.lines[1].points.front());
+  EXPECT_EQ(r.lines[0].points.size() + r.lines[1].points.size(), 9001u);
+  EXPECT_EQ(r.lines[1].points.back(), (std::pair<int16_t, int16_t>{8999, 1}));
+}
+
 TEST(OwnVectoriser, PixelsOutsideTheRegionStay) {
   VecRun r({"##########", ".........."}, {2, 0, 6, 1});
   ASSERT_TRUE(r.fileRead);

@@ -87,6 +87,7 @@ class OwnVectoriser {
   Region region_;
   int minX_ = 9999, minY_ = 9999, maxX_ = 0, maxY_ = 0;
   bool writeError_ = false;
+  unsigned escapePolls_ = 0;
 };
 
 }  // namespace pixtra::editor
