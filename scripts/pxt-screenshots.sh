@@ -130,8 +130,6 @@ shot pxt-lines-before.png
 move 200 85
 click left
 polls 20
-click left
-polls 20
 move 0 0
 polls 4
 press left
@@ -143,6 +141,8 @@ polls 4
 press left
 polls 4
 release
+polls 20
+click left
 polls 3000
 shot pxt-vectorised.png
 click left
