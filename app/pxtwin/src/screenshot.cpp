@@ -12,6 +12,7 @@
 #include "app/sample_drawings.h"
 #include "format_dialog.h"
 #include "main_window.h"
+#include "vector_save_dialogs.h"
 #include "vectorise_dialogs.h"
 #include "wait_dialogs.h"
 
@@ -152,6 +153,19 @@ int RenderScreenshots(const std::string& dir, const std::string& image) {
     VectorOptionsDialog d(*dialog, &w, settings, app->State().config.optionsWorkFile);
     d.show();
     ok &= Save(d, fs::path(dir) / "pxtwin-optvektor.png");
+  }
+  if (auto dialog = app->Resources().LoadDialog("VECSAVE")) {
+    int32_t x = 0, y = 0;
+    VecSaveDialog d(*dialog, &w, x, y);
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-vecsave.png");
+  }
+  if (auto dialog = app->Resources().LoadDialog("WAITDIALOGRC")) {
+    WaitTaskDialog d(*dialog, &w, "Vektordaten werden nach /home/anna/zeichnung.dxf geschrieben",
+                     "Vektorkonvertierung",
+                     [&w](int id, QSize size) { return w.LoadBitmap(id, size); });
+    d.show();
+    ok &= Save(d, fs::path(dir) / "pxtwin-waitdialogrc.png");
   }
   app->Finish();
   fs::remove_all(temp, ec);
