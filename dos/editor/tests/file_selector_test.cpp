@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +39,79 @@ TEST(FileSelector, FilesThenDirectoriesThenDrives) {
   const FileList drives = BuildFileList(rig.pc.dos, "..\\", "*.TIF", "A C" + std::string(23, ' '));
   EXPECT_EQ(drives.directory, "");
   EXPECT_EQ(drives.entries, (Entries{"A:\\", "C:\\"}));
+}
+
+}  // namespace
+}  // namespace pixtra::editor
+
+namespace pixtra::editor {
+namespace {
+
+struct FormatBox {
+  test::Rig rig;
+  FormatBox() { rig.Boot(3); }
+  void Script(const std::string& s) {
+    std::string message;
+    ASSERT_TRUE(rig.presenter.AddScript(s, message)) << message;
+  }
+  std::string Click(int column, int row) {
+    return "move " + std::to_string(column * 8 + 3) + " " + std::to_string(row * 8 + 3) +
+           "\nclick left\npolls 4\n";
+  }
+};
+
+TEST(FormatChoice, ColumnsEntriesAndEmptyFields) {
+  struct Case {
+    int table;
+    int column, row;  // text cell clicked
+    int expected;
+  };
+  const Case cases[] = {
+      {1, 17, 10, 1}, {1, 38, 16, 4},  {1, 41, 18, 15}, {1, 50, 28, 20},
+      {0, 20, 24, 8}, {1, 20, 28, 10}, {1, 45, 10, 11},
+  };
+  for (const Case& c : cases) {
+    FormatBox b;
+    b.Script(b.Click(c.column, c.row));
+    EXPECT_EQ(ChooseFormat(b.rig.editor.Driver(), b.rig.editor.Mouse(), b.rig.editor.Dialog(),
+                           c.table, "BILDDATEI SPEICHERN"),
+              c.expected)
+        << c.column << "," << c.row;
+  }
+  // Empty fields, a separator row and the load table's vector column do
+  // nothing; a right click gives 0.
+  FormatBox b;
+  b.Script(b.Click(45, 20) + b.Click(45, 11) + b.Click(45, 10));
+  std::string heading;
+  b.rig.presenter.Call([&] { heading = b.rig.TextAt(46, 8, 13); });
+  b.Script("click right\npolls 4\n");
+  EXPECT_EQ(ChooseFormat(b.rig.editor.Driver(), b.rig.editor.Mouse(), b.rig.editor.Dialog(), 0,
+                         "BILDDATEI LADEN"),
+            0);
+  EXPECT_EQ(heading, "Vektorformate");
+}
+
+TEST(FormatChoice, VectorColumnCountsTheRowsBelowIt) {
+  const std::pair<int, int> cases[] = {{12, 11}, {20, 15}, {22, 0}, {28, 19}, {30, 20}};
+  for (const auto& [row, expected] : cases) {
+    FormatBox b;
+    b.Script(b.Click(30, row) + "click right\npolls 4\n");
+    EXPECT_EQ(ChooseVectorFormat(b.rig.editor.Driver(), b.rig.editor.Mouse(), b.rig.editor.Dialog(),
+                                 "Quell-Format wählen"),
+              expected)
+        << row;
+  }
+}
+
+TEST(FormatChoice, Screenshot) {
+  const char* dir = std::getenv("PXT_SHOTS");
+  if (dir == nullptr) GTEST_SKIP() << "PXT_SHOTS names where screenshots go";
+  FormatBox b;
+  b.rig.presenter.SetShotDirectory(dir);
+  b.Script("polls 4\nshot format-choice.png\n" + b.Click(41, 18));
+  ChooseFormat(b.rig.editor.Driver(), b.rig.editor.Mouse(), b.rig.editor.Dialog(), 1,
+               "BILDDATEI SPEICHERN");
+  EXPECT_EQ(b.rig.presenter.FailedShots(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/dialogs.h"
+#include "editor/driver.h"
+#include "editor/mouse.h"
 #include "pc/pc.h"
 
 namespace pixtra::editor {
@@ -22,5 +25,17 @@ struct FileList {
 // `driveLetters` holds (blanks where a drive is missing).
 FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const std::string& mask,
                        const std::string& driveLetters);
+
+// The format tables: 0 the load formats (1..8), 1 the save formats (1..15,
+// 19, 20). Empty where an index has no entry.
+std::string_view FormatEntry(int table, int index);
+std::string_view FormatExtension(int table, int index);
+
+// The two-column format box: the chosen index, 0 for a right click.
+int ChooseFormat(GraphicsDriver& driver, MouseLayer& mouse, Dialogs& dialogs, int table,
+                 std::string_view title);
+// The one-column box of the vector formats: 11..20, 0 for a right click.
+int ChooseVectorFormat(GraphicsDriver& driver, MouseLayer& mouse, Dialogs& dialogs,
+                       std::string_view title);
 
 }  // namespace pixtra::editor
