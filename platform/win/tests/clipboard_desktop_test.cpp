@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pid_t Spawn(std::vector<std::string> argv, const fs::path& output) {
+// Starts argv with its output to `output`; `fd3`, when given, becomes its fd 3.
+pid_t Spawn(std::vector<std::string> argv, const fs::path& output, int fd3 = -1) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -35,6 +36,7 @@ pid_t Spawn(std::vector<std::string> argv, const fs::path& output) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -55,12 +57,20 @@ class DesktopClipboard : public testing::Test {
     dir_ = fs::temp_directory_path() / ("clipboard-desktop-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    int n = 120 + ::getpid() % 500;
-    display_ = ":" + std::to_string(n);
-    xvfb_ = Spawn({"/usr/bin/Xvfb", display_, "-nolisten", "tcp", "-screen", "0", "640x480x24"},
-                  dir_ / "xvfb.log");
+    // Xvfb picks a free display and writes its number to fd 3.
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    xvfb_ = Spawn(
+        {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+        dir_ / "xvfb.log", fds[1]);
+    ::close(fds[1]);
     ASSERT_GT(xvfb_, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); }));
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << pixtra::testsupport::ReadText(dir_ / "xvfb.log");
+    display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
@@ -79,7 +89,8 @@ class DesktopClipboard : public testing::Test {
     const std::string peer = std::string(PIXTRA_TEST_DIR) + "/clipboard_peer";
     putter_ = Spawn({peer, putMode}, dir_ / "put.out");
     EXPECT_GT(putter_, 0);
-    EXPECT_TRUE(WaitFor([&] { return pixtra::testsupport::ReadText(dir_ / "put.out") == "ready\n"; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return pixtra::testsupport::ReadText(dir_ / "put.out") == "ready\n"; }));
     pid_t getter = Spawn({peer, "get"}, dir_ / "get.out");
     int status = 0;
     ::waitpid(getter, &status, 0);
