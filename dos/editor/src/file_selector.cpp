@@ -146,6 +146,25 @@ int PollChoice(GraphicsDriver& d, MouseLayer& mouse, Dialogs& dialogs, int table
 
 }  // namespace
 
+SplitName SplitFileName(const std::string& typed) {
+  SplitName out;
+  const size_t cut = typed.find_last_of("\\:");
+  out.directory = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
+  std::string rest = cut == std::string::npos ? typed : typed.substr(cut + 1);
+  const size_t dot = rest.find('.');
+  out.name = rest.substr(0, dot);
+  if (dot != std::string::npos) out.extension = rest.substr(dot + 1);
+  return out;
+}
+
+std::string ComposeFileName(const std::string& typed, std::string_view extension,
+                            std::string& currentDirectory) {
+  const SplitName s = SplitFileName(Upper(typed));
+  if (!s.directory.empty()) currentDirectory = s.directory;
+  if (s.name.empty()) return {};
+  return currentDirectory + s.name + "." + std::string(extension);
+}
+
 std::string_view FormatEntry(int table, int index) {
   const FormatRow* f = Find(table, index);
   return f ? f->entry : std::string_view{};

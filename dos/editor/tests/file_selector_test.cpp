@@ -116,3 +116,28 @@ TEST(FormatChoice, Screenshot) {
 
 }  // namespace
 }  // namespace pixtra::editor
+
+namespace pixtra::editor {
+namespace {
+
+TEST(FileNameEntry, FormatExtensionReplacesTheTypedOne) {
+  struct Case {
+    std::string typed, current;
+    int format;  // save table
+    std::string result, currentAfter;
+  };
+  const Case cases[] = {
+      {"C:\\X\\PLAN.BMP", "C:\\", 4, "C:\\X\\PLAN.TIF", "C:\\X\\"},
+      {"plan", "C:\\SCANS\\", 13, "C:\\SCANS\\PLAN.PLT", "C:\\SCANS\\"},
+      {"a:teil.x.y", "C:\\", 14, "A:TEIL.DXF", "A:"},
+      {"C:\\SCANS\\", "C:\\", 3, "", "C:\\SCANS\\"},
+  };
+  for (const Case& c : cases) {
+    std::string current = c.current;
+    EXPECT_EQ(ComposeFileName(c.typed, FormatExtension(1, c.format), current), c.result) << c.typed;
+    EXPECT_EQ(current, c.currentAfter) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace pixtra::editor

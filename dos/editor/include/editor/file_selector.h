@@ -26,6 +26,19 @@ struct FileList {
 FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const std::string& mask,
                        const std::string& driveLetters);
 
+// A typed file name split into directory (ending with "\" or ":", may be
+// empty), name and extension (without the dot).
+struct SplitName {
+  std::string directory, name, extension;
+};
+SplitName SplitFileName(const std::string& typed);
+// The name entry's rule: the typed name gets the format's extension (a
+// typed one is replaced); a typed directory becomes `currentDirectory`. The
+// result is the current directory followed by the name, or empty when only a
+// directory was typed (the file selector then asks).
+std::string ComposeFileName(const std::string& typed, std::string_view extension,
+                            std::string& currentDirectory);
+
 // The format tables: 0 the load formats (1..8), 1 the save formats (1..15,
 // 19, 20). Empty where an index has no entry.
 std::string_view FormatEntry(int table, int index);
