@@ -197,5 +197,21 @@ TEST_F(HostModeTest, EndWithoutHostOrRasterStaysOpen) {
   EXPECT_TRUE(w.isVisible());
 }
 
+TEST_F(HostModeTest, HostBitmapOf33By5BecomesTheImage) {
+  raster::RasterState state;
+  std::string path = (dir_ / "host.pbm").string();
+  ASSERT_TRUE(raster::SaveRasterFile(state, Drawing(33, 5), path));
+  PxtwinStart s = Options();
+  s.hostMode = true;
+  s.skipAbout = true;
+  s.hostBitmap = path;
+  Start(s);
+  const raster::RasterImage& image = app_->State().image;
+  ASSERT_TRUE(image.HasImage());
+  EXPECT_EQ(image.bytesPerRow, 6);
+  EXPECT_EQ(image.info->biSizeImage, 30u);
+  EXPECT_EQ(image, Drawing(33, 5));
+}
+
 }  // namespace
 }  // namespace pixtra::pxtwin
