@@ -6,6 +6,7 @@
 
 #include "editor/command_bar.h"
 #include "editor/external_programs.h"
+#include "editor/file_commands.h"
 #include "editor/neighbourhood.h"
 #include "editor/title_picture.h"
 #include "pc/font.h"
@@ -420,6 +421,9 @@ void Editor::Dispatch(int code) {
       break;
     case 16:
       VectoriseMenu(*this);
+      break;
+    case 20:
+      SaveImage(*this);
       break;
     case 21:
       ConfirmExit();

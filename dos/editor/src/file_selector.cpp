@@ -162,7 +162,9 @@ std::string ComposeFileName(const std::string& typed, std::string_view extension
   const SplitName s = SplitFileName(Upper(typed));
   if (!s.directory.empty()) currentDirectory = s.directory;
   if (s.name.empty()) return {};
-  return currentDirectory + s.name + "." + std::string(extension);
+  std::string dir = currentDirectory;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  return dir + s.name + "." + std::string(extension);
 }
 
 std::string_view FormatEntry(int table, int index) {

@@ -131,6 +131,7 @@ TEST(FileNameEntry, FormatExtensionReplacesTheTypedOne) {
       {"plan", "C:\\SCANS\\", 13, "C:\\SCANS\\PLAN.PLT", "C:\\SCANS\\"},
       {"a:teil.x.y", "C:\\", 14, "A:TEIL.DXF", "A:"},
       {"C:\\SCANS\\", "C:\\", 3, "", "C:\\SCANS\\"},
+      {"teil", "C:\\SCANS", 1, "C:\\SCANS\\TEIL.IMG", "C:\\SCANS"},
   };
   for (const Case& c : cases) {
     std::string current = c.current;

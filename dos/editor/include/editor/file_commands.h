@@ -1,0 +1,20 @@
+#pragma once
+// SPEICHERN for the vector formats and the two conversions "Vektor-Bitmap"
+// and "Vektor-Vektor" through CONVERT.EXE, with the file name entry.
+
+#include <string>
+
+namespace pixtra::editor {
+
+class Editor;
+
+// The name entry box: the typed name with the format's extension in the
+// current directory, or empty (right click, or only a directory typed).
+std::string EnterFileName(Editor& editor, int table, int format, const std::string& preset);
+
+// Command 20.
+void SaveImage(Editor& editor);
+// kind 19 "Vektor-Bitmap" or 20 "Vektor-Vektor".
+void ConvertVectors(Editor& editor, int kind);
+
+}  // namespace pixtra::editor
