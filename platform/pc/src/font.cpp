@@ -1,5 +1,7 @@
 #include "pc/font.h"
 
+#include "platform/utf8.h"
+
 namespace pixtra::pc {
 
 namespace {
@@ -179,19 +181,6 @@ constexpr UpperCode kUpper[] = {
     {0xC1, U'┴'}, {0xC5, U'┼'},
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 const std::array<Glyph, 256>& RomFont() { return kFont; }
@@ -240,7 +229,7 @@ std::string FromCodePage437(std::string_view cp437) {
     for (const UpperCode& u : kUpper) {
       if (u.code == b) c = u.unicode;
     }
-    AppendUtf8(out, c);
+    platform::AppendUtf8(out, c);
   }
   return out;
 }

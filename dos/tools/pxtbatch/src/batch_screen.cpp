@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace pixtra::pxtbatch {
 
 namespace {
@@ -24,25 +26,6 @@ std::string Centred(std::string_view text, size_t width) {
 
 std::string Bordered(std::string_view inner) {
   return "###" + Centred(inner, kScreenWidth - 6) + "###";
-}
-
-// Appends one UTF-8 code point.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 void DropLastCharacter(std::string& text) {
@@ -176,7 +159,7 @@ InputResult RunInput(Console& console, int column, int row, std::string text, in
         break;
       case platform::KeyCode::Character:
         if (key.ch > U' ' && key.ch != 127 && TextLength(text) < static_cast<size_t>(limit)) {
-          AppendUtf8(text, key.ch);
+          platform::AppendUtf8(text, key.ch);
         }
         break;
       default:
