@@ -422,6 +422,9 @@ void Editor::Dispatch(int code) {
     case 16:
       VectoriseMenu(*this);
       break;
+    case 19:
+      LoadImage(*this);
+      break;
     case 20:
       SaveImage(*this);
       break;

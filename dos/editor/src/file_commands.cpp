@@ -1,10 +1,15 @@
 #include "editor/file_commands.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "editor/editor.h"
 #include "editor/external_programs.h"
 #include "editor/file_selector.h"
+#include "raster/dat_file.h"
+#include "raster/raster_codecs.h"
 
 namespace pixtra::editor {
 namespace {
@@ -39,7 +44,135 @@ bool AskName(Editor& e, int row, std::string_view label, const std::string& pres
   return e.Dialog().InputField(FieldKind::FileName, 25, row, typed) == 1;
 }
 
+constexpr std::string_view kNotYet = "Dieser Befehl ist noch nicht verfügbar.";
+
+// Error codes of the pixel-format readers and writers, shown in the error box.
+constexpr int kCodecFailed = 11;   // the codec refused the file or could not write it
+constexpr int kWorkFileError = 5;  // the image work file could not be read or written
+
+// The codec of a load-table (0) or save-table (1) entry, null where the
+// editor has none yet.
+raster::RasterReadFn ReaderFor(int index) {
+  switch (index) {
+    case 1:
+      return raster::ReadImgFile;
+    case 2:
+      return raster::ReadPcxFile;
+    case 3:
+      return raster::ReadTiffFile;
+    case 5:
+    case 6:
+      return raster::ReadDatFile;
+    case 7:
+    case 8:
+      return raster::ReadBmpFile;
+    default:
+      return nullptr;
+  }
+}
+
+raster::RasterWriteFn WriterFor(int index) {
+  switch (index) {
+    case 1:
+      return raster::WriteImgFile;
+    case 2:
+      return raster::WritePcxFile;
+    case 3:
+      return raster::WriteTiffFile;
+    case 6:
+      return raster::WriteDatFile;
+    case 7:
+      return raster::WriteBmpFile;
+    default:
+      return nullptr;
+  }
+}
+
+int32_t DpiToPpm(int dpi) { return static_cast<int32_t>(std::lround(dpi / 0.0254)); }
+uint16_t PpmToDpi(int32_t ppm) {
+  if (ppm <= 0) return 0;
+  return static_cast<uint16_t>(std::min<long>(std::lround(ppm * 0.0254), 65535));
+}
+
+// The image work file as a codec's descriptor and bits.
+int ReadCurrentImage(Editor& e, raster::RasterDesc& desc) {
+  const ImageMetrics& m = e.Store().Metrics();
+  raster::SetDescSize(desc, m.width, m.height);
+  desc.xResolution = DpiToPpm(m.dpiX);
+  desc.yResolution = DpiToPpm(m.dpiY);
+  desc.bits.assign(desc.imageSize, 0xFF);
+  int handle = -1;
+  if (e.Pc().dos.Open(e.Store().WorkFile(), pc::Dos::Access::Read, handle) != 0)
+    return kWorkFileError;
+  const size_t packed = raster::PackedBytesFor(m.width);
+  bool ok = true;
+  for (int y = 0; ok && y < m.height; ++y) {
+    size_t got = 0;
+    uint8_t* row = desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow;
+    ok = e.Pc().dos.Read(handle, {row, packed}, got) == 0 && got == packed;
+  }
+  e.Pc().dos.Close(handle);
+  return ok ? 0 : kWorkFileError;
+}
+
+int WritePixelFormat(Editor& e, int index, const std::string& target) {
+  raster::RasterDesc desc;
+  if (const int err = ReadCurrentImage(e, desc)) return err;
+  const pc::Dos::Resolved r = e.Pc().dos.Resolve(target);
+  if (r.error) return r.error;
+  raster::RasterState state;
+  std::vector<uint8_t> bits = std::move(desc.bits);
+  desc.bits.clear();
+  return WriterFor(index)(state, bits, desc, r.host.string()) ? 0 : kCodecFailed;
+}
+
+// Reads the file completely before anything of the current image changes,
+// so that a refused file leaves the image as it was.
+int ReadPixelFormat(Editor& e, int index, const std::string& host) {
+  raster::RasterState state;
+  raster::RasterDesc desc;
+  if (!ReaderFor(index)(state, host, desc)) return kCodecFailed;
+  if (desc.width <= 0 || desc.height <= 0 || desc.width > 65535 || desc.height > 65535)
+    return kCodecFailed;
+  const size_t packed = raster::PackedBytesFor(desc.width);
+  const bool imported = e.Store().ImportImage(
+      static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height),
+      PpmToDpi(desc.xResolution), PpmToDpi(desc.yResolution), [&](int y, uint8_t* row) {
+        std::memcpy(row, desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow, packed);
+      });
+  return imported ? 0 : kWorkFileError;
+}
+
 }  // namespace
+
+void LoadImage(Editor& e) {
+  const std::string remembered = e.State().imageFileName;
+  const int index = ChooseFormat(e.Driver(), e.Mouse(), e.Dialog(), 0, "BILDDATEI LADEN");
+  if (index == 0) return;
+  if (ReaderFor(index) == nullptr) {
+    Say(e, 20, 20, 42, std::string(kNotYet));
+    return;
+  }
+  const std::string name = EnterFileName(e, 0, index, e.State().currentDirectory.substr(0, 30));
+  if (name.empty()) {
+    e.State().imageFileName = remembered;
+    return;
+  }
+  const pc::Dos::Resolved r = e.Pc().dos.Resolve(name);
+  std::error_code ec;
+  if (r.error || !std::filesystem::is_regular_file(r.host, ec)) {
+    Say(e, 24, 36, 34, "Kann Datei nicht finden ....");
+    return;
+  }
+  e.Mouse().SetCursor(kDiskCursor);
+  const int error = ReadPixelFormat(e, index, r.host.string());
+  e.Mouse().SetCursor(kArrowCursor);
+  if (error != 0) {
+    Say(e, 20, 36, 42, "# FEHLER BEIM EINLESEN #   (" + Code4(error) + ")");
+    return;
+  }
+  e.State().imageFileName = name;
+}
 
 std::string EnterFileName(Editor& e, int table, int format, const std::string& preset) {
   std::string typed;
@@ -64,11 +197,11 @@ void SaveImage(Editor& e) {
     Say(e, 24, 20, 34, "Es ist kein Bild geladen .");
     return;
   }
-  if (index < 11) {
-    Say(e, 20, 20, 42, "Dieser Befehl ist noch nicht verfügbar.");
+  if (index < 11 && WriterFor(index) == nullptr) {
+    Say(e, 20, 20, 42, std::string(kNotYet));
     return;
   }
-  if (e.State().vectors.lineCount == 0 && !e.State().specialVectorisation) {
+  if (index >= 11 && e.State().vectors.lineCount == 0 && !e.State().specialVectorisation) {
     Say(e, 24, 38, 34, "Keine Vektordaten vorhanden!");
     return;
   }
@@ -92,7 +225,7 @@ void SaveImage(Editor& e) {
     }
   }
   e.Mouse().SetCursor(kDiskCursor);
-  const int error = SaveVectors(e, index, target);
+  const int error = index < 11 ? WritePixelFormat(e, index, target) : SaveVectors(e, index, target);
   e.Mouse().SetCursor(kArrowCursor);
   if (error != 0)
     Say(e, 20, 36, 42, "# FEHLER BEIM ABSPEICHERN! #   (" + Code4(error) + ")");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "editor_rig.h"
 
 namespace pixtra::editor {
@@ -23,6 +26,19 @@ struct CommandRig {
   static std::string Click(int column, int row) {
     return "move " + std::to_string(column * 8 + 3) + " " + std::to_string(row * 8 + 3) +
            "\nclick left\npolls 4\n";
+  }
+  // Chooses entry `k` of the format box's left column, types `name` after
+  // the preset and ends the entry.
+  void ChooseAndName(int k, const std::string& name, const std::string& after = "", int erase = 0) {
+    std::string keys;
+    for (int i = 0; i < erase; ++i) keys += "key backspace\n";
+    Script(Click(20, 8 + 2 * k) + "polls 4\n" + keys + "text " + name + "\nkey enter\npolls 4\n" +
+           after);
+  }
+  // The image work file as the store holds it, and its metrics.
+  std::string WorkFileBytes() {
+    std::ifstream in(rig.pc.dos.Resolve(rig.editor.Store().WorkFile()).host, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
   }
   std::string Look(int column, int row, int length) {
     std::string seen;
@@ -70,6 +86,127 @@ TEST(FileCommands, SavingWithoutAnImageSaysSo) {
   r.Script("click left\n");
   SaveImage(r.rig.editor);
   EXPECT_EQ(seen, "Es ist kein Bild geladen .");
+}
+
+// A 21 x 9 drawing (not a whole number of bytes wide) with a frame, a
+// diagonal and a dot, so that row order, bit order and the last byte count.
+bool Drawing(int x, int y) {
+  return x == 0 || y == 0 || x == 20 || y == 8 || x == 2 * y || (x == 17 && y == 3);
+}
+
+struct PixelFormatCase {
+  const char* name;
+  int saveEntry;
+  int loadEntry;
+  const char* file;
+  int dpiTolerance;  // GEM IMG keeps whole micrometres per pixel
+};
+
+TEST(FileCommands, EveryPixelFormatIsWrittenAndReadBack) {
+  const PixelFormatCase cases[] = {
+      {"GEM IMG", 1, 1, "PLAN.IMG", 4},        {"PCX", 2, 2, "PLAN.PCX", 0},
+      {"TIFF ungepackt", 3, 3, "PLAN.TIF", 1}, {"DAT", 6, 5, "PLAN.DAT", 0},
+      {"Windows BMP", 7, 7, "PLAN.BMP", 1},    {"BMP through the OS/2 entry", 7, 8, "PLAN.BMP", 1},
+  };
+  for (const PixelFormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRig r;
+    r.rig.editor.State().currentDirectory = "C:\\";
+    ASSERT_TRUE(r.rig.Image(21, 9, Drawing, 300));
+    const std::string original = r.WorkFileBytes();
+    const ImageMetrics before = r.rig.editor.Store().Metrics();
+
+    r.ChooseAndName(c.saveEntry, "PLAN");
+    SaveImage(r.rig.editor);
+    ASSERT_TRUE(std::filesystem::exists(r.rig.dir / c.file));
+    EXPECT_EQ(r.rig.editor.State().imageFileName, std::string("C:\\") + c.file);
+
+    r.rig.editor.Store().ResetImage();
+    r.ChooseAndName(c.loadEntry, "PLAN");
+    LoadImage(r.rig.editor);
+    const ImageMetrics& after = r.rig.editor.Store().Metrics();
+    EXPECT_EQ(after.width, 21);
+    EXPECT_EQ(after.height, 9);
+    EXPECT_NEAR(after.dpiX, before.dpiX, c.dpiTolerance);
+    EXPECT_NEAR(after.dpiY, before.dpiY, c.dpiTolerance);
+    EXPECT_EQ(r.WorkFileBytes(), original);
+    EXPECT_EQ(r.rig.editor.State().imageFileName, std::string("C:\\") + c.file);
+  }
+}
+
+TEST(FileCommands, SkeletonFileLoadsAsDat) {
+  CommandRig r;
+  r.rig.editor.State().currentDirectory = "C:\\";
+  ASSERT_TRUE(r.rig.Image(21, 9, Drawing));
+  const std::string original = r.WorkFileBytes();
+  r.ChooseAndName(6, "MOVE");
+  SaveImage(r.rig.editor);
+  std::filesystem::rename(r.rig.dir / "MOVE.DAT", r.rig.dir / "MOVE.SKL");
+  r.rig.editor.Store().ResetImage();
+  r.ChooseAndName(6, "MOVE");
+  LoadImage(r.rig.editor);
+  EXPECT_EQ(r.WorkFileBytes(), original);
+}
+
+TEST(FileCommands, FailedLoadKeepsTheCurrentImage) {
+  struct Case {
+    const char* name;
+    const char* content;  // null: no file at all
+    int column, row, length;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", nullptr, 27, 38, 28, "Kann Datei nicht finden ...."},
+      {"not a PCX", "kein Bild", 23, 38, 32, "# FEHLER BEIM EINLESEN #   (  11)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRig r;
+    r.rig.editor.State().currentDirectory = "C:\\";
+    r.rig.editor.State().imageFileName = "C:\\ALT.PCX";
+    ASSERT_TRUE(r.rig.Image(21, 9, Drawing));
+    const std::string original = r.WorkFileBytes();
+    if (c.content) std::ofstream(r.rig.dir / "BAD.PCX") << c.content;
+    r.ChooseAndName(2, "BAD", "polls 4\n");
+    const std::string seen = r.Look(c.column, c.row, c.length);
+    r.Script("click left\n");
+    LoadImage(r.rig.editor);
+    EXPECT_EQ(seen, std::string(c.message).substr(0, static_cast<size_t>(c.length)));
+    EXPECT_EQ(r.rig.editor.Store().Metrics().width, 21);
+    EXPECT_EQ(r.WorkFileBytes(), original);
+    EXPECT_EQ(r.rig.editor.State().imageFileName, "C:\\ALT.PCX");
+  }
+}
+
+TEST(FileCommands, OverwriteQuestionAndFailedSave) {
+  CommandRig r;
+  r.rig.editor.State().currentDirectory = "C:\\";
+  ASSERT_TRUE(r.rig.Image(21, 9, Drawing));
+  // "N" keeps the old file untouched.
+  std::ofstream(r.rig.dir / "PLAN.PCX") << "alt";
+  r.ChooseAndName(2, "PLAN", "polls 4\nkey N\npolls 4\n");
+  SaveImage(r.rig.editor);
+  {
+    std::ifstream in(r.rig.dir / "PLAN.PCX");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alt");
+  }
+  // A target the writer cannot replace (a directory of that name) is reported
+  // and stays as it was; no half-written file is left behind.
+  std::filesystem::create_directory(r.rig.dir / "DIR.BMP");
+  std::ofstream(r.rig.dir / "DIR.BMP" / "INNEN") << "x";
+  r.rig.editor.State().imageFileName = "C:\\ALT.BMP";
+  r.ChooseAndName(7, "DIR", "polls 4\nkey J\npolls 4\n", 3);
+  const std::string seen = r.Look(23, 38, 32);
+  r.Script("click left\n");
+  SaveImage(r.rig.editor);
+  EXPECT_EQ(seen, "# FEHLER BEIM ABSPEICHERN! #   (");
+  EXPECT_TRUE(std::filesystem::is_directory(r.rig.dir / "DIR.BMP"));
+  EXPECT_TRUE(std::filesystem::exists(r.rig.dir / "DIR.BMP" / "INNEN"));
+  EXPECT_EQ(r.rig.editor.State().imageFileName, "C:\\ALT.BMP");
+  for (const auto& entry : std::filesystem::directory_iterator(r.rig.dir)) {
+    const std::string n = entry.path().filename().string();
+    EXPECT_TRUE(n == "PLAN.PCX" || n == "DIR.BMP" || n == "PXT$$$$1.PXT") << n;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// SPEICHERN for the vector formats and the two conversions "Vektor-Bitmap"
+// LADEN, SPEICHERN and the two conversions "Vektor-Bitmap"
 // and "Vektor-Vektor" through CONVERT.EXE, with the file name entry.
 
 #include <string>
@@ -12,7 +12,11 @@ class Editor;
 // current directory, or empty (right click, or only a directory typed).
 std::string EnterFileName(Editor& editor, int table, int format, const std::string& preset);
 
-// Command 20.
+// Command 19: the image of a pixel-format file; a file that cannot be read
+// leaves the current image.
+void LoadImage(Editor& editor);
+// Command 20: pixel formats through the raster codecs (the target replaced
+// only by a complete file), vector formats through CONVERT.EXE.
 void SaveImage(Editor& editor);
 // kind 19 "Vektor-Bitmap" or 20 "Vektor-Vektor".
 void ConvertVectors(Editor& editor, int kind);
