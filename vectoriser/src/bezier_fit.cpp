@@ -216,11 +216,14 @@ class CubicFitter {
 
   // Largest squared distance of an interior point from the curve, and where
   // to split: the last point with that distance, kept away from the ends.
-  double MaxError(int first, int last, const Curve& curve, int& split) const {
+  // Keeps each point's offset from the curve for Reparameterise, which
+  // always follows with the same curve and parameters.
+  double MaxError(int first, int last, const Curve& curve, int& split) {
     double max = 0;
     split = (first + last) / 2;
     for (int i = first + 1; i < last; ++i) {
       const Vec d = Evaluate<3>(curve.data(), u_[i]) - P(i);
+      offset_[size_t(i)] = {d.x, d.y};
       const double dist = Dot(d, d);
       if (dist >= max) {
         max = dist;
@@ -237,6 +240,9 @@ class CubicFitter {
     return max;
   }
 
+  // One Newton step towards the nearest curve point for every parameter.
+  // Runs right after MaxError(first, last, q) on the same parameters, so the
+  // interior points' offsets from q are the ones MaxError kept.
   void Reparameterise(int first, int last, const Curve& q) {
     Vec q1[3];
     Vec q2[2];
@@ -244,7 +250,8 @@ class CubicFitter {
     for (int k = 0; k < 2; ++k) q2[k] = (q1[k + 1] - q1[k]) * 2;
     for (int i = first; i <= last; ++i) {
       const double u = u_[i];
-      const Vec diff = Evaluate<3>(q.data(), u) - P(i);
+      const Vec diff = i == first || i == last ? Evaluate<3>(q.data(), u) - P(i)
+                                               : Vec{offset_[size_t(i)].x, offset_[size_t(i)].y};
       const Vec d1 = Evaluate<2>(q1, u);
       const Vec d2 = Evaluate<1>(q2, u);
       const double num = Dot(diff, d1);
@@ -269,7 +276,13 @@ class CubicFitter {
   int n_;
   const BezierFitOptions& options_;
   RealSegmentTable& table_;
-  std::array<double, kOutlinePointCapacity> u_{};
+  // Written from first to last before they are read, so left uninitialised:
+  // a fitter is made for every run of points.
+  std::array<double, kOutlinePointCapacity> u_;
+  struct Offset {
+    double x, y;
+  };
+  std::array<Offset, kOutlinePointCapacity> offset_;
 };
 
 bool IsStraight(const OutlinePointBuffer& buffer, double lineCondition) {

@@ -94,5 +94,75 @@ TEST(InkEdgeLine, OnePixelLineBecomesABandOneWide) {
   EXPECT_GE(below, 3);
 }
 
+// The table of pixel steps must give exactly what the point-by-point
+// reference gives, on real walks and on made-up ones: every step of the
+// 3 x 3 neighbourhood (standing still included), steps off the pixel grid,
+// and mixtures of both.
+struct WalkCase {
+  const char* name;
+  std::vector<FitPoint> walk;
+};
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<FitPoint> TracedWalk(const char* art, int x, int y, int side) {
+  OutlineGrid grid = OutlineGrid::FromAscii(art);
+  return Walk(grid, x, y, side);
+}
+
+// A walk of `n` random steps from the 3 x 3 neighbourhood; with `offGrid`,
+// every `offGrid`-th step is a fraction of a pixel or several pixels long.
+std::vector<FitPoint> RandomWalk(unsigned seed, int n, int offGrid) {
+  std::vector<FitPoint> walk{{10, 10}};
+  unsigned r = seed;
+  auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 16) & 0x7fff; };
+  for (int i = 1; i < n; ++i) {
+    FitPoint p = walk.back();
+    if (offGrid > 0 && i % offGrid == 0) {
+      p.x += (int(next() % 401) - 200) / 64.0;
+      p.y += (int(next() % 401) - 200) / 64.0;
+    } else {
+      p.x += int(next() % 3) - 1;
+      p.y += int(next() % 3) - 1;
+    }
+    walk.push_back(p);
+  }
+  return walk;
+}
+
+class InkEdgeReference : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(InkEdgeReference, TableGivesTheReferencesPointsExactly) {
+  const std::vector<FitPoint>& walk = GetParam().walk;
+  for (OutlineSide side : {kOuterBoundary, kHoleBoundary}) {
+    const std::vector<FitPoint> fast = PointsOnInkEdge(walk, side);
+    const std::vector<FitPoint> plain = detail::PointsOnInkEdgeReference(walk, side);
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+      // Bit for bit: the fitted output is compared byte by byte elsewhere.
+      EXPECT_EQ(fast[i].x, plain[i].x) << "side " << int(side) << " point " << i;
+      EXPECT_EQ(fast[i].y, plain[i].y) << "side " << int(side) << " point " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, InkEdgeReference,
+    ::testing::Values(
+        WalkCase{"Block", TracedWalk("------\n-****-\n-****-\n-****-\n------\n", 1, 1, 0)},
+        WalkCase{"Hole", TracedWalk("******\n*----*\n*----*\n******\n", 1, 0, 1)},
+        WalkCase{"OnePixelLine", TracedWalk("--------\n-******-\n--------\n", 1, 1, 0)},
+        WalkCase{"Spike",
+                 TracedWalk("-------\n---*---\n---*---\n-*****-\n-*****-\n-------\n", 3, 1, 0)},
+        WalkCase{"Diagonal",
+                 TracedWalk("------\n-*----\n--*---\n---**-\n---**-\n------\n", 1, 1, 0)},
+        WalkCase{"ThreePoints", {{0, 0}, {1, 0}, {1, 1}}},
+        WalkCase{"StandingStill", {{2, 2}, {2, 2}, {3, 2}, {3, 2}, {3, 3}}},
+        WalkCase{"OffGridOnly", {{0, 0}, {2.5, 0.25}, {3, 4}, {-1, 2.75}}},
+        WalkCase{"RandomPixelSteps", RandomWalk(1, 500, 0)},
+        WalkCase{"RandomPixelSteps2", RandomWalk(77, 333, 0)},
+        WalkCase{"RandomMixedSteps", RandomWalk(5, 400, 7)},
+        WalkCase{"RandomMostlyOffGrid", RandomWalk(9, 200, 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pixtra::vectoriser

@@ -19,4 +19,12 @@ namespace pixtra::vectoriser {
 // or two pixels becomes the box round them.
 std::vector<FitPoint> PointsOnInkEdge(const std::vector<FitPoint>& outline, OutlineSide side);
 
+namespace detail {
+// The same, worked out point by point without the table of pixel steps that
+// PointsOnInkEdge looks shifts up in; the tests hold both to identical
+// results.
+std::vector<FitPoint> PointsOnInkEdgeReference(const std::vector<FitPoint>& outline,
+                                               OutlineSide side);
+}  // namespace detail
+
 }  // namespace pixtra::vectoriser
