@@ -105,19 +105,27 @@ PixelPoint ToPixel(const FitPoint& p) { return {ClampToInt16(p.x), ClampToInt16(
 
 using Curve = std::array<Vec, 4>;
 
+// One step of de Casteljau's construction: the point a share u of the way
+// from a to b.
+inline Vec Lerp(Vec a, Vec b, double u) { return a * (1 - u) + b * u; }
+
 // Evaluates a Bezier curve of degree 3, 2 or 1 at u by repeated linear
-// interpolation of its control points. The degree is a template argument so
-// that the loops unroll: this runs for every point on every fitting level.
+// interpolation of its control points. Written out level by level, so that
+// the control points stay in registers: this runs for every point on every
+// fitting level.
 template <int Degree>
 inline Vec Evaluate(const Vec* control, double u) {
-  Vec temp[Degree + 1];
-  for (int i = 0; i <= Degree; ++i) temp[i] = control[i];
-  for (int level = 1; level <= Degree; ++level) {
-    for (int i = 0; i <= Degree - level; ++i) {
-      temp[i] = temp[i] * (1 - u) + temp[i + 1] * u;
-    }
+  static_assert(Degree >= 1 && Degree <= 3);
+  if constexpr (Degree == 1) {
+    return Lerp(control[0], control[1], u);
+  } else if constexpr (Degree == 2) {
+    return Lerp(Lerp(control[0], control[1], u), Lerp(control[1], control[2], u), u);
+  } else {
+    const Vec a = Lerp(control[0], control[1], u);
+    const Vec b = Lerp(control[1], control[2], u);
+    const Vec c = Lerp(control[2], control[3], u);
+    return Lerp(Lerp(a, b, u), Lerp(b, c, u), u);
   }
-  return temp[0];
 }
 
 double B0(double u) { return (1 - u) * (1 - u) * (1 - u); }
@@ -218,7 +226,8 @@ class CubicFitter {
   // to split: the last point with that distance, kept away from the ends.
   // Keeps each point's offset from the curve for Reparameterise, which
   // always follows with the same curve and parameters.
-  double MaxError(int first, int last, const Curve& curve, int& split) {
+  double MaxError(int first, int last, const Curve& q, int& split) {
+    const Curve curve = q;  // a copy the stores below cannot alias
     double max = 0;
     split = (first + last) / 2;
     for (int i = first + 1; i < last; ++i) {
