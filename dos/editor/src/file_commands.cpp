@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "editor/external_programs.h"
 #include "editor/file_selector.h"
+#include "editor/os2_bmp.h"
 #include "raster/dat_file.h"
 #include "raster/raster_codecs.h"
 
@@ -65,7 +66,7 @@ raster::RasterReadFn ReaderFor(int index) {
       return raster::ReadDatFile;
     case 7:
     case 8:
-      return raster::ReadBmpFile;
+      return ReadAnyBmpFile;
     default:
       return nullptr;
   }
@@ -83,6 +84,10 @@ raster::RasterWriteFn WriterFor(int index) {
       return raster::WriteDatFile;
     case 7:
       return raster::WriteBmpFile;
+    case 8:
+      return WriteOs2v1BmpFile;
+    case 9:
+      return WriteOs2v2BmpFile;
     default:
       return nullptr;
   }

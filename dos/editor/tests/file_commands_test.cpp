@@ -99,14 +99,22 @@ struct PixelFormatCase {
   int saveEntry;
   int loadEntry;
   const char* file;
-  int dpiTolerance;  // GEM IMG keeps whole micrometres per pixel
+  // GEM IMG keeps whole micrometres per pixel; -1: the format has no
+  // resolution, it comes back as 0.
+  int dpiTolerance;
 };
 
 TEST(FileCommands, EveryPixelFormatIsWrittenAndReadBack) {
   const PixelFormatCase cases[] = {
-      {"GEM IMG", 1, 1, "PLAN.IMG", 4},        {"PCX", 2, 2, "PLAN.PCX", 0},
-      {"TIFF ungepackt", 3, 3, "PLAN.TIF", 1}, {"DAT", 6, 5, "PLAN.DAT", 0},
-      {"Windows BMP", 7, 7, "PLAN.BMP", 1},    {"BMP through the OS/2 entry", 7, 8, "PLAN.BMP", 1},
+      {"GEM IMG", 1, 1, "PLAN.IMG", 4},
+      {"PCX", 2, 2, "PLAN.PCX", 0},
+      {"TIFF ungepackt", 3, 3, "PLAN.TIF", 1},
+      {"DAT", 6, 5, "PLAN.DAT", 0},
+      {"Windows BMP", 7, 7, "PLAN.BMP", 1},
+      {"Windows BMP through the OS/2 entry", 7, 8, "PLAN.BMP", 1},
+      {"OS/2 1.x BMP", 8, 8, "PLAN.BMP", -1},
+      {"OS/2 1.x BMP through the Windows entry", 8, 7, "PLAN.BMP", -1},
+      {"OS/2 2.x BMP", 9, 8, "PLAN.BMP", 1},
   };
   for (const PixelFormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,8 +135,9 @@ TEST(FileCommands, EveryPixelFormatIsWrittenAndReadBack) {
     const ImageMetrics& after = r.rig.editor.Store().Metrics();
     EXPECT_EQ(after.width, 21);
     EXPECT_EQ(after.height, 9);
-    EXPECT_NEAR(after.dpiX, before.dpiX, c.dpiTolerance);
-    EXPECT_NEAR(after.dpiY, before.dpiY, c.dpiTolerance);
+    const int dpi = c.dpiTolerance < 0 ? 0 : before.dpiX;
+    EXPECT_NEAR(after.dpiX, dpi, std::max(c.dpiTolerance, 0));
+    EXPECT_NEAR(after.dpiY, dpi, std::max(c.dpiTolerance, 0));
     EXPECT_EQ(r.WorkFileBytes(), original);
     EXPECT_EQ(r.rig.editor.State().imageFileName, std::string("C:\\") + c.file);
   }
