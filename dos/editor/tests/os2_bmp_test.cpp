@@ -40,6 +40,11 @@ bool Black(const raster::RasterDesc& d, int x, int y) {
   return !((d.bits[static_cast<size_t>(y * d.bytesPerRow + x / 8)] >> (7 - x % 8)) & 1);
 }
 
+void ExpectSamePixels(const raster::RasterDesc& got, const raster::RasterDesc& want) {
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 19; ++x) EXPECT_EQ(Black(got, x, y), Black(want, x, y)) << x << "," << y;
+}
+
 std::vector<uint8_t> Bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -89,8 +94,7 @@ TEST(Os2Bmp, HeadersAndRoundTrip) {
     EXPECT_EQ(back.width, 19);
     EXPECT_EQ(back.height, 5);
     EXPECT_EQ(back.xResolution, v.keepsResolution ? 11811 : 0);
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 19; ++x) EXPECT_EQ(Black(back, x, y), Black(d, x, y)) << x << "," << y;
+    ExpectSamePixels(back, d);
   }
 }
 
@@ -137,8 +141,7 @@ TEST(Os2Bmp, InvertedPaletteStillGivesBlackInk) {
   Put(file, b);
   raster::RasterDesc back;
   ASSERT_TRUE(ReadAnyBmpFile(state, file.string(), back));
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 19; ++x) EXPECT_EQ(Black(back, x, y), Black(d, x, y));
+  ExpectSamePixels(back, d);
 }
 
 TEST(Os2Bmp, BadFilesAreRefusedWithAMessage) {
