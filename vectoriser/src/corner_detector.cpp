@@ -16,7 +16,7 @@ void CornerWindow::Push(PixelPoint p) {
     for (int i = 1; i < kSize; ++i) points[i - 1] = points[i];
     --count;
   }
-  points[count++] = {double(p.x), double(p.y)};
+  points[count++] = p;
 }
 
 void CornerQueue::Append(const CornerCandidate& c) {
@@ -38,32 +38,53 @@ namespace {
 
 int16_t Trunc(double v) { return static_cast<int16_t>(static_cast<int>(v)); }
 
-PixelPoint AsPixel(const CornerWindow::Real& p) { return {Trunc(p.x), Trunc(p.y)}; }
-
-}  // namespace
-
-CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry) {
+// The mean deviation of both legs from straight, and the score from the
+// turning angle e.
+CornerCandidate Score(const CornerWindow& window, PixelGeometry& geometry, PixelPoint a,
+                      PixelPoint b) {
   const auto& P = window.points;
-  // Each leg is pushed out to the point four times its mean lies from P5.
-  auto leg = [&](int from) {
-    double sx = P[from].x + P[from + 1].x + P[from + 2].x + P[from + 3].x;
-    double sy = P[from].y + P[from + 1].y + P[from + 2].y + P[from + 3].y;
-    return PixelPoint{Trunc(Trunc(sx) - Trunc(3 * P[5].x)), Trunc(Trunc(sy) - Trunc(3 * P[5].y))};
-  };
-  PixelPoint a = leg(0);
-  PixelPoint b = leg(7);
-  PixelPoint p0 = AsPixel(P[0]);
-  PixelPoint p5 = AsPixel(P[5]);
-  PixelPoint p10 = AsPixel(P[10]);
-  double e = geometry.TurnAngle(a, p5, b);
+  const PixelPoint p0 = P[0], p5 = P[5], p10 = P[10];
+  const double e = geometry.TurnAngle(a, p5, b);
   double f = 0;
-  for (int k = 1; k <= 4; ++k) f += geometry.LineDistance(AsPixel(P[k]), p0, p5);
-  for (int k = 6; k <= 9; ++k) f += geometry.LineDistance(AsPixel(P[k]), p5, p10);
+  for (int k = 1; k <= 4; ++k) f += PixelGeometry::LineDistance(P[size_t(k)], p0, p5);
+  for (int k = 6; k <= 9; ++k) f += PixelGeometry::LineDistance(P[size_t(k)], p5, p10);
   f /= 8;
   double score = std::fabs(e) - 20 * f;
   if (score < 0) score = 0;
   return {p5.x, p5.y, score, f};
 }
+
+}  // namespace
+
+CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry) {
+  const auto& P = window.points;
+  // Each leg is pushed out to the point four times its mean lies from P5,
+  // the sums taken to 16 bits.
+  auto leg = [&](int from) {
+    const auto f = size_t(from);
+    const int sx = P[f].x + P[f + 1].x + P[f + 2].x + P[f + 3].x;
+    const int sy = P[f].y + P[f + 1].y + P[f + 2].y + P[f + 3].y;
+    return PixelPoint{int16_t(int16_t(sx) - int16_t(3 * P[5].x)),
+                      int16_t(int16_t(sy) - int16_t(3 * P[5].y))};
+  };
+  return Score(window, geometry, leg(0), leg(7));
+}
+
+namespace detail {
+
+CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeometry& geometry) {
+  std::array<double, CornerWindow::kSize> x{}, y{};
+  for (size_t i = 0; i < x.size(); ++i) x[i] = window.points[i].x, y[i] = window.points[i].y;
+  auto leg = [&](int from) {
+    const auto f = size_t(from);
+    double sx = x[f] + x[f + 1] + x[f + 2] + x[f + 3];
+    double sy = y[f] + y[f + 1] + y[f + 2] + y[f + 3];
+    return PixelPoint{Trunc(Trunc(sx) - Trunc(3 * x[5])), Trunc(Trunc(sy) - Trunc(3 * y[5]))};
+  };
+  return Score(window, geometry, leg(0), leg(7));
+}
+
+}  // namespace detail
 
 int PickCorner(const CornerQueue& queue, double cornerAngle) {
   if (queue.count < CornerQueue::kSize || !(queue.entries[0].score > cornerAngle)) return -1;

@@ -329,5 +329,51 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SelfTouchingOutlineTest,
                                                          "*****\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window's score in 16-bit integers must be the reference's on reals,
+// exactly: on walks over neighbouring pixels, on scattered points, and on
+// coordinates so large that the legs' sums leave 16 bits.
+struct WindowCase {
+  const char* name;
+  int spread;  // steps (or, with scattered, coordinates) within +-spread
+  int origin;  // where the walk starts, both axes
+  bool scattered;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class ScoreCornerWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(ScoreCornerWindowTest, IntegerScoreIsTheReferencesExactly) {
+  const WindowCase& c = GetParam();
+  unsigned r = 12345;
+  auto next = [&r](int spread) {
+    r = r * 1103515245u + 12345u;
+    return int((r >> 8) % unsigned(2 * spread + 1)) - spread;
+  };
+  PixelGeometry fast, plain;
+  for (int trial = 0; trial < 2000; ++trial) {
+    CornerWindow window;
+    int x = c.origin, y = c.origin;
+    for (int i = 0; i < CornerWindow::kSize; ++i) {
+      if (c.scattered) {
+        x = c.origin + next(c.spread), y = c.origin + next(c.spread);
+      } else {
+        x += next(c.spread), y += next(c.spread);
+      }
+      window.Push({int16_t(x), int16_t(y)});
+    }
+    ASSERT_EQ(ScoreCornerWindow(window, fast), detail::ScoreCornerWindowReference(window, plain))
+        << "trial " << trial;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScoreCornerWindowTest,
+                         ::testing::Values(WindowCase{"NeighbourSteps", 1, 100, false},
+                                           WindowCase{"NeighbourStepsAtTheOrigin", 1, 0, false},
+                                           WindowCase{"LongSteps", 60, 1000, false},
+                                           WindowCase{"Scattered", 200, 500, true},
+                                           WindowCase{"NearTheTopOf16Bits", 1, 32700, false},
+                                           WindowCase{"SumsLeave16Bits", 3000, 25000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pixtra::vectoriser

@@ -14,11 +14,7 @@ namespace pixtra::vectoriser {
 // The last 11 contour points P0 ... P10, P10 the newest.
 struct CornerWindow {
   static constexpr int kSize = 11;
-  struct Real {
-    double x = 0;
-    double y = 0;
-  };
-  std::array<Real, kSize> points{};
+  std::array<PixelPoint, kSize> points{};
   int count = 0;
 
   void Clear() { count = 0; }
@@ -52,6 +48,13 @@ struct CornerQueue {
 // Scores the middle point of the window: the turning angle between the two
 // legs minus 20 times their mean deviation from straight, raised to 0.
 CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry);
+
+namespace detail {
+// The same score worked out on the points as reals, truncating each leg's
+// sums back to 16 bits as the integer version does; the tests hold both to
+// identical candidates.
+CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeometry& geometry);
+}  // namespace detail
 
 // Index of the queue entry to take as a corner, or -1 when none is due yet:
 // the queue must be full and its oldest score above cornerAngle.
