@@ -9,6 +9,7 @@
 #include "editor/external_programs.h"
 #include "editor/file_selector.h"
 #include "editor/os2_bmp.h"
+#include "editor/packed_tiff.h"
 #include "raster/dat_file.h"
 #include "raster/raster_codecs.h"
 
@@ -80,6 +81,8 @@ raster::RasterWriteFn WriterFor(int index) {
       return raster::WritePcxFile;
     case 3:
       return raster::WriteTiffFile;
+    case 4:
+      return WritePackedTiffFile;
     case 6:
       return raster::WriteDatFile;
     case 7:

@@ -109,6 +109,7 @@ TEST(FileCommands, EveryPixelFormatIsWrittenAndReadBack) {
       {"GEM IMG", 1, 1, "PLAN.IMG", 4},
       {"PCX", 2, 2, "PLAN.PCX", 0},
       {"TIFF ungepackt", 3, 3, "PLAN.TIF", 1},
+      {"TIFF gepackt", 4, 3, "PLAN.TIF", 1},
       {"DAT", 6, 5, "PLAN.DAT", 0},
       {"Windows BMP", 7, 7, "PLAN.BMP", 1},
       {"Windows BMP through the OS/2 entry", 7, 8, "PLAN.BMP", 1},
