@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "le_bytes.h"
 #include "platform/safe_file.h"
 #include "raster/raster_codecs.h"
 
@@ -20,14 +21,6 @@ constexpr uint32_t kV2Least = 16;  // an OS/2 2.x header may end after any field
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
 }
 
 uint32_t FileRowBytes(int width) { return static_cast<uint32_t>((width + 31) / 32) * 4; }
@@ -56,28 +49,28 @@ bool Write(raster::RasterState& state, std::span<const uint8_t> bits,
   std::vector<uint8_t> h;
   h.push_back('B');
   h.push_back('M');
-  Put32(h, offset + imageBytes);
-  Put32(h, 0);
-  Put32(h, offset);
-  Put32(h, header);
+  PutLe32(h, offset + imageBytes);
+  PutLe32(h, 0);
+  PutLe32(h, offset);
+  PutLe32(h, header);
   if (v2) {
-    Put32(h, static_cast<uint32_t>(desc.width));
-    Put32(h, static_cast<uint32_t>(desc.height));
-    Put16(h, 1);
-    Put16(h, 1);
-    Put32(h, 0);  // no compression
-    Put32(h, imageBytes);
-    Put32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
-    Put32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
-    Put32(h, 2);
-    Put32(h, 2);
+    PutLe32(h, static_cast<uint32_t>(desc.width));
+    PutLe32(h, static_cast<uint32_t>(desc.height));
+    PutLe16(h, 1);
+    PutLe16(h, 1);
+    PutLe32(h, 0);  // no compression
+    PutLe32(h, imageBytes);
+    PutLe32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
+    PutLe32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
+    PutLe32(h, 2);
+    PutLe32(h, 2);
     h.resize(kFileHeader + kV2Header, 0);  // units, recording, rendering, ...: all 0
     h.insert(h.end(), {0, 0, 0, 0, 255, 255, 255, 0});
   } else {
-    Put16(h, static_cast<uint32_t>(desc.width));
-    Put16(h, static_cast<uint32_t>(desc.height));
-    Put16(h, 1);
-    Put16(h, 1);
+    PutLe16(h, static_cast<uint32_t>(desc.width));
+    PutLe16(h, static_cast<uint32_t>(desc.height));
+    PutLe16(h, 1);
+    PutLe16(h, 1);
     h.insert(h.end(), {0, 0, 0, 255, 255, 255});
   }
   platform::ReplacementFile out;

@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "le_bytes.h"
 #include "platform/safe_file.h"
 
 namespace pixtra::editor {
 namespace {
-
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
 
 constexpr uint16_t kShort = 3, kLong = 4, kRational = 5;
 constexpr uint32_t kEntries = 13;
@@ -62,18 +54,18 @@ bool WritePackedTiffFile(raster::RasterState& state, std::span<const uint8_t> bi
     PackBitsRow(bits.subspan(static_cast<size_t>(y) * desc.bytesPerRow, rowLength), pixels);
   }
   std::vector<uint8_t> h{'I', 'I'};
-  Put16(h, 42);
-  Put32(h, 8);
-  Put16(h, kEntries);
+  PutLe16(h, 42);
+  PutLe32(h, 8);
+  PutLe16(h, kEntries);
   const auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-    Put16(h, tag);
-    Put16(h, type);
-    Put32(h, 1);
+    PutLe16(h, tag);
+    PutLe16(h, type);
+    PutLe32(h, 1);
     if (type == kShort) {
-      Put16(h, value);
-      Put16(h, 0);
+      PutLe16(h, value);
+      PutLe16(h, 0);
     } else {
-      Put32(h, value);
+      PutLe32(h, value);
     }
   };
   entry(254, kLong, 0);
@@ -89,12 +81,12 @@ bool WritePackedTiffFile(raster::RasterState& state, std::span<const uint8_t> bi
   entry(282, kRational, kRationals);
   entry(283, kRational, kRationals + 8);
   entry(296, kShort, 3);  // centimetre
-  Put32(h, 0);            // no further directory
+  PutLe32(h, 0);          // no further directory
   // Pixels per metre over 100: pixels per centimetre.
-  Put32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
-  Put32(h, 100);
-  Put32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
-  Put32(h, 100);
+  PutLe32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
+  PutLe32(h, 100);
+  PutLe32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
+  PutLe32(h, 100);
   platform::ReplacementFile out;
   if (!out.Open(path)) {
     state.lastRasterMessage = "Kann TIF File nicht zum Schreiben öffnen";

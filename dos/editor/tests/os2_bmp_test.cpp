@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "netpbm_output.h"
+
 namespace pixtra::editor {
 namespace {
 
@@ -110,13 +112,9 @@ TEST(Os2Bmp, NetpbmReadsWhatWeWrite) {
     const fs::path file = dir.path / "N.BMP";
     raster::RasterState state;
     ASSERT_TRUE(v.write(state, d.bits, d, file.string()));
-    const std::string command = "/usr/bin/bmptopnm '" + file.string() + "' 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[256];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    ASSERT_EQ(pclose(pipe), 0);
+    const std::optional<std::string> pbm = test::NetpbmOutput("/usr/bin/bmptopnm", file.string());
+    ASSERT_TRUE(pbm.has_value());
+    const std::string& out = *pbm;
     const std::string head = "P4\n19 5\n";
     ASSERT_EQ(out.substr(0, head.size()), head);
     ASSERT_EQ(out.size(), head.size() + 3 * 5);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "netpbm_output.h"
 #include "raster/raster_codecs.h"
 
 namespace pixtra::editor {
@@ -73,13 +74,10 @@ TEST(PackedTiff, ReadBackByTheTiffReaderAndLibtiff) {
           << x << "," << y;
 
   if (fs::exists("/usr/bin/tifftopnm")) {
-    const std::string command = "/usr/bin/tifftopnm -byrow '" + file + "' 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0);
+    const std::optional<std::string> converted =
+        test::NetpbmOutput("/usr/bin/tifftopnm -byrow", file);
+    ASSERT_TRUE(converted.has_value());
+    const std::string& out = *converted;
     const std::string head = "P4\n1203 4\n";
     ASSERT_EQ(out.substr(0, head.size()), head);
     ASSERT_EQ(out.size(), head.size() + 4 * 151);
