@@ -91,6 +91,8 @@ raster::RasterWriteFn WriterFor(int index) {
       return WriteOs2v1BmpFile;
     case 9:
       return WriteOs2v2BmpFile;
+    case 10:
+      return raster::WritePcxFile;
     default:
       return nullptr;
   }
@@ -123,9 +125,27 @@ int ReadCurrentImage(Editor& e, raster::RasterDesc& desc) {
   return ok ? 0 : kWorkFileError;
 }
 
+// "VAZO-ZEVUZOD": the full view (Wf x Hf, the image scaled by s) as the
+// image, at the image's resolution times s.
+int FullViewImage(Editor& e, raster::RasterDesc& desc) {
+  ImageStore& store = e.Store();
+  if (store.FullOutdated() || store.FullWidth() == 0) store.BuildFullView();
+  const int wf = store.FullWidth(), hf = store.FullHeight();
+  if (wf <= 0 || hf <= 0) return kWorkFileError;
+  raster::SetDescSize(desc, wf, hf);
+  desc.xResolution = DpiToPpm(static_cast<int>(std::lround(store.Metrics().dpiX * store.Scale())));
+  desc.yResolution = DpiToPpm(static_cast<int>(std::lround(store.Metrics().dpiY * store.Scale())));
+  desc.bits.assign(desc.imageSize, 0xFF);
+  const size_t packed = raster::PackedBytesFor(wf);
+  for (int y = 0; y < hf; ++y)
+    std::memcpy(desc.bits.data() + static_cast<size_t>(y) * desc.bytesPerRow,
+                store.FullView().data() + static_cast<size_t>(y) * kViewBytesPerRow, packed);
+  return 0;
+}
+
 int WritePixelFormat(Editor& e, int index, const std::string& target) {
   raster::RasterDesc desc;
-  if (const int err = ReadCurrentImage(e, desc)) return err;
+  if (const int err = index == 10 ? FullViewImage(e, desc) : ReadCurrentImage(e, desc)) return err;
   const pc::Dos::Resolved r = e.Pc().dos.Resolve(target);
   if (r.error) return r.error;
   raster::RasterState state;

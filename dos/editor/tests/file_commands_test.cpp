@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "editor_rig.h"
+#include "raster/raster_codecs.h"
 
 namespace pixtra::editor {
 namespace {
@@ -141,6 +142,34 @@ TEST(FileCommands, EveryPixelFormatIsWrittenAndReadBack) {
     EXPECT_NEAR(after.dpiY, dpi, std::max(c.dpiTolerance, 0));
     EXPECT_EQ(r.WorkFileBytes(), original);
     EXPECT_EQ(r.rig.editor.State().imageFileName, std::string("C:\\") + c.file);
+  }
+}
+
+// The full-view PCX of an image wider than the screen is the full view the
+// store shows (Wf x Hf); of a small one, the image itself.
+TEST(FileCommands, FullViewPcxHoldsTheFullView) {
+  for (const int width : {1300, 100}) {
+    SCOPED_TRACE(width);
+    CommandRig r;
+    r.rig.editor.State().currentDirectory = "C:\\";
+    ASSERT_TRUE(r.rig.Image(
+        width, 60, [](int x, int y) { return (x / 3 + y) % 7 == 0; }, 300));
+    r.ChooseAndName(10, "VOLL");
+    SaveImage(r.rig.editor);
+    const ImageStore& store = r.rig.editor.Store();
+    raster::RasterState state;
+    raster::RasterDesc d;
+    ASSERT_TRUE(raster::ReadPcxFile(state, (r.rig.dir / "VOLL.PCX").string(), d));
+    ASSERT_EQ(d.width, store.FullWidth());
+    ASSERT_EQ(d.height, store.FullHeight());
+    EXPECT_EQ(d.width, width > 640 ? 640 : width);
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x) {
+        const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        ASSERT_EQ(d.bits[static_cast<size_t>(y * d.bytesPerRow + x / 8)] & bit,
+                  store.FullView()[static_cast<size_t>(y * kViewBytesPerRow + x / 8)] & bit)
+            << x << "," << y;
+      }
   }
 }
 
