@@ -82,11 +82,20 @@ using pixtra::cli::ProgressMode;
 
 constexpr const char* kWorkPrefix = "pixtra-vectorise";
 
+// Work directories of runs that were killed outright are removed before this
+// run makes its first one: a run that needs none does not scan the temporary
+// directory.
+const char* ClearStaleWorkOnce() {
+  static const bool cleared = (pixtra::platform::RemoveStaleWork(kWorkPrefix), true);
+  (void)cleared;
+  return kWorkPrefix;
+}
+
 // A private work directory, removed with everything in it at the end; named
 // by our process, so that a later run removes it if this one is killed outright.
 class WorkDirectory : public pixtra::platform::WorkDirectory {
  public:
-  WorkDirectory() : pixtra::platform::WorkDirectory(kWorkPrefix) {}
+  WorkDirectory() : pixtra::platform::WorkDirectory(ClearStaleWorkOnce()) {}
 };
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -1053,6 +1062,8 @@ int VectoriseOne(const Job& job, const Options& o, ProgressMode mode) {
 // raster states stay private to one input. On a terminal the workers' output
 // comes through a pipe, so that the board of running files stays in place.
 int RunParallel(const std::vector<Job>& list, const Options& o) {
+  // Once here rather than in every worker.
+  ClearStaleWorkOnce();
   const bool board = !o.quiet && ::isatty(STDERR_FILENO);
   const ProgressMode workerMode = board                    ? ProgressMode::kRecords
                                   : o.progress && !o.quiet ? ProgressMode::kLines
@@ -1152,8 +1163,6 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
 int Run(const CLI::App& app, const Options& o) {
   std::optional<std::vector<Job>> jobs = MakeJobs(app, o);
   if (!jobs) return kExitUsage;
-  // Work directories of runs that were killed outright.
-  pixtra::platform::RemoveStaleWork(kWorkPrefix);
   // Made only when a job reads the standard input.
   std::optional<WorkDirectory> stdinCopy;
   for (Job& job : *jobs) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -264,6 +265,34 @@ TEST_F(Vectorise, SeveralInputsInParallelIntoADirectory) {
                           std::sregex_iterator()),
             4);
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));  // no work directory left behind
+}
+
+TEST_F(Vectorise, WorkOfKilledRunsIsRemovedByALaterRunThatWritesAFile) {
+  // A process that is surely gone, and one that is alive (this test).
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  fs::copy_file(drawing_, dir_ / "second.pbm");
+  const std::vector<std::vector<std::string>> calls = {
+      {drawing_.string(), (dir_ / "one.svg").string()},
+      {"--mode", "cad", drawing_.string(), (dir_ / "one.dxf").string()},
+      {"-j", "2", drawing_.string(), (dir_ / "second.pbm").string(), (dir_ / "many").string()},
+  };
+  for (const auto& call : calls) {
+    const fs::path tmp = dir_ / "tmp";
+    fs::remove_all(tmp);
+    const fs::path dead = tmp / ("pixtra-vectorise-" + std::to_string(gone) + "-AbCdEf");
+    const fs::path alive = tmp / ("pixtra-vectorise-" + std::to_string(::getpid()) + "-AbCdEf");
+    fs::create_directories(dead);
+    fs::create_directories(alive);
+    std::ofstream(dead / "result.svg") << "half";
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), call.begin(), call.end());
+    ASSERT_EQ(Vec(args), 0) << call.back() << "\n" << output_;
+    EXPECT_FALSE(fs::exists(dead)) << call.back();
+    EXPECT_TRUE(fs::exists(alive)) << call.back();
+  }
 }
 
 TEST_F(Vectorise, BadCallsAndFilesFailClearlyAndKeepTheOldResult) {
