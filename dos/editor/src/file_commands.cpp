@@ -9,6 +9,7 @@
 #include "editor/external_programs.h"
 #include "editor/file_selector.h"
 #include "editor/os2_bmp.h"
+#include "editor/pac_file.h"
 #include "editor/packed_tiff.h"
 #include "raster/dat_file.h"
 #include "raster/raster_codecs.h"
@@ -62,6 +63,8 @@ raster::RasterReadFn ReaderFor(int index) {
       return raster::ReadPcxFile;
     case 3:
       return raster::ReadTiffFile;
+    case 4:
+      return ReadPacFile;
     case 5:
     case 6:
       return raster::ReadDatFile;
@@ -83,6 +86,8 @@ raster::RasterWriteFn WriterFor(int index) {
       return raster::WriteTiffFile;
     case 4:
       return WritePackedTiffFile;
+    case 5:
+      return WritePacFile;
     case 6:
       return raster::WriteDatFile;
     case 7:

@@ -112,6 +112,7 @@ TEST(FileCommands, EveryPixelFormatIsWrittenAndReadBack) {
       {"TIFF ungepackt", 3, 3, "PLAN.TIF", 1},
       {"TIFF gepackt", 4, 3, "PLAN.TIF", 1},
       {"DAT", 6, 5, "PLAN.DAT", 0},
+      {"PAC", 5, 4, "PLAN.PAC", 0},
       {"Windows BMP", 7, 7, "PLAN.BMP", 1},
       {"Windows BMP through the OS/2 entry", 7, 8, "PLAN.BMP", 1},
       {"OS/2 1.x BMP", 8, 8, "PLAN.BMP", -1},
