@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "byte_mutation.h"
+
 #include "netpbm_output.h"
 
 namespace pixtra::editor {
@@ -149,24 +151,15 @@ TEST(Os2Bmp, BadFilesAreRefusedWithAMessage) {
   raster::RasterState state;
   ASSERT_TRUE(WriteOs2v1BmpFile(state, d.bits, d, good.string()));
   const std::vector<uint8_t> base = Bytes(good);
-  struct Case {
-    const char* name;
-    size_t at;  // byte changed, or the new length when value < 0
-    int value;
-  };
-  const Case cases[] = {
+  const test::ByteMutation cases[] = {
       {"cut in the pixels", 40, -1},    {"cut in the palette", 28, -1},
       {"cut in the header", 20, -1},    {"width 0", 18, 0},
       {"4 bits a pixel", 24, 4},        {"two planes", 22, 2},
       {"offset past the end", 10, 200}, {"not BM", 0, 'X'},
   };
-  for (const Case& c : cases) {
+  for (const test::ByteMutation& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> b = base;
-    if (c.value < 0)
-      b.resize(c.at);
-    else
-      b[c.at] = static_cast<uint8_t>(c.value);
+    std::vector<uint8_t> b = test::Mutated(base, c);
     if (c.at == 18) b[19] = 0;
     const fs::path file = dir.path / "B.BMP";
     Put(file, b);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "byte_mutation.h"
+
 namespace pixtra::editor {
 namespace {
 
@@ -51,12 +53,7 @@ TEST_F(PacFiles, WritesTheDocumentedBytes) {
 }
 
 TEST_F(PacFiles, BadFilesAreRefusedWithAMessage) {
-  struct Case {
-    const char* name;
-    size_t at;  // byte changed, or the new length when value < 0
-    int value;
-  };
-  const Case cases[] = {
+  const test::ByteMutation cases[] = {
       {"cut in the last row", 20, -1},
       {"cut in the header", 10, -1},
       {"not PXTPAC", 0, 'Q'},
@@ -65,13 +62,9 @@ TEST_F(PacFiles, BadFilesAreRefusedWithAMessage) {
       {"run past the row", 16, 0xF0},
       {"literal past the row", 18, 0x05},
   };
-  for (const Case& c : cases) {
+  for (const test::ByteMutation& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> b = kFile;
-    if (c.value < 0)
-      b.resize(c.at);
-    else
-      b[c.at] = static_cast<uint8_t>(c.value);
+    std::vector<uint8_t> b = test::Mutated(kFile, c);
     Put(b);
     raster::RasterState state;
     raster::RasterDesc back;
