@@ -49,13 +49,13 @@
 #include "platform/work_directory.h"
 #include "preview.h"
 #include "progress.h"
+#include "raster/dirt_filter.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/raster_operation.h"
 #include "raster/raster_sniff.h"
 #include "raster/raster_state.h"
 #include "raster/resolution.h"
-#include "raster/speck_filter.h"
 #include "raster/terminal_front_end.h"
 #include "raster/vectoriser_bitmap.h"
 #include "run_report.h"
@@ -158,7 +158,7 @@ struct Options {
   VectoriseChoice choice;
   bool modeGiven = false;
   Pre pre = Pre::Default;
-  int speckSize = 2;  // DTP: ink islands and holes up to this many pixels go
+  int dirtSize = 2;  // DTP: ink islands and holes up to this many pixels go
   Curves curves = Curves::Arcs;
   bool raw = false;      // the engine's result as it is, without the CAD clean-up
   double snapAngle = 0;  // degrees; 0: lines keep their angle
@@ -240,7 +240,7 @@ void AddOptions(CLI::App& app, Options& o) {
                "Windows-Programm Dilatieren/Erodieren und die Prüfung der Strichstärke, die "
                "Linien von einem Pixel löscht."))
       ->type_name("none|contour|skeleton|shell");
-  AddInteger(app, "--speck-size", o.speckSize, 0, 1000000,
+  AddInteger(app, "--speck-size", o.dirtSize, 0, 1000000,
              Tr("DTP-Modus: Tintenflecken und Löcher bis zu N Pixeln werden vor dem Nachzeichnen "
                 "entfernt (Vorgabe 2, 0 keine)."))
       ->type_name("N");
@@ -943,7 +943,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
   // The preview shows the scan as it came, before any pre-treatment.
   std::optional<pixtra::raster::RasterImage> scan;
   if (o.preview) scan = image;
-  if (settings.dtpVectorisation) pixtra::raster::RemoveSpecks(image, o.speckSize);
+  if (settings.dtpVectorisation) pixtra::raster::RemoveDirt(image, o.dirtSize);
   CommandSteps steps(raster, image, paths ? &*paths : nullptr, settings, progress, o.quiet);
   // Outlines follow the ink as it is; the shell's closing and thickness check
   // (which deletes every one-pixel line) only when asked for.

@@ -8,28 +8,28 @@
 
 #include "platform/win/bwcc.h"
 
-using pixtra::win::BwccControlSpec;
+using pixtra::win::BwccControlRequest;
 using pixtra::win::BwccKind;
 
 extern "C" __attribute__((visibility("default"))) QWidget* BwccCreateControl(
-    const BwccControlSpec* spec) {
-  if (!spec || !spec->parent) return nullptr;
-  QString text = QString::fromUtf8(spec->text ? spec->text : "");
+    const BwccControlRequest* request) {
+  if (!request || !request->parent) return nullptr;
+  QString text = QString::fromUtf8(request->text ? request->text : "");
   QWidget* control = nullptr;
-  switch (spec->kind) {
+  switch (request->kind) {
     case BwccKind::kPushButton:
     case BwccKind::kDefaultButton: {
-      auto* button = new QPushButton(text, spec->parent);
-      button->setDefault(spec->kind == BwccKind::kDefaultButton);
+      auto* button = new QPushButton(text, request->parent);
+      button->setDefault(request->kind == BwccKind::kDefaultButton);
       button->setAutoDefault(false);
       control = button;
       break;
     }
     case BwccKind::kBitmapButton: {
-      auto* button = new QPushButton(spec->parent);
-      if (spec->bitmap && !spec->bitmap->isNull()) {
-        button->setIcon(QIcon(*spec->bitmap));
-        button->setIconSize(spec->bitmap->deviceIndependentSize().toSize());
+      auto* button = new QPushButton(request->parent);
+      if (request->bitmap && !request->bitmap->isNull()) {
+        button->setIcon(QIcon(*request->bitmap));
+        button->setIconSize(request->bitmap->deviceIndependentSize().toSize());
         button->setFlat(true);
       } else {
         button->setText(text);
@@ -39,18 +39,18 @@ extern "C" __attribute__((visibility("default"))) QWidget* BwccCreateControl(
       break;
     }
     case BwccKind::kCheck:
-      control = new QCheckBox(text, spec->parent);
+      control = new QCheckBox(text, request->parent);
       break;
     case BwccKind::kRadio:
-      control = new QRadioButton(text, spec->parent);
+      control = new QRadioButton(text, request->parent);
       break;
     case BwccKind::kShade: {
-      auto* frame = new QFrame(spec->parent);
+      auto* frame = new QFrame(request->parent);
       frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
       control = frame;
       break;
     }
   }
-  if (control) control->setObjectName(QString::number(spec->id));
+  if (control) control->setObjectName(QString::number(request->id));
   return control;
 }

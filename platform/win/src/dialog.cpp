@@ -111,29 +111,29 @@ QWidget* ResourceDialog::MakeControl(const DialogItem& item, const BaseUnits& un
     return edit;
   }
   if (cls == "LISTBOX") return new QListWidget(this);
-  BwccControlSpec spec{BwccKind::kPushButton, item.id, item.text.c_str(), this, nullptr};
+  BwccControlRequest request{BwccKind::kPushButton, item.id, item.text.c_str(), this, nullptr};
   QPixmap picture;
   if (cls == "BorBtn" || cls == "BUTTON") {
     QRect box = DialogUnitsToPixels(units, item.x, item.y, item.cx, item.cy);
     if (bitmaps) picture = bitmaps(item.id + 1000, box.size());
     if (!picture.isNull()) {
-      spec.kind = BwccKind::kBitmapButton;
-      spec.bitmap = &picture;
+      request.kind = BwccKind::kBitmapButton;
+      request.bitmap = &picture;
     } else if ((item.style & kButtonTypeMask) == kBsDefPushButton) {
-      spec.kind = BwccKind::kDefaultButton;
+      request.kind = BwccKind::kDefaultButton;
     }
     if (cls == "BUTTON" && (item.style & kButtonTypeMask) == kBsGroupBox)
       return MakeStatic(item, this);
   } else if (cls == "BorCheck") {
-    spec.kind = BwccKind::kCheck;
+    request.kind = BwccKind::kCheck;
   } else if (cls == "BorRadio") {
-    spec.kind = BwccKind::kRadio;
+    request.kind = BwccKind::kRadio;
   } else if (cls == "BorShade") {
-    spec.kind = BwccKind::kShade;
+    request.kind = BwccKind::kShade;
   } else {
     return nullptr;
   }
-  return controlLibrary ? controlLibrary(&spec) : nullptr;
+  return controlLibrary ? controlLibrary(&request) : nullptr;
 }
 
 QWidget* ResourceDialog::Item(int id) const {

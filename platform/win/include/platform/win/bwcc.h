@@ -12,7 +12,7 @@ namespace pixtra::win {
 
 enum class BwccKind : int { kPushButton, kDefaultButton, kBitmapButton, kCheck, kRadio, kShade };
 
-struct BwccControlSpec {
+struct BwccControlRequest {
   BwccKind kind;
   int id;
   const char* text;  // UTF-8
@@ -21,7 +21,7 @@ struct BwccControlSpec {
 };
 
 // The exported entry, found by this name.
-using BwccCreateControlFn = QWidget* (*)(const BwccControlSpec*);
+using BwccCreateControlFn = QWidget* (*)(const BwccControlRequest*);
 inline constexpr const char* kBwccCreateControl = "BwccCreateControl";
 
 }  // namespace pixtra::win

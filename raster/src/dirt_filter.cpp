@@ -1,4 +1,4 @@
-#include "raster/speck_filter.h"
+#include "raster/dirt_filter.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +9,9 @@ namespace pixtra::raster {
 
 namespace {
 
-class SpeckSearch {
+class DirtSearch {
  public:
-  SpeckSearch(RasterImage& image, int maxPixels)
+  DirtSearch(RasterImage& image, int maxPixels)
       : image_(image),
         width_(image.Width()),
         height_(image.Height()),
@@ -141,13 +141,13 @@ class SpeckSearch {
 
 }  // namespace
 
-SpeckCounts RemoveSpecks(RasterImage& image, int maxPixels) {
-  SpeckCounts counts;
+DirtCounts RemoveDirt(RasterImage& image, int maxPixels) {
+  DirtCounts counts;
   if (maxPixels <= 0 || !image.HasImage() || image.Width() <= 0 || image.Height() <= 0)
     return counts;
-  SpeckSearch search(image, maxPixels);
+  DirtSearch search(image, maxPixels);
   if (!search.ok()) return counts;  // no memory for the marks: the image stays as it is
-  counts.specks = search.Run(true);
+  counts.islands = search.Run(true);
   counts.holes = search.Run(false);
   return counts;
 }

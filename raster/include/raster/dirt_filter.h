@@ -1,5 +1,5 @@
 #pragma once
-// Speck removal before outline tracing: small islands of ink and small holes
+// Dirt removal before outline tracing: small islands of ink and small holes
 // in the ink are noise of the scan, not drawing.
 
 #include <cstdint>
@@ -8,10 +8,10 @@
 
 namespace pixtra::raster {
 
-struct SpeckCounts {
-  int64_t specks = 0;  // ink islands turned to paper
-  int64_t holes = 0;   // holes filled with ink
-  friend bool operator==(const SpeckCounts&, const SpeckCounts&) = default;
+struct DirtCounts {
+  int64_t islands = 0;  // ink islands turned to paper
+  int64_t holes = 0;    // holes filled with ink
+  friend bool operator==(const DirtCounts&, const DirtCounts&) = default;
 };
 
 // Turns every 8-connected island of ink of at most `maxPixels` pixels to
@@ -19,6 +19,6 @@ struct SpeckCounts {
 // pixels that does not touch the image's edge. Nothing for maxPixels <= 0.
 // Each pixel is visited a bounded number of times, so the cost is linear in
 // the image size.
-SpeckCounts RemoveSpecks(RasterImage& image, int maxPixels);
+DirtCounts RemoveDirt(RasterImage& image, int maxPixels);
 
 }  // namespace pixtra::raster

@@ -1,10 +1,10 @@
-// Speck removal: islands of ink and holes in it up to a size go, anything
+// Dirt removal: islands of ink and holes in it up to a size go, anything
 // larger, anything touching the edge (holes) and diagonal joins (ink) stay.
 
 #include <gtest/gtest.h>
 
 #include "ascii_bitmap.h"
-#include "raster/speck_filter.h"
+#include "raster/dirt_filter.h"
 
 namespace pixtra::raster {
 namespace {
@@ -12,64 +12,64 @@ namespace {
 using testing::FromAscii;
 using testing::ToAscii;
 
-struct SpeckCase {
+struct DirtCase {
   const char* name;
   int maxPixels;
   const char* before;
   const char* after;
-  SpeckCounts counts;
+  DirtCounts counts;
 };
-void PrintTo(const SpeckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DirtCase& c, std::ostream* os) { *os << c.name; }
 
-class Specks : public ::testing::TestWithParam<SpeckCase> {};
+class DirtRemoval : public ::testing::TestWithParam<DirtCase> {};
 
-TEST_P(Specks, GoUpToTheSize) {
-  const SpeckCase& c = GetParam();
+TEST_P(DirtRemoval, GoUpToTheSize) {
+  const DirtCase& c = GetParam();
   RasterImage image = FromAscii(c.before);
-  EXPECT_EQ(RemoveSpecks(image, c.maxPixels), c.counts);
+  EXPECT_EQ(RemoveDirt(image, c.maxPixels), c.counts);
   EXPECT_EQ(ToAscii(image), ToAscii(FromAscii(c.after)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Specks,
-    ::testing::Values(SpeckCase{"IslandsUpToTheSizeGo",
-                                2,
-                                "*--------**\n"
-                                "------**--*\n"
-                                "-*----**---\n"
-                                "-*---------\n",
-                                "---------**\n"  // three pixels, joined at a corner
-                                "------**--*\n"
-                                "------**---\n"
-                                "-----------\n",
-                                {2, 0}},
+    Cases, DirtRemoval,
+    ::testing::Values(DirtCase{"IslandsUpToTheSizeGo",
+                               2,
+                               "*--------**\n"
+                               "------**--*\n"
+                               "-*----**---\n"
+                               "-*---------\n",
+                               "---------**\n"  // three pixels, joined at a corner
+                               "------**--*\n"
+                               "------**---\n"
+                               "-----------\n",
+                               {2, 0}},
                       // Two pixels touching at a corner are one island of two.
-                      SpeckCase{"DiagonalNeighboursAreOneIsland",
-                                1,
-                                "--------\n"
-                                "-*------\n"
-                                "--*---*-\n"
-                                "--------\n",
-                                "--------\n"
-                                "-*------\n"
-                                "--*-----\n"
-                                "--------\n",
-                                {1, 0}},
-                      SpeckCase{"SmallHolesAreFilledLargeOnesAndTheEdgeStay",
-                                2,
-                                "*********\n"
-                                "*-**---**\n"
-                                "*****-***\n"
-                                "***-*****\n"
-                                "-********\n",
-                                "*********\n"
-                                "****---**\n"  // four pixels with the one below
-                                "*****-***\n"
-                                "*********\n"
-                                "-********\n",
-                                {0, 2}},
-                      SpeckCase{"SizeZeroChangesNothing", 0, "*-\n-*\n", "*-\n-*\n", {0, 0}},
-                      SpeckCase{"AllInkStays", 3, "***\n***\n", "***\n***\n", {0, 0}}),
+                      DirtCase{"DiagonalNeighboursAreOneIsland",
+                               1,
+                               "--------\n"
+                               "-*------\n"
+                               "--*---*-\n"
+                               "--------\n",
+                               "--------\n"
+                               "-*------\n"
+                               "--*-----\n"
+                               "--------\n",
+                               {1, 0}},
+                      DirtCase{"SmallHolesAreFilledLargeOnesAndTheEdgeStay",
+                               2,
+                               "*********\n"
+                               "*-**---**\n"
+                               "*****-***\n"
+                               "***-*****\n"
+                               "-********\n",
+                               "*********\n"
+                               "****---**\n"  // four pixels with the one below
+                               "*****-***\n"
+                               "*********\n"
+                               "-********\n",
+                               {0, 2}},
+                      DirtCase{"SizeZeroChangesNothing", 0, "*-\n-*\n", "*-\n-*\n", {0, 0}},
+                      DirtCase{"AllInkStays", 3, "***\n***\n", "***\n***\n", {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -79,7 +79,7 @@ namespace pixtra::raster {
 namespace {
 
 // The plain way: label every component whole, then change the small ones.
-void ReferenceRemoveSpecks(std::vector<std::vector<int>>& ink, int maxPixels) {
+void ReferenceRemoveDirt(std::vector<std::vector<int>>& ink, int maxPixels) {
   const int h = int(ink.size()), w = int(ink[0].size());
   for (int colour : {1, 0}) {
     std::vector<std::vector<int>> seen(static_cast<size_t>(h),
@@ -112,7 +112,7 @@ void ReferenceRemoveSpecks(std::vector<std::vector<int>>& ink, int maxPixels) {
   }
 }
 
-TEST(Specks, RandomPicturesMatchAPlainFloodFill) {
+TEST(DirtRemoval, RandomPicturesMatchAPlainFloodFill) {
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   for (int round = 0; round < 40; ++round) {
@@ -129,8 +129,8 @@ TEST(Specks, RandomPicturesMatchAPlainFloodFill) {
       art += '\n';
     }
     RasterImage image = FromAscii(art);
-    RemoveSpecks(image, maxPixels);
-    ReferenceRemoveSpecks(ink, maxPixels);
+    RemoveDirt(image, maxPixels);
+    ReferenceRemoveDirt(ink, maxPixels);
     std::string expected;
     for (const auto& row : ink) {
       for (int v : row) expected += v ? '*' : '-';
