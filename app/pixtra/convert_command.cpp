@@ -3,9 +3,7 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "convert/convert.h"
 #include "messages.h"
 #include "output_settings.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -22,9 +21,6 @@ namespace cv = pixtra::convert;
 using pixtra::cli::Format;
 using pixtra::cli::Tr;
 using pixtra::cli::TrMessage;
-
-std::atomic<bool> gCancel{false};
-extern "C" void OnConvertSignal(int) { gCancel.store(true); }
 
 struct Extension {
   const char* name;
@@ -92,14 +88,11 @@ int Run(const Arguments& a) {
                 pixtra::cli::kExitUsage);
   }
   job.settings = pixtra::cli::ApplyOutputOptions({}, a.output, 0, 0);
-  job.cancel = &gCancel;
-  struct sigaction action {};
-  action.sa_handler = OnConvertSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  pixtra::platform::CatchInterrupts();
+  job.cancel = pixtra::platform::InterruptFlag();
   cv::Status status = cv::RunConversion(job);
-  if (gCancel.load()) return Fail(Tr("abgebrochen"), pixtra::cli::kExitInterrupted);
+  if (pixtra::platform::Interrupted())
+    return Fail(Tr("abgebrochen"), pixtra::cli::kExitInterrupted);
   if (!status.ok()) return Fail(TrMessage(status.message()), pixtra::cli::kExitFailed);
   return pixtra::cli::kExitOk;
 }

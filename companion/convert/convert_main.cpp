@@ -2,30 +2,15 @@
 // The suite's vector converter; exit status 0 on success. Ctrl-C (SIGINT)
 // stops it without leaving a partial target.
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "convert/convert.h"
+#include "platform/interrupt.h"
 #include "platform/program_boundary.h"
 
 namespace {
-
-std::atomic<bool> gCancel{false};  // set from the signal handler only
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// The first signal stops the conversion at its next check; a second one,
-// should a library loop never get there, ends the program at once.
-extern "C" void OnSignal(int signal) {
-  if (gCancel.load()) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  gCancel.store(true);
-}
 
 constexpr int kExitUsage = 1;
 constexpr int kExitFailed = 2;
@@ -75,23 +60,20 @@ static int Run(int argc, char** argv) {
     for (const std::string& w : read.warnings) std::fprintf(stderr, "convert: %s\n", w.c_str());
     job.settings = read.settings;
   }
-  job.cancel = &gCancel;
+  // The first signal stops the conversion at its next check; a second one,
+  // should a library loop never get there, ends the program at once.
+  pixtra::platform::CatchInterrupts();
+  job.cancel = pixtra::platform::InterruptFlag();
   std::vector<std::string> warnings;
   job.warnings = &warnings;
-
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 
   Status status = RunConversion(job);
   for (const std::string& w : warnings) std::fprintf(stderr, "convert: Warnung: %s\n", w.c_str());
   if (!status.ok()) {
     std::fprintf(stderr, "convert: %s\n", status.message().c_str());
-    return gCancel.load() ? kExitAborted : kExitFailed;
+    return pixtra::platform::Interrupted() ? kExitAborted : kExitFailed;
   }
-  if (gCancel.load()) {
+  if (pixtra::platform::Interrupted()) {
     std::fprintf(stderr, "convert: Abgebrochen\n");
     return kExitAborted;
   }

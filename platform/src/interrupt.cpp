@@ -1,22 +1,25 @@
 #include "platform/interrupt.h"
 
+#include <csignal>
 #include <initializer_list>
 
 namespace pixtra::platform {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+// Lock-free, so the handler may set it.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The first signal asks the work to stop; a second one, for work that does
 // not get round to asking, ends the program at once.
 extern "C" void OnInterruptSignal(int signal) {
-  if (gInterrupted) {
+  if (gInterrupted.load()) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     return;
   }
-  gInterrupted = 1;
+  gInterrupted.store(true);
 }
 
 void SetAction(void (*handler)(int)) {
@@ -32,8 +35,8 @@ void CatchInterrupts() { SetAction(OnInterruptSignal); }
 
 void ReleaseInterrupts() { SetAction(SIG_DFL); }
 
-bool Interrupted() { return gInterrupted != 0; }
+bool Interrupted() { return gInterrupted.load(); }
 
-const volatile std::sig_atomic_t* InterruptFlag() { return &gInterrupted; }
+const std::atomic<bool>* InterruptFlag() { return &gInterrupted; }
 
 }  // namespace pixtra::platform

@@ -21,7 +21,7 @@ void TerminalFrontEnd::Draw() {
 
 void TerminalFrontEnd::PumpPendingMessages() {
   if (board_ == nullptr) return;
-  if (cancelSource_ != nullptr && *cancelSource_ != 0) board_->cancelRequested = true;
+  if (cancelSource_ != nullptr && cancelSource_->load()) board_->cancelRequested = true;
   if (!redraw_) return;
   auto now = std::chrono::steady_clock::now();
   if (now - lastDraw_ < std::chrono::milliseconds(kVectorWaitTimerMs)) return;

@@ -39,14 +39,14 @@ TEST(TerminalFrontEnd, ShowsTheProgressLineAndMessagesOnItsStream) {
 TEST(TerminalFrontEnd, AnInterruptFlagActsAsAbbrechen) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  volatile std::sig_atomic_t interrupted = 0;
+  std::atomic<bool> interrupted{false};
   ProgressBoard board;
   TerminalFrontEnd ui(out, false);
   ui.SetCancelSource(&interrupted);
   ui.OpenProgressWindow(board, "Arcs");
   ui.PumpPendingMessages();
   EXPECT_FALSE(board.cancelRequested);
-  interrupted = 1;
+  interrupted = true;
   ui.PumpPendingMessages();
   EXPECT_TRUE(board.cancelRequested);
   ui.CloseProgressWindow();

@@ -3,6 +3,7 @@
 // sets one process-wide flag that long work tests between rows, so the
 // program stops, removes what it created and exits with kExitInterrupted.
 
+#include <atomic>
 #include <csignal>
 
 namespace pixtra::platform {
@@ -16,7 +17,8 @@ void CatchInterrupts();
 void ReleaseInterrupts();
 // True once either signal arrived after CatchInterrupts.
 bool Interrupted();
-// The flag itself, for code that polls a sig_atomic_t.
-const volatile std::sig_atomic_t* InterruptFlag();
+// The flag itself, for code that polls it (the converter's cancel, the
+// vectoriser's terminal front end).
+const std::atomic<bool>* InterruptFlag();
 
 }  // namespace pixtra::platform

@@ -3,8 +3,8 @@
 // terminal stream (stderr), refreshed at most every 500 ms; message boxes become
 // lines "caption: text".
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +23,7 @@ class TerminalFrontEnd : public RunFrontEnd {
   void ShowMessage(const std::string& text, const std::string& caption) override;
 
   // A flag set asynchronously (by a SIGINT handler, say) that acts as "Abbrechen".
-  void SetCancelSource(const volatile std::sig_atomic_t* flag) { cancelSource_ = flag; }
+  void SetCancelSource(const std::atomic<bool>* flag) { cancelSource_ = flag; }
 
   // The progress line for the current texts, e.g. "Zeile 12/300  Vektoren 4  Beziers 0  Arcs 1".
   std::string ProgressLine() const;
@@ -37,7 +37,7 @@ class TerminalFrontEnd : public RunFrontEnd {
   std::string fifthLabel_;
   std::chrono::steady_clock::time_point lastDraw_{};
   bool lineShown_ = false;
-  const volatile std::sig_atomic_t* cancelSource_ = nullptr;
+  const std::atomic<bool>* cancelSource_ = nullptr;
 };
 
 }  // namespace pixtra::vectoriser
