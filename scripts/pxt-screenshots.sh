@@ -4,7 +4,9 @@
 # picture, the command bar over the image in VGA and in Hercules mode, the
 # section choice over the full view, a help text and the exit question; the
 # image before and after a rotation by 30°, the pixel editor, and a line
-# drawing before and after the own vectorisation with its polylines.
+# drawing before and after the own vectorisation with its polylines; the
+# sample drawing thinned by SKELETT.EXE, the trace settings and the drawing
+# TRACE.EXE made of it.
 # Uses the programs of build/ (or $PIXTRA_BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +17,18 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/pixtra" sample drawing "$work/drawing.pbm"
 
 # Coordinates are those of the 640-pixel work area.
+# Frames a region over the whole screen (for the vectorisation menu).
+frame_whole_screen='move 0 0
+polls 4
+press left
+polls 4
+release
+polls 4
+move 639 479
+polls 4
+press left
+polls 4
+release'
 cat > "$work/vga.txt" <<'SCRIPT'
 shot pxt-title.png
 wait 1100
@@ -122,7 +136,7 @@ with open(sys.argv[1], "w") as f:
     for row in px:
         f.write("".join(str(v) for v in row) + "\n")
 PY
-cat > "$work/vector.txt" <<'SCRIPT'
+cat > "$work/vector.txt" <<SCRIPT
 wait 1100
 move 600 460
 polls 10
@@ -130,17 +144,7 @@ shot pxt-lines-before.png
 move 200 85
 click left
 polls 20
-move 0 0
-polls 4
-press left
-polls 4
-release
-polls 4
-move 639 479
-polls 4
-press left
-polls 4
-release
+$frame_whole_screen
 polls 20
 click left
 polls 3000
@@ -173,6 +177,46 @@ click left
 polls 10
 key J
 SCRIPT
+# The sample drawing thinned by SKELETT.EXE and traced by TRACE.EXE, framed
+# whole in the full view: the text screen of the started programs, the trace
+# settings and the traced drawing.
+cat > "$work/trace.txt" <<SCRIPT
+wait 1100
+move 600 107
+click left
+polls 20
+move 124 85
+click left
+polls 20
+key 2
+polls 20
+shot pxt-skeleton-console.png
+key enter
+polls 50
+move 600 460
+polls 10
+shot pxt-skeleton.png
+move 200 85
+click left
+polls 20
+$frame_whole_screen
+polls 20
+key 2
+polls 20
+shot pxt-trace-settings.png
+click left
+polls 20
+key enter
+polls 50
+shot pxt-traced.png
+click left
+polls 20
+move 590 80
+click left
+polls 10
+key J
+SCRIPT
+(cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script trace.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script edit.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script vector.txt --shots "$out" --image lines.pbm 3)
 ls "$out"/pxt-*.png

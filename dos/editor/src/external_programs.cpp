@@ -207,10 +207,15 @@ bool RunTrace(Editor& e, const Region& region) {
                          e.Store().Y0() + e.Store().Hs() - 1);
     return false;
   }
+  // The vectors are now those of the trace vector file: the view starts
+  // afresh and the drawing is shown at once, which counts them anew.
   e.Store().SetOffset(0, 0);
+  e.Store().ResetSectionFrame();
   e.Store().LoadWindowAtOffset();
+  state.vectors.lineCount = state.vectors.polylineCount = 0;
   state.specialVectorisation = true;
   e.Mouse().SetCursor(kArrowCursor);
+  e.Vectors().ShowVafFile(false);
   return true;
 }
 

@@ -37,6 +37,7 @@ struct ToolRig {
     rig.Boot(3);
     auto& files = rig.editor.State().workFiles;
     for (size_t i = 0; i < files.size(); ++i) files[i] = "C:\\" + WorkFileBaseNames()[i];
+    rig.editor.Vectors().SetTraceFile(files[5]);
     rig.pc.dos.SetProgramDirectory(PIXTRA_BIN_DIR);
   }
   void Script(const std::string& s) {
@@ -104,20 +105,66 @@ TEST(ExternalPrograms, TraceBitmapHoldsTheFramedRegionBottomUp) {
   EXPECT_FALSE(fs::exists(empty.dir / "X.BMP"));
 }
 
-TEST(ExternalPrograms, TraceRunsOnTheRegionAndLeavesVectors) {
+TEST(ExternalPrograms, TraceRunShowsItsVectorsAtOnce) {
   ToolRig t;
-  ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
+  // A thin line inside the framed region and one left of it. The trace
+  // vector file counts from the region's corner, so the drawing stands 50
+  // pixels left of where the image has the line.
+  ASSERT_TRUE(t.rig.Image(200, 60, [](int x, int y) {
+    return (y == 20 && x >= 60 && x < 160) || (x == 10 && y >= 5 && y < 55);
+  }));
   t.rig.editor.State().traceOptionsChanged = true;  // as after start-up without a file
+  t.rig.editor.State().vectors.lineCount = 99;      // an earlier own vectorisation
+  t.rig.editor.State().vectors.polylineCount = 7;
   t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
-  EXPECT_TRUE(RunTrace(t.rig.editor, {0, 0, 17, 8}));
+  std::vector<uint8_t> screen;
+  t.rig.presenter.Call([&] { screen = test::ScreenNow(t.rig); });
+  t.Script("click left\n");
+  EXPECT_TRUE(RunTrace(t.rig.editor, {50, 0, 199, 59}));
   EXPECT_TRUE(t.rig.editor.State().specialVectorisation);
   EXPECT_TRUE(t.rig.editor.State().graphicsActive);
-  EXPECT_GT(fs::file_size(t.rig.dir / "TRACE.VAF"), 0u);
   EXPECT_EQ(testsupport::ReadText(t.rig.dir / "TRACE.OPT"), FormatTraceOptions(TraceOptions{}));
   EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung wird gestartet ...."), std::string::npos);
   EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung beendet, Taste drücken ...."),
             std::string::npos);
   EXPECT_FALSE(t.rig.editor.State().traceOptionsChanged);
+
+  // The counts are those of the file the program wrote.
+  const std::vector<uint8_t> vaf = testsupport::ReadBytes(t.rig.dir / "TRACE.VAF");
+  VectorState counted;
+  DrawTraceVaf(
+      vaf.data(), vaf.size(), 1.0, counted, [](int, int, int, int) {}, [] {});
+  ASSERT_GT(counted.lineCount, 0);
+  EXPECT_EQ(t.rig.editor.State().vectors.lineCount, counted.lineCount);
+  EXPECT_EQ(t.rig.editor.State().vectors.polylineCount, counted.polylineCount);
+
+  // On the white screen only the traced line.
+  ASSERT_FALSE(screen.empty());
+  auto black = [&](int x, int y) { return test::ScreenBlack(screen, x, y); };
+  for (int x = 15; x <= 105; x += 10)
+    EXPECT_TRUE(black(x, 19) || black(x, 20) || black(x, 21)) << x;
+  for (int y = 0; y < 480; y += 3)
+    for (int x : {10, 130, 150, 400, 630}) EXPECT_FALSE(black(x, y)) << x << "," << y;
+}
+
+TEST(ExternalPrograms, TraceRunStartsTheViewAtTheTopLeftCorner) {
+  ToolRig t;
+  // Wider than the screen, so the section can be moved away from the corner.
+  ASSERT_TRUE(
+      t.rig.Image(1300, 60, [](int x, int y) { return x > 700 && x < 900 && y > 20 && y < 30; }));
+  ImageStore& store = t.rig.editor.Store();
+  t.Script("polls 4\nmove 200 10\npolls 4\nclick left\npolls 4\n");
+  store.ChooseSection();
+  ASSERT_NE(store.X0(), 0);
+  ASSERT_NE(store.SectionFrame().first, 0);
+  ASSERT_NE(store.WindowView()[25 * 80 + 40], 0xFF);  // the bar at 720
+  t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\nclick left\n");
+  EXPECT_TRUE(RunTrace(t.rig.editor, {600, 0, 999, 59}));
+  EXPECT_EQ(store.X0(), 0);
+  EXPECT_EQ(store.Y0(), 0);
+  EXPECT_EQ(store.SectionFrame(), (std::pair<int, int>(0, 0)));
+  // The window view shows the image from its corner again, left of the bar.
+  EXPECT_EQ(store.WindowView()[25 * 80 + 40], 0xFF);
 }
 
 TEST(ExternalPrograms, FailuresAreReportedAndKeepWhatWasThere) {
@@ -262,7 +309,7 @@ TEST(VectorConversion, TiffThroughSkeletonTraceAndConvertToDxf) {
   RunFilterOrSkeleton(t.rig.editor, 1);
   ASSERT_TRUE(fs::exists(t.rig.dir / "move.skl")) << t.rig.console;
   t.rig.editor.State().traceOptionsChanged = true;
-  t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
+  t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\nclick left\n");
   ASSERT_TRUE(RunTrace(t.rig.editor, {0, 0, w - 1, h - 1})) << t.rig.console;
   ASSERT_EQ(SaveVectors(t.rig.editor, 14, "C:\\PLAN.DXF"), 0) << t.rig.console;
 

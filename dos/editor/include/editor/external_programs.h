@@ -64,7 +64,10 @@ int SaveVectors(Editor& editor, int index, const std::string& target);
 std::string TraceCommandLine(const std::string& bitmapFile, const std::string& vectorFile);
 
 // The whole special vectorisation of a framed region. True when TRACE.EXE
-// ran and left its vector file.
+// ran and left its vector file; that file is then shown at once (waiting
+// for a click) and its lines and objects are the vector counts, the window
+// offset and the section frame start at the top-left corner again. A failed
+// run leaves the vectors, the view and the trace vector file as they were.
 bool RunTrace(Editor& editor, const Region& region);
 
 }  // namespace pixtra::editor

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/dialogs.h"
@@ -111,6 +112,9 @@ class ImageStore {
     x0_ = x0;
     y0_ = y0;
   }
+  // The "ANZEIGE" frame starts at the top-left corner again.
+  void ResetSectionFrame() { sectionX_ = sectionY_ = 0; }
+  std::pair<int, int> SectionFrame() const { return {sectionX_, sectionY_}; }
   double Scale() const { return s_; }
   int FullWidth() const { return wf_; }
   int FullHeight() const { return hf_; }
