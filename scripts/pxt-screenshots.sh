@@ -6,7 +6,8 @@
 # image before and after a rotation by 30°, the pixel editor, and a line
 # drawing before and after the own vectorisation with its polylines; the
 # sample drawing thinned by SKELETT.EXE, the trace settings and the drawing
-# TRACE.EXE made of it.
+# TRACE.EXE made of it; the file selector, its drive list and the image
+# loaded through it.
 # Uses the programs of build/ (or $PIXTRA_BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -219,4 +220,51 @@ SCRIPT
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script trace.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script edit.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script vector.txt --shots "$out" --image lines.pbm 3)
+# The file selector of LADEN over a folder with names of both cases and
+# subdirectories, its drive list (A: mapped to a folder of its own), and the
+# image chosen in it.
+sel=$work/selector
+mkdir -p "$sel/scans/Alt" "$sel/scans/NEU" "$work/disk"
+"$build/bin/pixtra" raster "$work/drawing.pbm" "$sel/scans/Plan.pcx" >/dev/null
+for name in FLANSCH.PCX b.pcx Teil_2.PCX; do cp "$sel/scans/Plan.pcx" "$sel/scans/$name"; done
+cat > "$work/selector.txt" <<'SCRIPT'
+wait 1100
+move 430 85
+click left
+polls 20
+move 163 99
+click left
+polls 20
+text SCANS\
+key enter
+polls 20
+key right
+polls 10
+shot pxt-file-selector.png
+key down
+key left
+key enter
+polls 10
+key enter
+polls 10
+shot pxt-file-drives.png
+key right
+key enter
+polls 10
+key end
+key enter
+polls 10
+key P
+key enter
+polls 400
+move 600 460
+polls 10
+shot pxt-file-loaded.png
+move 590 80
+click left
+polls 10
+key J
+SCRIPT
+(cd "$sel" && "$OLDPWD/$build/bin/pxt" --headless --script ../selector.txt --shots "$out" \
+  --drive A="$work/disk" 3)
 ls "$out"/pxt-*.png

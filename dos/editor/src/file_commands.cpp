@@ -208,10 +208,18 @@ void LoadImage(Editor& e) {
 }
 
 std::string EnterFileName(Editor& e, int table, int format, const std::string& preset) {
-  std::string typed;
-  if (!AskName(e, 34, "Bildname  = ", preset, typed)) return {};
-  const std::string result =
-      ComposeFileName(typed, FormatExtension(table, format), e.State().currentDirectory);
+  const std::string extension(FormatExtension(table, format));
+  std::string& currentDirectory = e.State().currentDirectory;
+  std::string result;
+  while (result.empty()) {
+    std::string typed;
+    if (!AskName(e, 34, "Bildname  = ", preset, typed)) return {};
+    result = ComposeFileName(typed, extension, currentDirectory);
+    if (!result.empty()) break;
+    // Only a directory typed: the selector asks; no choice asks for the name again.
+    const std::string chosen = SelectFile(e, currentDirectory, "*." + extension);
+    if (!chosen.empty()) result = currentDirectory + chosen;
+  }
   e.Mouse().Hide();
   e.Driver().Text(25, 34, result.substr(0, 40) + " ");
   e.Mouse().Show();

@@ -1,10 +1,12 @@
 #include "editor/file_selector.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <string_view>
 #include <utility>
 
+#include "editor/editor.h"
 #include "pc/font.h"
 
 namespace pixtra::editor {
@@ -16,7 +18,8 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// "X:\DIR\" for a directory given with or without drive and root.
+// "X:\DIR\" for a directory given with or without drive and root; "."
+// and ".." are resolved as DOS resolves them (".." stays at the root).
 std::string FullPath(const pc::Dos& dos, std::string dir) {
   char drive = dos.CurrentDrive();
   if (dir.size() >= 2 && dir[1] == ':') {
@@ -27,8 +30,23 @@ std::string FullPath(const pc::Dos& dos, std::string dir) {
     const std::string here = dos.CurrentDirectory(drive);
     dir = "\\" + here + (here.empty() ? "" : "\\") + dir;
   }
-  if (dir.back() != '\\') dir += '\\';
-  return std::string{drive, ':'} + dir;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < dir.size()) {
+    size_t end = dir.find('\\', start);
+    if (end == std::string::npos) end = dir.size();
+    const std::string part = dir.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out{drive, ':', '\\'};
+  for (const std::string& part : parts) out += part + "\\";
+  return out;
 }
 
 }  // namespace
@@ -231,6 +249,273 @@ int ChooseVectorFormat(GraphicsDriver& d, MouseLayer& mouse, Dialogs& dialogs,
       });
   d.SetTextMode(saved);
   return chosen;
+}
+
+namespace {
+
+// The grid scrolled by whole rows as far as it must to show the current entry.
+GridPosition Revealed(GridPosition p) {
+  const int row = p.current / kGridColumns;
+  if (row < p.top) p.top = row;
+  if (row >= p.top + kGridRows) p.top = row - kGridRows + 1;
+  return p;
+}
+
+}  // namespace
+
+GridPosition MoveInGrid(GridPosition p, int count, GridMove move) {
+  if (count <= 0) return {};
+  constexpr int kPage = kGridRows * kGridColumns;
+  const int rows = (count + kGridColumns - 1) / kGridColumns;
+  const int lastTop = std::max(0, rows - kGridRows);
+  const int column = p.current % kGridColumns;
+  switch (move) {
+    case GridMove::Home:
+      return {};
+    case GridMove::Up:
+      if (p.current >= kGridColumns) p.current -= kGridColumns;
+      break;
+    case GridMove::Down:
+      if (p.current + kGridColumns < count) p.current += kGridColumns;
+      break;
+    case GridMove::Left:
+      if (p.current > 0) --p.current;
+      break;
+    case GridMove::Right:
+      if (p.current + 1 < count) ++p.current;
+      break;
+    case GridMove::PageUp:
+      if (p.current >= kPage) {
+        p.current -= kPage;
+        p.top = std::max(0, p.top - kGridRows);
+      } else {
+        p.current = column;
+      }
+      break;
+    case GridMove::PageDown:
+      if (p.current + kPage < count) {
+        p.current += kPage;
+        p.top = std::min(lastTop, p.top + kGridRows);
+      } else {
+        int last = (rows - 1) * kGridColumns + column;
+        if (last >= count) last -= kGridColumns;
+        p.current = std::max(p.current, last);
+      }
+      break;
+    case GridMove::End:
+      return {count - 1, lastTop};
+  }
+  return Revealed(p);
+}
+
+GridPosition MoveToLetter(GridPosition p, const std::vector<std::string>& entries, char letter) {
+  const int n = static_cast<int>(entries.size());
+  for (int i = 1; i <= n; ++i) {
+    const int k = (p.current + i) % n;
+    const std::string& e = entries[static_cast<size_t>(k)];
+    if (!e.empty() && e.front() == letter && e.back() != '\\') {
+      p.current = k;
+      return Revealed(p);
+    }
+  }
+  return p;
+}
+
+namespace {
+
+// What the selector does next, from a key or the pointer.
+enum class SelectorInput { None, Move, Letter, Enter, Esc };
+struct SelectorEvent {
+  SelectorInput input = SelectorInput::None;
+  GridMove move = GridMove::Home;
+  char letter = 0;
+};
+
+constexpr int kPadX = 320, kPadY = 170;  // where the pointer rests as a cursor pad
+
+// Extended keys are told apart from characters by their zero ASCII code, so
+// that the letters whose codes equal the cursor keys' scan codes (G, H, I,
+// K, M, O, P, Q) still pick entries.
+SelectorEvent FromKey(const pc::KeyStroke& k) {
+  SelectorEvent ev;
+  const bool extended = k.ascii == 0 || k.ascii == 0xE0;
+  if (extended) {
+    ev.input = SelectorInput::Move;
+    switch (k.scan) {
+      case pc::scan::kHome:
+        ev.move = GridMove::Home;
+        break;
+      case pc::scan::kUp:
+        ev.move = GridMove::Up;
+        break;
+      case pc::scan::kDown:
+        ev.move = GridMove::Down;
+        break;
+      case pc::scan::kLeft:
+        ev.move = GridMove::Left;
+        break;
+      case pc::scan::kRight:
+        ev.move = GridMove::Right;
+        break;
+      case pc::scan::kPageUp:
+        ev.move = GridMove::PageUp;
+        break;
+      case pc::scan::kPageDown:
+        ev.move = GridMove::PageDown;
+        break;
+      case pc::scan::kEnd:
+        ev.move = GridMove::End;
+        break;
+      default:
+        ev.input = SelectorInput::None;
+    }
+  } else if (k.ascii == 13) {
+    ev.input = SelectorInput::Enter;
+  } else if (k.ascii == 27) {
+    ev.input = SelectorInput::Esc;
+  } else if (k.ascii >= 'A' && k.ascii <= 'Z') {
+    ev.input = SelectorInput::Letter;
+    ev.letter = static_cast<char>(k.ascii);
+  }
+  return ev;
+}
+
+// Waits for a key, a click (left Enter, right Esc, taken when the button
+// is released) or a pointer move past the pad's edges.
+SelectorEvent NextSelectorEvent(pc::Pc& pc, MouseLayer& mouse) {
+  for (;;) {
+    if (pc.keyboard.KeyAvailable()) {
+      const SelectorEvent ev = FromKey(pc.keyboard.ReadKey());
+      if (ev.input != SelectorInput::None) return ev;
+      continue;
+    }
+    MousePoll p = mouse.Poll();
+    if (p.buttons != 0) {
+      int pressed = p.buttons;
+      while (p.buttons != 0) {
+        p = mouse.Poll();
+        pressed |= p.buttons;
+      }
+      mouse.SetPosition(kPadX, kPadY);
+      if (pressed == 1) return {SelectorInput::Enter};
+      if (pressed == 2) return {SelectorInput::Esc};
+      continue;
+    }
+    SelectorEvent ev{SelectorInput::Move};
+    if (p.x > kPadX + 50)
+      ev.move = GridMove::Right;
+    else if (p.x < kPadX - 50)
+      ev.move = GridMove::Left;
+    else if (p.y > kPadY + 30)
+      ev.move = GridMove::Down;
+    else if (p.y < kPadY - 30)
+      ev.move = GridMove::Up;
+    else
+      continue;
+    mouse.SetPosition(kPadX, kPadY);
+    return ev;
+  }
+}
+
+void DrawHeader(Editor& e, const FileList& list, const std::string& mask) {
+  std::string path = "Pfad = " + list.directory + mask;
+  path.resize(42, ' ');
+  uint64_t kb = 0;
+  const std::string& dir = list.directory;
+  if (dir.size() >= 2 && dir[1] == ':' && dir[0] >= 'A' && dir[0] <= 'Z') {
+    uint64_t bytes = 0;
+    if (e.Pc().dos.FreeSpace(dir[0], bytes) == pc::dos_error::kNone) kb = bytes / 1024;
+  }
+  // Six cells hold the figure; today's disks can have more, shown as the most
+  // that fits rather than pushing the text out of the box.
+  char figure[16];
+  std::snprintf(figure, sizeof figure, "%6llu",
+                static_cast<unsigned long long>(std::min<uint64_t>(kb, 999999)));
+  e.Driver().Text(13, 11, path + figure + " KB frei");
+}
+
+void DrawGrid(Editor& e, const FileList& list, GridPosition at) {
+  GraphicsDriver& d = e.Driver();
+  const int count = static_cast<int>(list.entries.size());
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const int k = (at.top + r) * kGridColumns + c;
+      std::string cell = " ";
+      if (k < count) cell += list.entries[static_cast<size_t>(k)];
+      cell.resize(14, ' ');
+      d.SetTextMode(k == at.current ? 0 : 3);
+      d.Text(12 + 14 * c, 14 + 2 * r, cell);
+    }
+  }
+  d.SetTextMode(3);
+}
+
+}  // namespace
+
+std::string SelectFile(Editor& e, std::string& directory, const std::string& mask) {
+  pc::Dos& dos = e.Pc().dos;
+  MouseLayer& mouse = e.Mouse();
+  while (mouse.Poll().buttons != 0) {
+  }
+  std::string dir = directory;
+  if (dir.empty()) {
+    const char drive = dos.CurrentDrive();
+    if (!dos.DriveExists(drive)) {
+      e.Pc().speaker.Play(1000, 100, e.Pc().NowMs());
+      return {};
+    }
+    dir = std::string{drive, ':', '\\'} + dos.CurrentDirectory(drive);
+  }
+  if (dir.back() != '\\') dir += '\\';
+  dir = Upper(dir);
+  const std::string upperMask = Upper(mask);
+
+  const bool pointerShown = mouse.Visible();
+  const int savedMode = e.Driver().TextMode();
+  auto finish = [&](std::string result) {
+    e.Driver().SetTextMode(savedMode);
+    if (pointerShown) mouse.Show();
+    return result;
+  };
+  mouse.Hide();
+  e.Driver().SetTextMode(3);
+  for (;;) {
+    e.Dialog().Box(9, 8, 62, 24);
+    const FileList list = BuildFileList(dos, dir, upperMask, e.State().driveLetters);
+    if (!list.valid || list.entries.empty()) {
+      if (!list.valid)
+        e.Dialog().MessageBox(8, 24, 64, 5,
+                              "Pfad nicht korrekt , kann Inhaltsverzeichnis nicht lesen !");
+      else
+        e.Dialog().MessageBox(25, 20, 30, 5, "Keine Dateien gefunden !");
+      mouse.Hide();
+      e.Dialog().WaitClick();
+      return finish({});
+    }
+    if (!list.directory.empty()) directory = list.directory;
+    DrawHeader(e, list, upperMask);
+    const int count = static_cast<int>(list.entries.size());
+    GridPosition at;
+    mouse.SetPosition(kPadX, kPadY);
+    for (;;) {
+      DrawGrid(e, list, at);
+      const SelectorEvent ev = NextSelectorEvent(e.Pc(), mouse);
+      if (ev.input == SelectorInput::Esc) return finish({});
+      if (ev.input == SelectorInput::Move) {
+        at = MoveInGrid(at, count, ev.move);
+      } else if (ev.input == SelectorInput::Letter) {
+        at = MoveToLetter(at, list.entries, ev.letter);
+      } else if (ev.input == SelectorInput::Enter) {
+        break;
+      }
+    }
+    const std::string& entry = list.entries[static_cast<size_t>(at.current)];
+    if (entry.back() != '\\') return finish(entry);
+    if (entry == "..\\" && list.directory.size() == 3)
+      dir = "..\\";
+    else
+      dir = list.directory + entry;
+  }
 }
 
 }  // namespace pixtra::editor

@@ -120,9 +120,11 @@ MousePoll MouseLayer::Poll() {
     shownY_ = p.y;
     char text[32];
     std::snprintf(text, sizeof text, "X:%3d  Y:%3d", p.x % 1000, p.y % 1000);
+    // A hidden pointer stays hidden (the file selector uses it unseen).
+    const bool shown = visible_;
     Hide();
     driver_.Text(67, 1, text);
-    Show();
+    if (shown) Show();
   }
   return p;
 }

@@ -249,5 +249,57 @@ TEST(FileCommands, OverwriteQuestionAndFailedSave) {
   }
 }
 
+// Only a directory in the name field opens the file selector there with the
+// format's mask; a chosen file is loaded, no choice asks for the name again.
+TEST(FileCommands, TypedDirectoryOpensTheSelector) {
+  struct Case {
+    const char* what;
+    std::string afterFormat;  // keys from the name field on
+    std::string name, directory;
+  };
+  const Case cases[] = {
+      {"chosen in the selector", "text SCANS\\\nkey enter\npolls 4\nkey P\nkey enter\npolls 4\n",
+       "C:\\SCANS\\PLAN.PCX", "C:\\SCANS\\"},
+      {"selector left, name typed",
+       "key enter\npolls 4\nkey esc\npolls 4\ntext SCANS\\PLAN\nkey enter\npolls 4\n",
+       "C:\\SCANS\\PLAN.PCX", "C:\\SCANS\\"},
+      {"selector left, entry cancelled", "key enter\npolls 4\nclick right\npolls 4\nclick right\n",
+       "C:\\ALT.PCX", "C:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandRig r;
+    r.rig.editor.State().currentDirectory = "C:\\";
+    std::filesystem::create_directories(r.rig.dir / "SCANS" / "Alt");
+    std::ofstream(r.rig.dir / "SCANS" / "Kaputt.pcx") << "kein Bild";
+    ASSERT_TRUE(r.rig.Image(21, 9, Drawing, 300));
+    const std::string drawing = r.WorkFileBytes();
+    r.ChooseAndName(2, "SCANS\\PLAN");
+    SaveImage(r.rig.editor);
+    ASSERT_TRUE(std::filesystem::exists(r.rig.dir / "SCANS" / "PLAN.PCX"));
+
+    r.rig.editor.State().currentDirectory = "C:\\";
+    r.rig.editor.State().imageFileName = "C:\\ALT.PCX";
+    ASSERT_TRUE(r.rig.Image(5, 5, [](int, int) { return true; }));
+    const std::string other = r.WorkFileBytes();
+    r.Script(CommandRig::Click(20, 12) + "polls 4\n" + c.afterFormat);
+    LoadImage(r.rig.editor);
+    EXPECT_EQ(r.rig.editor.State().imageFileName, c.name);
+    EXPECT_EQ(r.rig.editor.State().currentDirectory, c.directory);
+    EXPECT_EQ(r.WorkFileBytes(), c.name == "C:\\ALT.PCX" ? other : drawing);
+  }
+}
+
+TEST(FileCommands, SourceOfAConversionIsListedWithItsFormatsMask) {
+  CommandRig r;
+  r.rig.editor.State().currentDirectory = "C:\\";
+  // "Vektor-Bitmap" from DXF: Enter on the preset directory.
+  r.Script(CommandRig::Click(30, 18) + "polls 4\nkey enter\npolls 4\n");
+  const std::string header = r.Look(13, 11, 15);
+  r.Script("key esc\npolls 4\nclick right\n");
+  ConvertVectors(r.rig.editor, 19);
+  EXPECT_EQ(header, "Pfad = C:\\*.DXF");
+}
+
 }  // namespace
 }  // namespace pixtra::editor

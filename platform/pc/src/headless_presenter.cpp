@@ -36,6 +36,10 @@ bool ParseKey(const std::string& word, KeyStroke& key) {
       {"down", {0, scan::kDown}},
       {"left", {0, scan::kLeft}},
       {"right", {0, scan::kRight}},
+      {"home", {0, scan::kHome}},
+      {"end", {0, scan::kEnd}},
+      {"pgup", {0, scan::kPageUp}},
+      {"pgdn", {0, scan::kPageDown}},
       {"space", {' ', 0x39}},
   };
   for (const Named& n : kNamed) {

@@ -84,6 +84,14 @@ class ScreenWidget : public QWidget {
       s = {0, scan::kLeft};
     else if (k == Qt::Key_Right)
       s = {0, scan::kRight};
+    else if (k == Qt::Key_Home)
+      s = {0, scan::kHome};
+    else if (k == Qt::Key_End)
+      s = {0, scan::kEnd};
+    else if (k == Qt::Key_PageUp)
+      s = {0, scan::kPageUp};
+    else if (k == Qt::Key_PageDown)
+      s = {0, scan::kPageDown};
     else if (!e->text().isEmpty()) {
       const std::string cp = ToCodePage437(e->text().toStdString());
       if (cp.empty()) return;

@@ -9,7 +9,8 @@ namespace pixtra::editor {
 class Editor;
 
 // The name entry box: the typed name with the format's extension in the
-// current directory, or empty (right click, or only a directory typed).
+// current directory, or empty for a right click. Only a directory typed
+// opens the file selector there; a file chosen gives the name.
 std::string EnterFileName(Editor& editor, int table, int format, const std::string& preset);
 
 // Command 19: the image of a pixel-format file; a file that cannot be read

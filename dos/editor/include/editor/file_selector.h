@@ -1,6 +1,8 @@
 #pragma once
-// The file selector's list: the files of a directory that fit a mask, then
-// its subdirectories with "..\", or the list of drives.
+// The file selector: the list of a directory's files that fit a mask, then
+// its subdirectories with "..\", or the list of drives; the grid of 8 rows
+// and 4 columns that shows it, moved by keys and by the pointer used as a
+// cursor pad; the format boxes and the name entry's rule.
 
 #include <string>
 #include <vector>
@@ -25,6 +27,31 @@ struct FileList {
 // `driveLetters` holds (blanks where a drive is missing).
 FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const std::string& mask,
                        const std::string& driveLetters);
+
+// The selector's grid: `current` is the index of the current entry, `top`
+// the first list row shown (entries 4 * top .. 4 * top + 31).
+inline constexpr int kGridRows = 8, kGridColumns = 4;
+struct GridPosition {
+  int current = 0;
+  int top = 0;
+  friend bool operator==(const GridPosition&, const GridPosition&) = default;
+};
+enum class GridMove { Home, Up, Down, Left, Right, PageUp, PageDown, End };
+// Where `move` takes the grid over a list of `count` entries (count > 0).
+GridPosition MoveInGrid(GridPosition position, int count, GridMove move);
+// The grid at the next entry after the current one (wrapping round) that
+// starts with `letter` and is no directory or drive; unchanged when there
+// is none.
+GridPosition MoveToLetter(GridPosition position, const std::vector<std::string>& entries,
+                          char letter);
+
+class Editor;
+// The selector over `directory` (empty: the current directory of the
+// current drive) with `mask`: the chosen file name without directory, or
+// empty for Esc, a right click or a directory that cannot be listed.
+// `directory` follows the user: it is the last directory listed, with its
+// full path ending in "\".
+std::string SelectFile(Editor& editor, std::string& directory, const std::string& mask);
 
 // A typed file name split into directory (ending with "\" or ":", may be
 // empty), name and extension (without the dot).

@@ -9,7 +9,8 @@
 //                     720-pixel Hercules screen 40 is added to X)
 //   press left|right|both, release
 //   click left|right  press, then release (each held for a few polls)
-//   key C | key enter|esc|backspace|f1|up|down|left|right
+//   key C | key enter|esc|backspace|space|f1|up|down|left|right|home|end|
+//           pgup|pgdn
 //   text WORD         one key per character
 //   wait MS           no further step until MS milliseconds have passed
 //   polls N           no further step for N polls

@@ -19,8 +19,9 @@ struct KeyStroke {
 
 // Scan codes of the keys the presenters translate.
 namespace scan {
-inline constexpr uint8_t kEscape = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kF1 = 0x3B, kUp = 0x48,
-                         kLeft = 0x4B, kRight = 0x4D, kDown = 0x50;
+inline constexpr uint8_t kEscape = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kF1 = 0x3B, kHome = 0x47,
+                         kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F,
+                         kDown = 0x50, kPageDown = 0x51;
 }
 
 class Keyboard {
