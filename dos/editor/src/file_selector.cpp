@@ -337,47 +337,22 @@ constexpr int kPadX = 320, kPadY = 170;  // where the pointer rests as a cursor 
 // that the letters whose codes equal the cursor keys' scan codes (G, H, I,
 // K, M, O, P, Q) still pick entries.
 SelectorEvent FromKey(const pc::KeyStroke& k) {
-  SelectorEvent ev;
-  const bool extended = k.ascii == 0 || k.ascii == 0xE0;
-  if (extended) {
-    ev.input = SelectorInput::Move;
-    switch (k.scan) {
-      case pc::scan::kHome:
-        ev.move = GridMove::Home;
-        break;
-      case pc::scan::kUp:
-        ev.move = GridMove::Up;
-        break;
-      case pc::scan::kDown:
-        ev.move = GridMove::Down;
-        break;
-      case pc::scan::kLeft:
-        ev.move = GridMove::Left;
-        break;
-      case pc::scan::kRight:
-        ev.move = GridMove::Right;
-        break;
-      case pc::scan::kPageUp:
-        ev.move = GridMove::PageUp;
-        break;
-      case pc::scan::kPageDown:
-        ev.move = GridMove::PageDown;
-        break;
-      case pc::scan::kEnd:
-        ev.move = GridMove::End;
-        break;
-      default:
-        ev.input = SelectorInput::None;
-    }
-  } else if (k.ascii == 13) {
-    ev.input = SelectorInput::Enter;
-  } else if (k.ascii == 27) {
-    ev.input = SelectorInput::Esc;
-  } else if (k.ascii >= 'A' && k.ascii <= 'Z') {
-    ev.input = SelectorInput::Letter;
-    ev.letter = static_cast<char>(k.ascii);
+  if (k.ascii == 0 || k.ascii == 0xE0) {
+    constexpr std::pair<uint8_t, GridMove> kMoves[] = {
+        {pc::scan::kHome, GridMove::Home},         {pc::scan::kUp, GridMove::Up},
+        {pc::scan::kDown, GridMove::Down},         {pc::scan::kLeft, GridMove::Left},
+        {pc::scan::kRight, GridMove::Right},       {pc::scan::kPageUp, GridMove::PageUp},
+        {pc::scan::kPageDown, GridMove::PageDown}, {pc::scan::kEnd, GridMove::End},
+    };
+    for (const auto& [code, move] : kMoves)
+      if (k.scan == code) return {SelectorInput::Move, move};
+    return {};
   }
-  return ev;
+  if (k.ascii == 13) return {SelectorInput::Enter};
+  if (k.ascii == 27) return {SelectorInput::Esc};
+  if (k.ascii >= 'A' && k.ascii <= 'Z')
+    return {SelectorInput::Letter, GridMove::Home, static_cast<char>(k.ascii)};
+  return {};
 }
 
 // Waits for a key, a click (left Enter, right Esc, taken when the button

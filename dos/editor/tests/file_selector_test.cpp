@@ -259,6 +259,8 @@ TEST(FileSelector, ChoosesThroughKeysPointerDirectoriesAndDrives) {
        "PLAN.TIF", "C:\\SCANS\\"},
       {"letter then cursor keys", "C:\\SCANS\\", "key F\nkey right\nkey left\nkey enter\n",
        "FLANSCH.TIF", "C:\\SCANS\\"},
+      {"page keys in a short list", "C:\\SCANS\\", "key pgdn\nkey right\nkey pgup\nkey enter\n",
+       "FLANSCH.TIF", "C:\\SCANS\\"},
       {"into a subdirectory", "C:\\SCANS\\", "key down\nkey enter\nkey enter\n", "TEIL.TIF",
        "C:\\SCANS\\ALT\\"},
       {"back to the parent", "C:\\SCANS\\ALT\\", "key right\nkey enter\nkey esc\n", "",

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
+#include <iterator>
 
 #include "pc/font.h"
 #include "pc/pc.h"
@@ -67,31 +69,25 @@ class ScreenWidget : public QWidget {
   }
   void keyPressEvent(QKeyEvent* e) override {
     const int k = e->key();
+    struct Named {
+      int qtKey;
+      KeyStroke stroke;
+    };
+    static constexpr Named kNamed[] = {
+        {Qt::Key_Return, {13, scan::kEnter}},  {Qt::Key_Enter, {13, scan::kEnter}},
+        {Qt::Key_Escape, {27, scan::kEscape}}, {Qt::Key_Backspace, {8, scan::kBackspace}},
+        {Qt::Key_Up, {0, scan::kUp}},          {Qt::Key_Down, {0, scan::kDown}},
+        {Qt::Key_Left, {0, scan::kLeft}},      {Qt::Key_Right, {0, scan::kRight}},
+        {Qt::Key_Home, {0, scan::kHome}},      {Qt::Key_End, {0, scan::kEnd}},
+        {Qt::Key_PageUp, {0, scan::kPageUp}},  {Qt::Key_PageDown, {0, scan::kPageDown}},
+    };
     KeyStroke s;
-    if (k == Qt::Key_Return || k == Qt::Key_Enter)
-      s = {13, scan::kEnter};
-    else if (k == Qt::Key_Escape)
-      s = {27, scan::kEscape};
-    else if (k == Qt::Key_Backspace)
-      s = {8, scan::kBackspace};
+    const auto named = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                    [k](const Named& n) { return n.qtKey == k; });
+    if (named != std::end(kNamed))
+      s = named->stroke;
     else if (k >= Qt::Key_F1 && k <= Qt::Key_F10)
       s = {0, static_cast<uint8_t>(scan::kF1 + k - Qt::Key_F1)};
-    else if (k == Qt::Key_Up)
-      s = {0, scan::kUp};
-    else if (k == Qt::Key_Down)
-      s = {0, scan::kDown};
-    else if (k == Qt::Key_Left)
-      s = {0, scan::kLeft};
-    else if (k == Qt::Key_Right)
-      s = {0, scan::kRight};
-    else if (k == Qt::Key_Home)
-      s = {0, scan::kHome};
-    else if (k == Qt::Key_End)
-      s = {0, scan::kEnd};
-    else if (k == Qt::Key_PageUp)
-      s = {0, scan::kPageUp};
-    else if (k == Qt::Key_PageDown)
-      s = {0, scan::kPageDown};
     else if (!e->text().isEmpty()) {
       const std::string cp = ToCodePage437(e->text().toStdString());
       if (cp.empty()) return;

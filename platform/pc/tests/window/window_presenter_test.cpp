@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -73,6 +74,34 @@ TEST_F(WindowPresenterTest, MouseOfTheWindowReachesTheDriver) {
   EXPECT_EQ(s.x, 400);
   EXPECT_EQ(s.y, 100);
   EXPECT_EQ(s.buttons, 1);
+}
+
+TEST_F(WindowPresenterTest, KeysOfTheWindowReachTheKeyboard) {
+  Pc pc(Card(CardKind::Vga));
+  WindowPresenter window(pc, 1);
+  window.Wait(20);
+  struct Row {
+    int qtKey;
+    QString text;
+    KeyStroke stroke;
+  };
+  const Row rows[] = {
+      {Qt::Key_Return, "\r", {13, scan::kEnter}},
+      {Qt::Key_Escape, "", {27, scan::kEscape}},
+      {Qt::Key_Home, "", {0, scan::kHome}},
+      {Qt::Key_End, "", {0, scan::kEnd}},
+      {Qt::Key_PageUp, "", {0, scan::kPageUp}},
+      {Qt::Key_PageDown, "", {0, scan::kPageDown}},
+      {Qt::Key_Up, "", {0, scan::kUp}},
+      {Qt::Key_F3, "", {0, scan::kF1 + 2}},
+      {Qt::Key_P, "P", {'P', 0}},
+  };
+  for (const Row& r : rows) {
+    QKeyEvent key(QEvent::KeyPress, r.qtKey, Qt::NoModifier, r.text);
+    QApplication::sendEvent(window.Widget(), &key);
+    ASSERT_TRUE(pc.keyboard.KeyAvailable()) << r.qtKey;
+    EXPECT_EQ(pc.keyboard.ReadKey(), r.stroke) << r.qtKey;
+  }
 }
 
 }  // namespace
