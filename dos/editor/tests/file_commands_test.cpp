@@ -290,6 +290,24 @@ TEST(FileCommands, TypedDirectoryOpensTheSelector) {
   }
 }
 
+// Saving to a file chosen in the selector asks before it overwrites it.
+TEST(FileCommands, SaveToAFileChosenInTheSelector) {
+  CommandRig r;
+  r.rig.editor.State().currentDirectory = "C:\\";
+  r.rig.editor.State().imageFileName = "C:\\PLAN.PCX";
+  std::filesystem::create_directories(r.rig.dir / "SCANS");
+  std::ofstream(r.rig.dir / "SCANS" / "ALT.PCX") << "alt";
+  ASSERT_TRUE(r.rig.Image(21, 9, Drawing, 300));
+  // The preset "C:\PLAN" loses its name; the selector lists SCANS.
+  r.ChooseAndName(2, "SCANS\\", "polls 4\nkey A\npolls 4\nkey enter\npolls 4\nkey J\npolls 4\n", 4);
+  SaveImage(r.rig.editor);
+  EXPECT_EQ(r.rig.editor.State().imageFileName, "C:\\SCANS\\ALT.PCX");
+  raster::RasterState state;
+  raster::RasterDesc d;
+  ASSERT_TRUE(raster::ReadPcxFile(state, (r.rig.dir / "SCANS" / "ALT.PCX").string(), d));
+  EXPECT_EQ(d.width, 21);
+}
+
 TEST(FileCommands, SourceOfAConversionIsListedWithItsFormatsMask) {
   CommandRig r;
   r.rig.editor.State().currentDirectory = "C:\\";

@@ -206,8 +206,8 @@ TEST(FileSelectorGrid, LetterFindsTheNextFileWrappingRound) {
 // and a drive A: of its own.
 struct SelectorRig {
   test::Rig rig;
-  SelectorRig() {
-    rig.Boot(3);
+  explicit SelectorRig(int mode = 3) : rig(mode == 4 ? pc::CardKind::Hercules : pc::CardKind::Vga) {
+    rig.Boot(mode);
     fs::create_directories(rig.dir / "scans" / "Alt");
     fs::create_directories(rig.dir / "scans" / "NEU");
     fs::create_directories(rig.dir / "drive-a");
@@ -312,6 +312,18 @@ TEST(FileSelector, ShowsHeaderGridAndCurrentEntry) {
   EXPECT_NE(inverseFirst[0], inverseFirst[1]);
   EXPECT_EQ(inverseSecond[0], inverseFirst[1]);
   EXPECT_EQ(inverseSecond[1], inverseFirst[0]);
+}
+
+// On the 720-pixel Hercules screen the pad and the grid sit in the centred
+// work area as well.
+TEST(FileSelector, HerculesScreen) {
+  SelectorRig r(4);
+  r.Script("polls 4\nmove 380 170\npolls 4\nmove 380 170\npolls 4\n");
+  const std::string row = r.Look(12, 14, 28);
+  r.Script("click left\n");
+  std::string directory = "C:\\SCANS\\";
+  EXPECT_EQ(SelectFile(r.rig.editor, directory, "*.TIF"), "PLAN.TIF");
+  EXPECT_EQ(row, " B.TIF         FLANSCH.TIF  ");
 }
 
 TEST(FileSelector, EndShowsTheLastPage) {
