@@ -46,8 +46,8 @@ class PassHistory {
   // The sparse pass over rows of `bytesPerRow` bytes (bits beyond the image
   // width white, as every whole pass leaves them). `keepGoing` is asked before
   // the words are decided; when it says no, the pass changes nothing and
-  // returns -1. -2 when memory is short (run the pass over the whole image).
-  // Else 1 when a pixel changed, 0 when none did.
+  // returns -1. -2 when the history cannot run it (run the pass over the
+  // whole image). Else 1 when a pixel changed, 0 when none did.
   int RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                 const std::function<bool()>& keepGoing);
 
@@ -55,19 +55,27 @@ class PassHistory {
   void EndPass(bool complete);
 
  private:
-  // A changed word: (row * words + word) << 2, bit 1 when its leftmost pixel
-  // changed, bit 0 when its rightmost did.
-  using Change = uint32_t;
-  bool Record(std::size_t row, std::size_t word, uint64_t changed);
+  // The words a pass touched: its changed words and, where a word's leftmost
+  // or rightmost pixel changed, the word beside that pixel. One bit per word,
+  // `stride_` 64-bit words per image row, and one bit per row that has any.
+  struct Touched {
+    std::vector<uint64_t> words;
+    std::vector<uint64_t> rows;
+  };
+  void Record(std::size_t row, std::size_t word, uint64_t changed);
+  void Clear(Touched& touched);
+  template <typename Rule>
+  bool DecideMarked(uint8_t* bits, Rule rule);
 
-  std::size_t height_ = 0, rowBytes_ = 0, words_ = 0;
+  std::size_t height_ = 0, rowBytes_ = 0, words_ = 0, stride_ = 0;
   bool usable_ = false;
-  std::vector<Change> changes_[3];  // this pass, one back, two back
+  Touched touched_[3];  // this pass, one back, two back
   std::vector<uint64_t> rowFlags_;
-  std::vector<uint64_t> marks_;  // one bit per word: to be decided in this pass
-  std::vector<uint64_t> rows_;   // one bit per row: holds marked words
-  std::vector<std::pair<uint32_t, uint64_t>> results_;  // word index, pixels that turn white
-  const PassTable* tables_[2] = {};                     // one and two passes back
+  std::vector<uint64_t> marks_;  // one row's words to be decided
+  // Decided but not yet written: the previous decided row's and this row's
+  // (word, pixels that turn white).
+  std::vector<std::pair<std::size_t, uint64_t>> held_[2];
+  const PassTable* tables_[2] = {};  // one and two passes back
   int completePasses_ = 0;
   bool sparse_ = false;
 };
