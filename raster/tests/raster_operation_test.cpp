@@ -333,6 +333,31 @@ TEST(RasterOperationTest, SparseThinningPassesMatchThePerPixelLoop) {
   }
 }
 
+// Sparse passes find their words through bit sets of 64 words per row and of
+// 64 rows: blobs around pixel 64 of row 64 need the words beside a change and
+// the rows above and below it across those boundaries.
+TEST(RasterOperationTest, SparseThinningAcrossWordAndRowBlockEdges) {
+  std::mt19937 rng(64);
+  for (int image = 0; image < 40; ++image) {
+    InkImage in(136, 136);
+    for (int blob = 0; blob < 6; ++blob) {
+      const int cx = 44 + int(rng() % 41u), cy = 44 + int(rng() % 41u), r = 3 + int(rng() % 18u);
+      for (int y = cy - r; y <= cy + r; ++y) {
+        for (int x = cx - r; x <= cx + r; ++x) {
+          if (blob % 2 == 0 || (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+            in.Set(x, y, true);
+        }
+      }
+    }
+    for (int speck = 0; speck < 30; ++speck) {
+      in.Set(44 + int(rng() % 41u), 44 + int(rng() % 41u), false);
+    }
+    const EngineRun fast = RunEngine(8, in, EvenStride(in.width));
+    const EngineRun reference = RunEngine(8, in, ByteStride(in.width), RowLoop::kPerPixel);
+    ASSERT_EQ(fast.image, reference.image) << "image " << image << "\ninput:\n" << in;
+  }
+}
+
 struct KnownCase {
   const char* name;
   int op;
