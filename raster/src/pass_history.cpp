@@ -24,19 +24,15 @@ inline uint64_t ZhangSuenCandidates(uint64_t nw, uint64_t n, uint64_t ne, uint64
       (ne & e & (n | se)) | (se & s & (e | sw)) | (sw & w & (s | nw)) | (nw & n & (w | ne));
   // No two white in a row: every pair around a corner has a black pixel.
   const uint64_t noTwoWhite = (ne | (n & e)) & (se | (e & s)) & (sw | (s & w)) & (nw | (w & n));
-  // Two or more white-to-black steps.
-  uint64_t once = ~n & ne, twice = 0;
-  const auto step = [&](uint64_t from, uint64_t to) {
-    twice |= once & ~from & to;
-    once |= ~from & to;
+  // The ring runs through four stretches edge, corner, edge (N NE E, E SE S, S SW W,
+  // W NW N); each holds at most one white-to-black step, stepping up at the corner when
+  // it is black and else after it. Two or more steps: two of the four stretches.
+  const auto stepIn = [](uint64_t from, uint64_t corner, uint64_t to) {
+    return ((~from ^ to) & corner) ^ to;
   };
-  step(ne, e);
-  step(e, se);
-  step(se, s);
-  step(s, sw);
-  step(sw, w);
-  step(w, nw);
-  step(nw, n);
+  const uint64_t a = stepIn(n, ne, e), b = stepIn(e, se, s), c = stepIn(s, sw, w),
+                 d = stepIn(w, nw, n);
+  const uint64_t twice = (a & b) | (c & d) | ((a | b) & (c | d));
   return threeBlack & ~noTwoWhite & ~twice;
 }
 
@@ -80,6 +76,16 @@ inline void LoadWord(const uint8_t* row, std::size_t k, std::size_t rowBytes, ui
   here = ~white;
   west = (here >> 1) | (leftPixel << 63);
   east = (here << 1) | rightPixel;
+}
+
+// The same for a word with bytes on both sides of it.
+inline void LoadInnerWord(const uint8_t* row, std::size_t k, uint64_t& west, uint64_t& here,
+                          uint64_t& east) {
+  uint64_t white;
+  std::memcpy(&white, row + k, kWordBytes);
+  here = ~__builtin_bswap64(white);
+  west = (here >> 1) | (uint64_t{~row[k - 1] & 1u} << 63);
+  east = (here << 1) | ((~row[k + kWordBytes] >> 7) & 1u);
 }
 
 // Turns the `deleted` pixels of the word at byte k white.
@@ -190,6 +196,9 @@ bool PassHistory::DecideMarked(uint8_t* bits, Rule rule) {
   const std::size_t height = height_, rowBytes = rowBytes_, stride = stride_;
   const uint64_t* const one = touched_[1].words.data();
   const uint64_t* const two = touched_[2].words.data();
+  uint64_t* const zero = touched_[0].words.data();
+  uint64_t* const zeroRows = touched_[0].rows.data();
+  const std::size_t words = words_;
   uint64_t* const marks = marks_.data();
   std::vector<std::pair<std::size_t, uint64_t>>* held = held_;
   held[0].clear();
@@ -227,22 +236,36 @@ bool PassHistory::DecideMarked(uint8_t* bits, Rule rule) {
       uint8_t* const here = bits + y * rowBytes;
       const uint8_t* const above = y > 0 ? here - rowBytes : nullptr;
       const uint8_t* const below = y + 1 < height ? here + rowBytes : nullptr;
+      uint64_t* const touchedRow = zero + y * stride;
+      const auto touch = [touchedRow](std::size_t i) {
+        touchedRow[i / 64] |= uint64_t{1} << (i % 64);
+      };
       std::vector<std::pair<std::size_t, uint64_t>>& decided = held[1];
       for (std::size_t s = 0; s < stride; ++s) {
         for (uint64_t m = marks[s]; m != 0; m &= m - 1) {
           const std::size_t word = s * 64 + static_cast<std::size_t>(std::countr_zero(m));
           const std::size_t k = word * kWordBytes;
           uint64_t nw, north, ne, w, p, e, sw, south, se;
-          LoadWord(here, k, rowBytes, w, p, e);
-          if (p == 0) continue;  // no ink left to take away
-          LoadWord(above, k, rowBytes, nw, north, ne);
-          LoadWord(below, k, rowBytes, sw, south, se);
+          if (above && below && k > 0 && k + kWordBytes < rowBytes) {
+            LoadInnerWord(here, k, w, p, e);
+            if (p == 0) continue;  // no ink left to take away
+            LoadInnerWord(above, k, nw, north, ne);
+            LoadInnerWord(below, k, sw, south, se);
+          } else {
+            LoadWord(here, k, rowBytes, w, p, e);
+            if (p == 0) continue;
+            LoadWord(above, k, rowBytes, nw, north, ne);
+            LoadWord(below, k, rowBytes, sw, south, se);
+          }
           const uint64_t deleted = rule(nw, north, ne, w, p, e, sw, south, se);
           if (deleted == 0) continue;
           decided.emplace_back(word, deleted);
-          Record(y, word, deleted);
+          touch(word);
+          if ((deleted >> 63) && word > 0) touch(word - 1);
+          if ((deleted & 1u) && word + 1 < words) touch(word + 1);
         }
       }
+      if (!decided.empty()) zeroRows[y / 64] |= uint64_t{1} << (y % 64);
       writeHeld();  // rows below y never read the held row
       std::swap(held[0], held[1]);
       heldRow = y;
