@@ -5,9 +5,9 @@
 # section choice over the full view, a help text and the exit question; the
 # image before and after a rotation by 30°, the pixel editor, and a line
 # drawing before and after the own vectorisation with its polylines; the
-# sample drawing thinned by SKELETT.EXE, the trace settings and the drawing
-# TRACE.EXE made of it; the file selector, its drive list and the image
-# loaded through it.
+# sample drawing filtered by FILTER.EXE and thinned by SKELETT.EXE, the
+# trace settings and the drawing TRACE.EXE made of it; the file selector, its
+# drive list and the image loaded through it.
 # Uses the programs of build/ (or $PIXTRA_BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -178,14 +178,26 @@ click left
 polls 10
 key J
 SCRIPT
-# The sample drawing thinned by SKELETT.EXE and traced by TRACE.EXE, framed
-# whole in the full view: the text screen of the started programs, the trace
-# settings and the traced drawing.
+# The sample drawing filtered by FILTER.EXE (which asks which filter),
+# thinned by SKELETT.EXE and traced by TRACE.EXE, framed whole in the full
+# view: the text screens of the started programs, the trace settings and the
+# traced drawing.
 cat > "$work/trace.txt" <<SCRIPT
 wait 1100
 move 600 107
 click left
 polls 20
+move 46 85
+click left
+polls 20
+key 2
+until Welcher Filter (1-9)?
+key 1
+key enter
+until Spezial-Filter beendet
+shot pxt-filter-console.png
+key enter
+polls 50
 move 124 85
 click left
 polls 20

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/program_directory.h"
 #include "testsupport/file_bytes.h"
@@ -75,6 +78,73 @@ TEST_F(ProgramStartTest, ReadsItsInputFromAFile) {
   ProgramStart s{"/bin/sh", {"-c", "cat"}, dir_, dir_ / "out.txt", true, dir_ / "in.txt"};
   ASSERT_TRUE(RunProgram(s).Succeeded());
   EXPECT_EQ(ReadText(dir_ / "out.txt"), "keys\n");
+}
+
+// A console that answers once the program has asked (its output ends in
+// `prompt`), then gives what `after` says.
+struct ScriptedConsole : ProgramConsole {
+  std::string prompt, answer;
+  Input after;
+  std::string seen;
+  int polls = 0;
+  bool answered = false;
+  void Output(std::string_view bytes) override { seen += bytes; }
+  Input Poll() override {
+    ++polls;
+    if (!answered && !prompt.empty() && seen.ends_with(prompt)) {
+      answered = true;
+      return {answer, false, false};
+    }
+    return answered || prompt.empty() ? after : Input{};
+  }
+};
+
+TEST_F(ProgramStartTest, TalksToItsUserThroughAConsole) {
+  struct Row {
+    const char* script;
+    const char* prompt;
+    const char* answer;
+    ProgramConsole::Input after;
+    int exitCode;
+    const char* output;
+  };
+  const Row rows[] = {
+      // Asks, reads the answer, writes to both outputs.
+      {"printf 'Wahl? '; read a; echo \"[$a]\"; echo fehlt >&2; exit 3", "Wahl? ", "2\n", {}, 3,
+       "Wahl? [2]\nfehlt\n"},
+      // End of input: a reader sees end of file.
+      {"cat; echo ende", "", "", {"", true, false}, 0, "ende\n"},
+      // Broken off by the user.
+      {"echo los; exec sleep 20", "los\n", "", {"", false, true}, 128 + SIGINT, "los\n"},
+  };
+  for (const Row& row : rows) {
+    ScriptedConsole console;
+    console.prompt = row.prompt;
+    console.answer = row.answer;
+    console.after = row.after;
+    ProgramStart s{"/bin/sh", {"-c", row.script}, dir_, {}, false};
+    s.console = &console;
+    const ProgramResult r = RunProgram(s);
+    EXPECT_TRUE(r.started) << row.script;
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.script;
+    EXPECT_EQ(console.seen, row.output) << row.script;
+  }
+}
+
+TEST_F(ProgramStartTest, AConsoleThatThrowsStopsTheProgram) {
+  struct Throwing : ProgramConsole {
+    std::string seen;
+    void Output(std::string_view bytes) override { seen += bytes; }
+    Input Poll() override {
+      if (seen.find('\n') != std::string::npos) throw std::runtime_error("weg");
+      return {};
+    }
+  } console;
+  ProgramStart s{"/bin/sh", {"-c", "echo $$; exec sleep 20"}, dir_, {}, false};
+  s.console = &console;
+  EXPECT_THROW(RunProgram(s), std::runtime_error);
+  const pid_t pid = std::stoi(console.seen);
+  EXPECT_NE(::kill(pid, 0), 0);  // ended and waited for
 }
 
 TEST(DosNames, MapToOurProgramsNextToThisOne) {

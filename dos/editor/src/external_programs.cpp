@@ -368,8 +368,10 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   EnterTextScreen(e, std::string("   ") + name + " wird gestartet ....");
   // The skeleton must come from this run, never from an earlier one.
   if (k == 1) pc.dos.Delete(kSkeletonFile);
+  // FILTER.EXE asks on its console which filter the user wants.
   int exitCode = 0;
-  const uint16_t err = pc.dos.Exec(program, "", exitCode);
+  const uint16_t err = pc.dos.Exec(program, "", exitCode,
+                                   k == 0 ? pc::Dos::ExecInput::Keyboard : pc::Dos::ExecInput::None);
   if (err == 0) {
     Print(pc, std::string("\n\n\r   ") + name + " beendet, Taste drücken ....");
     WaitForKey(pc);

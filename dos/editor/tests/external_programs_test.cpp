@@ -44,6 +44,14 @@ struct ToolRig {
     std::string message;
     ASSERT_TRUE(rig.presenter.AddScript(s, message)) << message;
   }
+  // Holds the script until the console shows `text`; gives up as an idle
+  // script does.
+  void UntilConsole(const std::string& text) {
+    rig.presenter.Until([this, text, polls = 0]() mutable {
+      if (++polls > 20000) throw test::ScriptUsedUp();
+      return rig.console.find(text) != std::string::npos;
+    });
+  }
   // A stand-in program that ends with `code` without writing anything.
   void FailingPrograms(int code) {
     const fs::path dir = rig.dir / "fake";
@@ -228,13 +236,40 @@ TEST(ExternalPrograms, SkeletonThinsTheImageThroughMoveDat) {
   EXPECT_NE(t.rig.console.find("Skelettierung  beendet, Taste drücken ...."), std::string::npos);
 }
 
+TEST(ExternalPrograms, FilterProgramAsksTheUserWhichFilter) {
+  ToolRig t;
+  const std::vector<std::string> dot = {
+      "............", "............", "............", ".....#......",
+      "............", "............", "............",
+  };
+  ASSERT_TRUE(Load(t.rig, FromRows(dot)));
+  t.Script("polls 4\nclick right\n");
+  // The user reads the question, types 9, takes it back and answers 5
+  // (dilate), then reads the end line and presses a key.
+  t.UntilConsole("Welcher Filter (1-9)? ");
+  t.Script("key 9\nkey backspace\nkey 5\nkey enter\n");
+  t.UntilConsole("Spezial-Filter beendet, Taste drücken ....");
+  t.Script("key enter\npolls 4\n");
+  FilterMenu(t.rig.editor);
+  EXPECT_NE(t.rig.console.find("Welcher Filter (1-9)? 9\b \b5\r\n"), std::string::npos)
+      << t.rig.console;
+  const std::vector<std::string> dilated = {
+      "............", "............", "....###.....", "....###.....",
+      "....###.....", "............", "............",
+  };
+  EXPECT_EQ(ReadBack(t.rig), FromRows(dilated)) << test::Show(ReadBack(t.rig));
+  EXPECT_TRUE(t.rig.editor.State().graphicsActive);
+}
+
 TEST(ExternalPrograms, FilterMenuKeyTwoStartsTheFilterProgram) {
   ToolRig t;
   ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
   t.FailingPrograms(1);
   t.Script("polls 4\n");
   const std::string title = t.Report(19, 22, 18);
-  t.Script("key 2\npolls 4\nkey enter\npolls 4\n");
+  t.Script("key 2\n");
+  t.UntilConsole("Spezial-Filter beendet");  // it has the keyboard until then
+  t.Script("key enter\npolls 4\n");
   const std::string report = t.Report(8, 32, 50);
   t.Script("click left\n");
   FilterMenu(t.rig.editor);

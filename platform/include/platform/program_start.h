@@ -10,6 +10,22 @@
 
 namespace pixtra::platform {
 
+// The caller's console for a program that talks to its user while it runs.
+class ProgramConsole {
+ public:
+  virtual ~ProgramConsole() = default;
+  // What the program wrote to its standard output or error, as it comes.
+  virtual void Output(std::string_view bytes) = 0;
+  // What the user gave it since the last call.
+  struct Input {
+    std::string bytes;       // for its standard input
+    bool end = false;        // no more input: the program reads end of file
+    bool interrupt = false;  // the user broke the program off (SIGINT)
+  };
+  // Called about every 10 ms while the program runs.
+  virtual Input Poll() = 0;
+};
+
 struct ProgramStart {
   std::filesystem::path program;    // full path; no PATH search
   std::vector<std::string> args;    // after the program name
@@ -22,6 +38,10 @@ struct ProgramStart {
   bool noInput = false;
   // Standard input from this file instead (takes precedence over noInput).
   std::filesystem::path inputFile = {};
+  // When set, the program's output goes to this console as it comes and
+  // its input is what the console hands over (outputFile, noInput and
+  // inputFile are then not used). Not owned.
+  ProgramConsole* console = nullptr;
 };
 
 struct ProgramResult {
@@ -31,7 +51,8 @@ struct ProgramResult {
   bool Succeeded() const { return started && exitCode == 0; }
 };
 
-// Starts the program and waits for its end.
+// Starts the program and waits for its end. With a console, an exception
+// thrown by it stops the program (SIGTERM) and is passed on.
 ProgramResult RunProgram(const ProgramStart& start);
 
 // The DOS program names the batch tools call, mapped to our programs:

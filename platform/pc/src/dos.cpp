@@ -495,34 +495,101 @@ bool Dos::ProgramAvailable(std::string_view program) const {
   return file && fs::is_regular_file(*file, ec);
 }
 
-uint16_t Dos::Exec(std::string_view program, std::string_view commandTail, int& exitCode) {
+namespace {
+
+// The bytes of `utf8` up to the last whole character.
+size_t WholeCharacters(std::string_view utf8) {
+  for (size_t back = 1; back <= 3 && back <= utf8.size(); ++back) {
+    const auto c = static_cast<uint8_t>(utf8[utf8.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // inside a character
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? utf8.size() - back : utf8.size();
+  }
+  return utf8.size();
+}
+
+// The console of a started program: what it writes goes to the screen as it
+// comes; with keys, what the user types goes to its input line by line.
+class ExecConsole : public platform::ProgramConsole {
+ public:
+  static constexpr size_t kLineLength = 127;  // as DOS's buffered input
+
+  ExecConsole(Dos& dos, const std::function<std::optional<uint8_t>()>* keys)
+      : dos_(dos), keys_(keys) {}
+
+  void Output(std::string_view bytes) override {
+    // Our programs end their lines with a line feed alone; the DOS console
+    // wants the carriage return too.
+    for (const char c : bytes) {
+      if (c == '\n' && last_ != '\r') pending_ += '\r';
+      pending_ += c;
+      last_ = c;
+    }
+    const size_t whole = WholeCharacters(pending_);
+    if (whole > 0) dos_.WriteConsole(ToCodePage437(std::string_view(pending_).substr(0, whole)));
+    pending_.erase(0, whole);
+  }
+  void Flush() {
+    if (!pending_.empty()) dos_.WriteConsole(ToCodePage437(pending_));
+    pending_.clear();
+  }
+
+  Input Poll() override {
+    Input in;
+    if (keys_ == nullptr || !*keys_) {
+      in.end = true;
+      return in;
+    }
+    while (!in.end && !in.interrupt) {
+      const std::optional<uint8_t> key = (*keys_)();
+      if (!key) {
+        in.end = true;
+      } else if (*key == 0) {
+        break;
+      } else if (*key == 13 || *key == 26) {  // Enter, Ctrl-Z
+        dos_.WriteConsole("\r\n");
+        in.bytes += FromCodePage437(line_) + (*key == 13 ? "\n" : "");
+        in.end = *key == 26;
+        line_.clear();
+      } else if (*key == 8 || *key == 27) {  // Backspace, Esc
+        const size_t n = *key == 8 ? std::min<size_t>(line_.size(), 1) : line_.size();
+        dos_.WriteConsole(std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
+        line_.resize(line_.size() - n);
+      } else if (*key == 3) {  // Ctrl-C
+        dos_.WriteConsole("^C\r\n");
+        line_.clear();
+        in.interrupt = true;
+      } else if (*key >= 32 && line_.size() < kLineLength) {
+        line_ += static_cast<char>(*key);
+        dos_.WriteConsole(std::string(1, static_cast<char>(*key)));
+      }
+    }
+    return in;
+  }
+
+ private:
+  Dos& dos_;
+  const std::function<std::optional<uint8_t>()>* keys_;
+  std::string pending_, line_;
+  char last_ = 0;
+};
+
+}  // namespace
+
+uint16_t Dos::Exec(std::string_view program, std::string_view commandTail, int& exitCode,
+                   ExecInput input) {
   exitCode = 0;
   const std::optional<fs::path> file = ProgramFile(program);
   if (!file) return dos_error::kFileNotFound;
-  const fs::path& ours = *file;
   const Resolved here = Resolve(".");
+  ExecConsole console(*this, input == ExecInput::Keyboard ? &keys_ : nullptr);
   platform::ProgramStart start;
-  start.program = ours;
+  start.program = *file;
   start.args = ExecArguments(commandTail);
   start.directory = here.error ? fs::path() : here.host;
-  start.noInput = true;
-  char tempName[] = "/tmp/pixtra-exec-XXXXXX";
-  const int fd = ::mkstemp(tempName);
-  if (fd >= 0) {
-    ::close(fd);
-    start.outputFile = tempName;
-  }
+  start.console = &console;
   const platform::ProgramResult result = platform::RunProgram(start);
-  if (fd >= 0) {
-    if (FILE* f = std::fopen(tempName, "rb")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        WriteConsole(ToCodePage437(std::string_view(buffer, n)));
-      std::fclose(f);
-    }
-    ::unlink(tempName);
-  }
+  console.Flush();
   if (!result.started) return dos_error::kFileNotFound;
   exitCode = result.exitCode & 0xFF;
   return dos_error::kNone;

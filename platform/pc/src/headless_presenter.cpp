@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "pc/font.h"
 #include "pc/pc.h"
 #include "pc/screen_image.h"
 
@@ -105,6 +106,14 @@ bool HeadlessPresenter::AddScript(std::string_view script, std::string& message)
     } else if (verb == "shot") {
       s.kind = ScriptStep::Kind::Shot;
       ok = static_cast<bool>(words >> s.file);
+    } else if (verb == "until") {
+      std::string text;
+      std::getline(words >> std::ws, text);
+      ok = !text.empty();
+      if (ok) {
+        Until([this, wanted = ToCodePage437(text)] { return TextScreenShows(wanted); });
+        continue;
+      }
     } else if (verb == "quit") {
       s.kind = ScriptStep::Kind::Quit;
     } else {
@@ -161,6 +170,26 @@ void HeadlessPresenter::Call(std::function<void()> f) {
   s.kind = ScriptStep::Kind::Call;
   s.call = std::move(f);
   steps_.push_back(std::move(s));
+}
+
+void HeadlessPresenter::Until(std::function<bool()> ready) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Until;
+  s.ready = std::move(ready);
+  steps_.push_back(std::move(s));
+}
+
+bool HeadlessPresenter::TextScreenShows(std::string_view cp437) const {
+  const DisplayFrame f = pc_.video.Frame();
+  if (f.kind != DisplayFrame::Kind::Text) return false;
+  std::string screen;
+  for (int cell = 0; cell < 80 * 25; ++cell)
+    screen += static_cast<char>(pc_.memory.Byte(f.segment, static_cast<uint16_t>(cell * 2)));
+  for (int row = 0; row < 25; ++row)
+    if (std::string_view(screen).substr(static_cast<size_t>(row) * 80, 80).find(cp437) !=
+        std::string_view::npos)
+      return true;
+  return false;
 }
 
 void HeadlessPresenter::Pump() {
@@ -229,6 +258,9 @@ void HeadlessPresenter::Step() {
     }
     case ScriptStep::Kind::Call:
       s.call();
+      break;
+    case ScriptStep::Kind::Until:
+      if (!s.ready()) steps_.push_front(s);
       break;
     case ScriptStep::Kind::Quit:
       pc_.PowerOff(0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "pc/font.h"
 
@@ -35,6 +36,12 @@ Pc::Pc(const PcConfig& config) : video(memory, config.card), mouse(memory, video
   if (diskettes > 0) equipment |= static_cast<uint16_t>(0x0001 | ((diskettes - 1) << 6));
   memory.SetWord(kBiosDataSegment, kBiosEquipmentWord, equipment);
   dos.SetConsoleSink([this](std::string_view text) { Teletype(text); });
+  // A started program's console is the text screen and the keyboard.
+  dos.SetConsoleInput([this]() -> std::optional<uint8_t> {
+    if (host_ == nullptr || video.Frame().kind != DisplayFrame::Kind::Text) return std::nullopt;
+    if (!keyboard.KeyAvailable()) return 0;
+    return keyboard.ReadKey().ascii;
+  });
 }
 
 void Pc::SetHost(Host* host) {

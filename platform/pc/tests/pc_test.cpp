@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "pc/dos.h"
 #include "pc/font.h"
@@ -201,6 +202,60 @@ TEST_F(DosTest, ExecRunsOurProgramsAndReturnsTheirExitCodes) {
   EXPECT_NE(console.find("[Plan.dat]"), std::string::npos) << console;
   EXPECT_EQ(dos.ExecArguments("C:\\PLAN.DAT $(x) a;b"),
             (std::vector<std::string>{(dir_ / "work" / "Plan.dat").string(), "$(x)", "a;b"}));
+}
+
+TEST_F(DosTest, ExecHandsTheTypedLineToAProgramThatAsks) {
+  const fs::path program = dir_ / "bin" / "filter";
+  Touch(program, "#!/bin/sh\nprintf 'Welcher? '\nif read a; then echo \"[$a]\"; else echo Ende; fi\n");
+  fs::permissions(program, fs::perms::owner_all);
+  Dos dos;
+  ASSERT_TRUE(dos.MapDrive('C', dir_));
+  dos.SetProgramDirectory(dir_ / "bin");
+  struct Row {
+    std::vector<int> keys;  // -1: no console to type on
+    const char* screen;     // the program's question, the echo, its answer
+    int exitCode;
+  };
+  const Row rows[] = {
+      {{'2', 13}, "Welcher? 2\r\n[2]\r\n", 0},
+      {{'9', 8, '5', 13}, "Welcher? 9\b \b5\r\n[5]\r\n", 0},
+      {{'1', '2', 27, '3', 13}, "Welcher? 12\b\b  \b\b3\r\n[3]\r\n", 0},
+      {{0, 0, 'a', 0, 'b', 13}, "Welcher? ab\r\n[ab]\r\n", 0},
+      {{26}, "Welcher? \r\nEnde\r\n", 0},  // Ctrl-Z: end of input
+      {{-1}, "Welcher? Ende\r\n", 0},
+      {{3}, "Welcher? ^C\r\n", 128 + 2},  // Ctrl-C breaks it off
+  };
+  for (const Row& row : rows) {
+    std::string screen;
+    dos.SetConsoleSink([&](std::string_view t) { screen += t; });
+    size_t next = 0;
+    dos.SetConsoleInput([&]() -> std::optional<uint8_t> {
+      // The user answers once the question is on the screen.
+      if (screen.find("Welcher? ") == std::string::npos || next >= row.keys.size()) return 0;
+      const int key = row.keys[next++];
+      if (key < 0) return std::nullopt;
+      return static_cast<uint8_t>(key);
+    });
+    int code = -1;
+    EXPECT_EQ(dos.Exec("FILTER.EXE", "", code, Dos::ExecInput::Keyboard), 0);
+    EXPECT_EQ(code, row.exitCode) << row.screen;
+    EXPECT_EQ(screen, row.screen);
+    // Without keyboard input the program reads end of input at once.
+    screen.clear();
+    next = 0;
+    EXPECT_EQ(dos.Exec("FILTER.EXE", "", code), 0);
+    EXPECT_EQ(screen, "Welcher? Ende\r\n");
+    EXPECT_EQ(next, 0u);
+  }
+  // A character the program writes in two pieces reaches the screen whole;
+  // a line end it writes as CR LF stays one.
+  Touch(dir_ / "bin" / "trace", "#!/bin/sh\nprintf 'Gr\\303'; sleep 0.1; printf '\\266\\303\\237e\\r\\n'\n");
+  fs::permissions(dir_ / "bin" / "trace", fs::perms::owner_all);
+  std::string screen;
+  dos.SetConsoleSink([&](std::string_view t) { screen += t; });
+  int code = -1;
+  EXPECT_EQ(dos.Exec("TRACE.EXE", "", code), 0);
+  EXPECT_EQ(screen, ToCodePage437("Größe\r\n"));
 }
 
 TEST(DosWildcard, MatchesEightDotThreeFields) {
@@ -441,6 +496,21 @@ TEST_F(PresenterTest, PlaysAScriptAndSavesPng) {
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png[1], 'P');
   EXPECT_EQ(h.FailedShots(), 0);
+}
+
+TEST_F(PresenterTest, UntilHoldsTheScriptTillTheTextScreenShowsTheText) {
+  Pc pc;
+  pc.SetEchoToHost(false);
+  pc.video.SetMode(0x03);
+  HeadlessPresenter h(pc);
+  h.SetOnExhausted([] {});
+  std::string message;
+  ASSERT_TRUE(h.AddScript("until Größe ?\nkey J\n", message)) << message;
+  EXPECT_FALSE(h.AddScript("until\n", message));
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(pc.keyboard.KeyAvailable());
+  pc.dos.WriteConsole(ToCodePage437("Welche Größe ?"));
+  for (int i = 0; i < 3; ++i) pc.keyboard.KeyAvailable();
+  EXPECT_EQ(pc.keyboard.Pending(), 1u);
 }
 
 }  // namespace

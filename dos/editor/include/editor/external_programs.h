@@ -40,6 +40,8 @@ void FilterMenu(Editor& editor);
 void ContourMenu(Editor& editor);
 void VectoriseMenu(Editor& editor);
 // k = 0 FILTER.EXE, k = 1 SKELETT.EXE, with the exchange either side.
+// FILTER.EXE has the keyboard while it runs: it asks the user on its text
+// screen which filter to apply.
 void RunFilterOrSkeleton(Editor& editor, int k);
 
 // The vector formats of the save table that CONVERT.EXE writes (index

@@ -106,13 +106,20 @@ class Dos {
   // name still names.
   bool SameFile(int handle, std::string_view dosPath) const;
 
+  // What a started program reads: end of input at once, or what the user
+  // types on its console while that is on the screen, line by line as the
+  // DOS buffered input takes it (echoed; Backspace takes a character back,
+  // Esc the line; Enter hands the line over, Ctrl-Z ends the input, Ctrl-C
+  // breaks the program off).
+  enum class ExecInput { None, Keyboard };
   // Service 4Bh: runs FILTER.EXE, SKELETT.EXE, TRACE.EXE or CONVERT.EXE
   // (any directory, any case) as our program next to the running one. The
   // command tail is split at blanks into the argument vector; words that
   // name DOS paths are handed over as host paths. The program runs in the
   // host directory of the current DOS directory and its output goes to the
-  // console. exitCode is its exit status (0..255).
-  uint16_t Exec(std::string_view program, std::string_view commandTail, int& exitCode);
+  // console as it comes. exitCode is its exit status (0..255).
+  uint16_t Exec(std::string_view program, std::string_view commandTail, int& exitCode,
+                ExecInput input = ExecInput::None);
   // Whether Exec finds the program (its file is there).
   bool ProgramAvailable(std::string_view program) const;
   // Where Exec finds our programs; by default next to the running program.
@@ -124,6 +131,11 @@ class Dos {
   // goes to the host's standard output as UTF-8.
   void SetConsoleSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
   void WriteConsole(std::string_view cp437);
+  // Where the keys for ExecInput::Keyboard come from: the character of a
+  // key the user typed, 0 when none waits (or the key has none), nothing
+  // when there is no console to type on (the program then reads end of
+  // input).
+  void SetConsoleInput(std::function<std::optional<uint8_t>()> keys) { keys_ = std::move(keys); }
 
  private:
   // Our program that stands for a DOS program name, if any.
@@ -146,6 +158,7 @@ class Dos {
   static constexpr int kHandles = 20;
   int fds_[kHandles];
   std::function<void(std::string_view)> sink_;
+  std::function<std::optional<uint8_t>()> keys_;
   std::filesystem::path programDirectory_;
 };
 

@@ -14,6 +14,8 @@
 //   text WORD         one key per character
 //   wait MS           no further step until MS milliseconds have passed
 //   polls N           no further step for N polls
+//   until TEXT        no further step until the text screen shows TEXT (the
+//                     rest of the line), e.g. a started program's question
 //   shot FILE.png     saves the screen (names relative to the shot directory)
 //   quit              switches the PC off (the program's exit procedure runs)
 
@@ -32,12 +34,13 @@ namespace pixtra::pc {
 class Pc;
 
 struct ScriptStep {
-  enum class Kind { Move, Buttons, Key, WaitMs, Polls, Shot, Quit, Call } kind = Kind::Polls;
+  enum class Kind { Move, Buttons, Key, WaitMs, Polls, Shot, Quit, Call, Until } kind = Kind::Polls;
   int x = 0, y = 0;            // Move; WaitMs / Polls use x
   uint16_t buttons = 0;        // Buttons
   KeyStroke key;               // Key
   std::string file;            // Shot
   std::function<void()> call;  // Call
+  std::function<bool()> ready;  // Until
 };
 
 class HeadlessPresenter : public Host {
@@ -55,6 +58,8 @@ class HeadlessPresenter : public Host {
   void Keys(std::string_view text);
   // Runs f when the script reaches this point (a test's look at the screen).
   void Call(std::function<void()> f);
+  // Holds the steps after this point until ready() is true.
+  void Until(std::function<bool()> ready);
 
   void SetShotDirectory(const std::filesystem::path& dir) { shotDirectory_ = dir; }
   // Called at every poll once the script is used up; by default the PC is
@@ -69,6 +74,7 @@ class HeadlessPresenter : public Host {
 
  private:
   void Step();
+  bool TextScreenShows(std::string_view cp437) const;
 
   Pc& pc_;
   std::deque<ScriptStep> steps_;
