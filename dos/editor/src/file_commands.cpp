@@ -205,6 +205,12 @@ void LoadImage(Editor& e) {
     return;
   }
   e.State().imageFileName = name;
+  // The vectors belong to the image they were made from; shown or saved
+  // with the new one they would take its scale, size and name.
+  VectorState& v = e.State().vectors;
+  v.lineCount = v.polylineCount = 0;
+  v.extentX = v.extentY = v.minX = v.minY = 0;
+  e.State().specialVectorisation = false;
 }
 
 std::string EnterFileName(Editor& e, int table, int format, const std::string& preset) {

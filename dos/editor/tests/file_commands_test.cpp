@@ -207,6 +207,8 @@ TEST(FileCommands, FailedLoadKeepsTheCurrentImage) {
     ASSERT_TRUE(r.rig.Image(21, 9, Drawing));
     const std::string original = r.WorkFileBytes();
     if (c.content) std::ofstream(r.rig.dir / "BAD.PCX") << c.content;
+    r.rig.editor.State().vectors.lineCount = 5;
+    r.rig.editor.State().specialVectorisation = true;
     r.ChooseAndName(2, "BAD", "polls 4\n");
     const std::string seen = r.Look(c.column, c.row, c.length);
     r.Script("click left\n");
@@ -215,6 +217,46 @@ TEST(FileCommands, FailedLoadKeepsTheCurrentImage) {
     EXPECT_EQ(r.rig.editor.Store().Metrics().width, 21);
     EXPECT_EQ(r.WorkFileBytes(), original);
     EXPECT_EQ(r.rig.editor.State().imageFileName, "C:\\ALT.PCX");
+    EXPECT_EQ(r.rig.editor.State().vectors.lineCount, 5);  // and its vectors
+    EXPECT_TRUE(r.rig.editor.State().specialVectorisation);
+  }
+}
+
+// A new image has no vectors yet, whichever vectoriser made the old ones:
+// showing says so, and a vector save does not write the old drawing under
+// the new image's name.
+TEST(FileCommands, LoadedImageStartsWithoutVectors) {
+  for (const bool traced : {false, true}) {
+    SCOPED_TRACE(traced ? "after a trace run" : "after the own vectorisation");
+    CommandRig r;
+    r.rig.editor.State().currentDirectory = "C:\\";
+    ASSERT_TRUE(r.rig.Image(21, 9, Drawing));
+    r.ChooseAndName(2, "NEU");
+    SaveImage(r.rig.editor);
+    VectorState& v = r.rig.editor.State().vectors;
+    v.lineCount = 12;
+    v.polylineCount = 3;
+    v.extentX = 20;
+    v.extentY = 8;
+    r.rig.editor.State().specialVectorisation = traced;
+    r.ChooseAndName(2, "NEU");
+    LoadImage(r.rig.editor);
+    EXPECT_EQ(r.rig.editor.State().imageFileName, "C:\\NEU.PCX");
+    EXPECT_EQ(v.lineCount, 0);
+    EXPECT_EQ(v.polylineCount, 0);
+    EXPECT_EQ(v.extentX, 0);
+    EXPECT_FALSE(r.rig.editor.State().specialVectorisation);
+    r.Script("polls 4\n");
+    const std::string notice = r.Look(27, 22, 28);
+    r.Script("click left\n");
+    r.rig.editor.Dispatch(18);
+    EXPECT_EQ(notice, "Keine Vektordaten vorhanden!");
+    r.Script(CommandRig::Click(45, 16) + "polls 4\n");  // DXF
+    const std::string refused = r.Look(27, 40, 28);
+    r.Script("click left\n");
+    SaveImage(r.rig.editor);
+    EXPECT_EQ(refused, "Keine Vektordaten vorhanden!");
+    EXPECT_FALSE(std::filesystem::exists(r.rig.dir / "NEU.DXF"));
   }
 }
 
