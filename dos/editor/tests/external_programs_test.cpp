@@ -191,12 +191,14 @@ TEST(ExternalPrograms, FailuresAreReportedAndKeepWhatWasThere) {
     ASSERT_TRUE(Load(t.rig, FromRows(kSquare)));
     t.FailingPrograms(3);
     testsupport::WriteBytes(t.rig.dir / "TRACE.VAF", {1, 2, 3});
+    t.rig.editor.State().vectors.lineCount = 5;  // an own vectorisation's
     t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
     const std::string report = t.Report(8, 32, 58);
     t.Script("click left\n");
     EXPECT_FALSE(RunTrace(t.rig.editor, {0, 0, 17, 8}));
     EXPECT_EQ(report, "Fehler bei Vektorisierung : Programm endete mit Fehler 3 !");
     EXPECT_FALSE(t.rig.editor.State().specialVectorisation);
+    EXPECT_EQ(t.rig.editor.State().vectors.lineCount, 5);
     EXPECT_EQ(testsupport::ReadBytes(t.rig.dir / "TRACE.VAF"), (std::vector<uint8_t>{1, 2, 3}));
   }
   {  // A skeleton run that leaves no result keeps the image.
