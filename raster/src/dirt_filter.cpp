@@ -1,5 +1,6 @@
 #include "raster/dirt_filter.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,8 @@ namespace pixtra::raster {
 
 namespace {
 
+constexpr uint64_t kLeftmost = uint64_t{1} << 63;
+
 class DirtSearch {
  public:
   DirtSearch(RasterImage& image, int maxPixels)
@@ -16,60 +19,93 @@ class DirtSearch {
         width_(image.Width()),
         height_(image.Height()),
         max_(maxPixels),
-        // Two bits a pixel: a quarter of the memory to touch (and to fault in).
-        state_(static_cast<uint8_t*>(std::calloc((size_t(width_) * size_t(height_) + 3) / 4, 1))) {}
+        words_((width_ + 63) / 64),
+        // Two bits a pixel, touched only where a search runs: the pages of
+        // the rest are never faulted in.
+        state_(static_cast<uint8_t*>(std::calloc((size_t(width_) * size_t(height_) + 3) / 4, 1))),
+        // One word of padding each side, so that the neighbours of the first
+        // and last word can be read without a test.
+        row_(size_t(words_) + 2),
+        above_(size_t(words_) + 2) {}
 
   bool ok() const { return state_ != nullptr; }
 
   // Removes the small components of colour `ink` (8-connected for ink, 4 for
-  // paper); returns how many. A pixel whose left neighbour has its colour
-  // belongs to the component found there, which is large (a small one has
-  // changed colour already), so only the pixels where a row enters the colour
-  // start a search: found a byte at a time.
+  // paper); returns how many. Scanning row by row, everything of the colour
+  // before the current pixel that is still of it belongs to a large
+  // component: a small one has changed colour already. So a search starts
+  // only where a row enters the colour with nothing of it above (the three
+  // pixels above for ink, the one above for paper), and ends as large as soon
+  // as it meets the colour earlier in the scan. Rows are read as 64-pixel
+  // words, the leftmost pixel in the top bit.
   int64_t Run(bool ink) {
-    if (!ink) std::memset(state_.get(), 0, (size_t(width_) * size_t(height_) + 3) / 4);
     int64_t removed = 0;
-    const int bytes = (width_ + 7) / 8;
+    // Above the first row: nothing for ink; paper there touches the edge.
+    std::fill(above_.begin() + 1, above_.end() - 1, ink ? 0 : ~uint64_t{0});
     for (int y = 0; y < height_; ++y) {
-      const uint8_t* row = image_.Row(y);
-      unsigned before = 0;  // whether the pixel left of the byte has the colour
-      // Whole bytes before the last that hold no start, eight at a time:
-      // paper seen from paper, or (looking for ink) paper at all.
-      const int whole = width_ / 8;
-      for (int i = 0; i < bytes; ++i) {
-        if ((ink || before) && i + 8 <= whole) {
-          uint64_t word;
-          std::memcpy(&word, row + i, 8);
-          if (word == ~uint64_t{0}) {
-            i += 7;
-            before = ink ? 0 : 1;
-            continue;
-          }
-        }
-        unsigned mine = ink ? uint8_t(~row[i]) : row[i];
-        if (i == bytes - 1 && width_ % 8) mine &= 0xFFu << (8 - width_ % 8) & 0xFF;
-        const unsigned starts = mine & ~((mine >> 1) | (before << 7)) & 0xFF;
-        before = mine & 1;
-        if (!starts) continue;
-        for (int bit = 0; bit < 8; ++bit) {
-          if (!(starts & (0x80u >> bit))) continue;
-          const int x = i * 8 + bit;
+      LoadRow(y, ink, row_.data() + 1);
+      bool changed = false;
+      for (int w = 0; w < words_; ++w) {
+        const uint64_t mine = row_[size_t(w) + 1];
+        if (!mine) continue;
+        uint64_t starts = mine & ~((mine >> 1) | (row_[size_t(w)] << 63));
+        uint64_t up = above_[size_t(w) + 1];
+        if (ink)
+          up |= (up >> 1) | (above_[size_t(w)] << 63) | (up << 1) | (above_[size_t(w) + 2] >> 63);
+        starts &= ~up;
+        while (starts) {
+          const int bit = std::countl_zero(starts);
+          starts &= ~(kLeftmost >> bit);
+          const int x = w * 64 + bit;
           if (Mark(Index(x, y)) != kUnseen) continue;
-          if (Small(x, y, ink)) {
-            for (int k : component_) Set(k % width_, k / width_, !ink);
-            ++removed;
+          if (!Small(x, y, ink)) continue;
+          for (const Pixel& p : component_) {
+            Set(p.x, p.y, !ink);
+            SetMark(Index(p.x, p.y), kUnseen);
           }
+          ++removed;
+          changed = true;
+          // The component may have run through later pixels of this row:
+          // their starts went with it (a component never leaves a start
+          // behind, its row neighbours of the colour belong to it).
+          LoadRow(y, ink, row_.data() + 1);
+          starts &= row_[size_t(w) + 1];
         }
-        // The search may have changed this byte's later pixels.
-        mine = ink ? uint8_t(~row[i]) : row[i];
-        if (i == bytes - 1 && width_ % 8) mine &= 0xFFu << (8 - width_ % 8) & 0xFF;
-        before = mine & 1;
+      }
+      if (changed) {
+        LoadRow(y, ink, above_.data() + 1);
+      } else {
+        std::swap(row_, above_);
       }
     }
     return removed;
   }
 
  private:
+  struct Pixel {
+    int x, y;
+  };
+
+  // Row y as words of colour bits (1 where the pixel has colour `ink`);
+  // the bits right of the image are 0.
+  void LoadRow(int y, bool ink, uint64_t* out) const {
+    const uint8_t* row = image_.Row(y);
+    const int bytes = (width_ + 7) / 8;
+    for (int w = 0; w < words_; ++w) {
+      const int from = w * 8, n = bytes - from < 8 ? bytes - from : 8;
+      uint64_t word = 0;
+      if (n == 8) {
+        std::memcpy(&word, row + from, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      } else {
+        for (int k = 0; k < n; ++k) word |= uint64_t(row[from + k]) << (56 - 8 * k);
+      }
+      // Paper is a set bit in the image.
+      out[w] = ink ? ~word : word;
+    }
+    if (width_ % 64) out[words_ - 1] &= ~uint64_t{0} << (64 - width_ % 64);
+  }
+
   size_t Index(int x, int y) const { return size_t(y) * size_t(width_) + size_t(x); }
   unsigned Mark(size_t i) const { return (state_[i >> 2] >> ((i & 3) * 2)) & 3u; }
   void SetMark(size_t i, unsigned m) {
@@ -77,6 +113,8 @@ class DirtSearch {
     const unsigned shift = (i & 3) * 2;
     b = uint8_t((b & ~(3u << shift)) | (m << shift));
   }
+  // Marks last for one pass: a search that ends small leaves its pixels
+  // unseen again (they have changed colour), so the next pass starts clean.
   static constexpr unsigned kUnseen = 0, kQueued = 1, kLarge = 2;
   bool Black(int x, int y) const { return image_.IsBlack(x, y); }
   void Set(int x, int y, bool black) {
@@ -85,21 +123,22 @@ class DirtSearch {
     b = black ? uint8_t(b & ~bit) : uint8_t(b | bit);
   }
 
-  // Gathers the component from (x, y) into component_ while it stays small.
-  // A component that grows past the limit, meets one known to be large or
-  // (paper) touches the edge is large: everything it reached is marked so,
-  // and later searches stop as soon as they meet it.
-  bool Small(int x, int y, bool ink) {
+  // Gathers the component from (x0, y0) into component_ while it stays
+  // small. A component that grows past the limit, meets the colour earlier
+  // in the scan or a component known to be large, or (paper) touches the
+  // edge is large: everything it reached is marked so, and later searches
+  // stop as soon as they meet it.
+  bool Small(int x0, int y0, bool ink) {
     component_.clear();
-    component_.push_back(int(Index(x, y)));
-    SetMark(Index(x, y), kQueued);
+    component_.push_back({x0, y0});
+    SetMark(Index(x0, y0), kQueued);
     bool large = false;
     for (size_t next = 0; next < component_.size() && !large; ++next) {
-      const int cx = component_[next] % width_, cy = component_[next] / width_;
+      const Pixel c = component_[next];
       for (int dy = -1; dy <= 1 && !large; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
           if ((dx == 0 && dy == 0) || (!ink && dx != 0 && dy != 0)) continue;
-          const int nx = cx + dx, ny = cy + dy;
+          const int nx = c.x + dx, ny = c.y + dy;
           if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_) {
             if (!ink) {
               large = true;
@@ -108,6 +147,10 @@ class DirtSearch {
             continue;
           }
           if (Black(nx, ny) != ink) continue;
+          if (ny < y0 || (ny == y0 && nx < x0)) {
+            large = true;
+            break;
+          }
           const size_t ni = Index(nx, ny);
           const unsigned s = Mark(ni);
           if (s == kLarge) {
@@ -116,7 +159,7 @@ class DirtSearch {
           }
           if (s == kQueued) continue;
           SetMark(ni, kQueued);
-          component_.push_back(int(Index(nx, ny)));
+          component_.push_back({nx, ny});
           if (int(component_.size()) > max_) {
             large = true;
             break;
@@ -125,18 +168,19 @@ class DirtSearch {
       }
     }
     if (large) {
-      for (int i : component_) SetMark(size_t(i), kLarge);
+      for (const Pixel& p : component_) SetMark(Index(p.x, p.y), kLarge);
     }
     return !large;
   }
 
   RasterImage& image_;
-  int width_, height_, max_;
+  int width_, height_, max_, words_;
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };
   std::unique_ptr<uint8_t[], Free> state_;  // search marks, two bits a pixel
-  std::vector<int> component_;
+  std::vector<uint64_t> row_, above_;       // colour bits of this row and the one above
+  std::vector<Pixel> component_;
 };
 
 }  // namespace

@@ -79,7 +79,8 @@ namespace pixtra::raster {
 namespace {
 
 // The plain way: label every component whole, then change the small ones.
-void ReferenceRemoveDirt(std::vector<std::vector<int>>& ink, int maxPixels) {
+DirtCounts ReferenceRemoveDirt(std::vector<std::vector<int>>& ink, int maxPixels) {
+  DirtCounts counts;
   const int h = int(ink.size()), w = int(ink[0].size());
   for (int colour : {1, 0}) {
     std::vector<std::vector<int>> seen(static_cast<size_t>(h),
@@ -106,37 +107,61 @@ void ReferenceRemoveDirt(std::vector<std::vector<int>>& ink, int maxPixels) {
               }
             }
         }
-        if (int(part.size()) <= maxPixels && !(colour == 0 && edge))
+        if (int(part.size()) <= maxPixels && !(colour == 0 && edge)) {
           for (auto [px, py] : part) ink[py][px] = 1 - colour;
+          ++(colour ? counts.islands : counts.holes);
+        }
       }
   }
+  return counts;
+}
+
+// One random picture of w x h pixels, density percent ink, through both.
+void ExpectAsFloodFill(uint32_t& seed, int w, int h, int maxPixels, uint32_t density,
+                       const std::string& label) {
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<std::vector<int>> ink(static_cast<size_t>(h),
+                                    std::vector<int>(static_cast<size_t>(w)));
+  std::string art;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      ink[y][x] = next() % 100 < density;
+      art += ink[y][x] ? '*' : '-';
+    }
+    art += '\n';
+  }
+  RasterImage image = FromAscii(art);
+  const DirtCounts counts = RemoveDirt(image, maxPixels);
+  const DirtCounts expectedCounts = ReferenceRemoveDirt(ink, maxPixels);
+  std::string expected;
+  for (const auto& row : ink) {
+    for (int v : row) expected += v ? '*' : '-';
+    expected += '\n';
+  }
+  ASSERT_EQ(ToAscii(image), expected) << label << " from\n" << art;
+  ASSERT_EQ(counts, expectedCounts) << label << " from\n" << art;
 }
 
 TEST(DirtRemoval, RandomPicturesMatchAPlainFloodFill) {
   uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   for (int round = 0; round < 40; ++round) {
     const int w = 13 + round % 29, h = 5 + round % 17, maxPixels = 1 + round % 6;
     const uint32_t density = 30 + 10 * (round % 5);  // percent of ink
-    std::vector<std::vector<int>> ink(static_cast<size_t>(h),
-                                      std::vector<int>(static_cast<size_t>(w)));
-    std::string art;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        ink[y][x] = next() % 100 < density;
-        art += ink[y][x] ? '*' : '-';
-      }
-      art += '\n';
-    }
-    RasterImage image = FromAscii(art);
-    RemoveDirt(image, maxPixels);
-    ReferenceRemoveDirt(ink, maxPixels);
-    std::string expected;
-    for (const auto& row : ink) {
-      for (int v : row) expected += v ? '*' : '-';
-      expected += '\n';
-    }
-    ASSERT_EQ(ToAscii(image), expected) << "round " << round << " from\n" << art;
+    ExpectAsFloodFill(seed, w, h, maxPixels, density, "round " + std::to_string(round));
+  }
+}
+
+// Rows are read 64 pixels at a time: components across the word joins and
+// the last, partly used word; larger limits let searches run into pixels
+// that earlier searches found large.
+TEST(DirtRemoval, WideRandomPicturesMatchAPlainFloodFill) {
+  uint32_t seed = 777;
+  const int widths[] = {63, 64, 65, 127, 128, 130, 200};
+  for (int round = 0; round < 42; ++round) {
+    const int w = widths[round % 7], h = 3 + round % 11, maxPixels = 1 + (round * 7) % 40;
+    const uint32_t density = 25 + 10 * (round % 6);
+    ExpectAsFloodFill(seed, w, h, maxPixels, density,
+                      "wide round " + std::to_string(round) + " (" + std::to_string(w) + " wide)");
   }
 }
 
