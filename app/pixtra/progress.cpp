@@ -118,6 +118,7 @@ void EngineProgress::OpenProgressWindow(vectoriser::ProgressBoard& board, const 
 void EngineProgress::PumpPendingMessages() {
   if (!board_) return;
   if (cancel_ && *cancel_) board_->cancelRequested = true;
+  if (!progress_.ShowsUpdates()) return;
   const std::string& row = board_->texts[vectoriser::kProgressRow];
   if (height_ <= 0 || row.empty()) return;
   const double done = std::atof(row.c_str()) / height_;

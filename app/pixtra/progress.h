@@ -35,6 +35,11 @@ class FileProgress {
   // How far the step is (0..1) and what it counts ("Durchlauf 3"); shown
   // when the last showing is long enough ago.
   void Update(double fraction, const std::string& detail = {});
+  // Whether updates are ever shown: callers that pump often skip working out
+  // their detail when not.
+  bool ShowsUpdates() const {
+    return mode_ == ProgressMode::kLive || mode_ == ProgressMode::kRecords;
+  }
   // A message line; the progress line is drawn again below it.
   void Message(const std::string& text);
   // Clears what it drew.
