@@ -133,8 +133,9 @@ void ScanOutlines(TraceRun& run) {
   for (int row = 0; row <= lastRow; ++row) {
     run.BeginRow(row);
     bool ink = false;  // the pixel left of the column
-    for (int column = 0; column <= lastColumn; ++column) {
-      if (run.StopNow()) break;
+    // Only writing can fail or reach the output limit: asked again after each trace.
+    bool stop = run.StopNow();
+    for (int column = 0; column <= lastColumn && !stop; ++column) {
       if ((column & 3) == 0) {
         // Whole bytes of the colour on the left hold no crossing: background
         // four pixels at a time, and untraced ink inside a shape too.
@@ -158,6 +159,7 @@ void ScanOutlines(TraceRun& run) {
                        &cracks);
         }
         cracks.Mark(column, row);
+        stop = run.StopNow();
       }
       ink = here;
     }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "outline_grid.h"
+#include "trace_bitmap_fixture.h"
 #include "vectoriser/corner_detector.h"
 
 namespace pixtra::vectoriser {
@@ -113,6 +115,46 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the image counts as background.
         FollowCase{"EdgeOfImage", "**\n", 0, 0, 0, 1, {true, 1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The row cache hands the follower all eight neighbours at once and the step
+// is looked up; the grid is read one pixel at a time. From every pixel of
+// random pictures (all four values, the edges, bytes split every way), in
+// every direction and on both sides, both take the same step and mark the
+// same cracks.
+TEST(NextContourPixelTest, LookedUpStepIsTheStepRead) {
+  std::mt19937 random(5);
+  for (const int width : {5, 16, 17, 37}) {
+    const int height = 9;
+    std::vector<std::vector<int>> pixels(height, std::vector<int>(size_t(width)));
+    OutlineGrid grid(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned r = random() % 8;
+        const int value = r < 4 ? 1 : r < 6 ? 0 : int(r) - 4;  // half background
+        pixels[size_t(y)][size_t(x)] = value;
+        grid.SetPixel(y, x, value);
+      }
+    const auto path = testing::TempPath("follow.bmp");
+    testing::WriteBytes(path, testing::TraceBitmapBytes(width, height, pixels));
+    RasterRowSource source;
+    ASSERT_EQ(source.Open(path, kRowCacheBudget, nullptr), 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int side : {kOuterBoundary, kHoleBoundary})
+          for (int d = 1; d <= 8; ++d) {
+            CrackMarks read(width, height), looked(width, height);
+            const ContourStep a = NextContourPixel(grid, x, y, side, d, &read);
+            const ContourStep b = NextContourPixel(source, x, y, side, d, &looked);
+            SCOPED_TRACE(::testing::Message() << width << " wide, at " << x << "," << y << " side "
+                                              << side << " d " << d);
+            ASSERT_EQ(a.moved, b.moved);
+            ASSERT_EQ(a.direction, b.direction);
+            ASSERT_EQ(a.x, b.x);
+            ASSERT_EQ(a.y, b.y);
+            for (int cx : {x, x + 1}) ASSERT_EQ(read.Marked(cx, y), looked.Marked(cx, y)) << cx;
+          }
+  }
+}
 
 TEST(CornerQueueTest, AppendDropsOldestAndRemoveKeepsOrder) {
   CornerQueue q;

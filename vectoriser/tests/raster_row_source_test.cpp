@@ -5,6 +5,7 @@
 #include <random>
 
 #include "trace_bitmap_fixture.h"
+#include "vectoriser/pixel_geometry.h"
 
 namespace pixtra::vectoriser {
 namespace {
@@ -244,6 +245,37 @@ TEST(RasterRowSource, EveryCacheFormSeesAndLeavesTheSamePixels) {
     EXPECT_EQ(bytes, TraceBitmapBytes(width, height, model));
     if (expected.empty()) expected = bytes;
     EXPECT_EQ(bytes, expected);
+  }
+}
+
+// The neighbour bits of every inner pixel are the eight pixels around it;
+// at the edge, and where a window lacks the rows above or below, there are none.
+TEST(RasterRowSource, NeighbourMaskHoldsTheEightPixelsAround) {
+  std::mt19937 random(3);
+  for (const int width : {3, 16, 17, 37}) {
+    const int height = 7;
+    std::vector<std::vector<int>> pixels(height, std::vector<int>(size_t(width)));
+    for (auto& row : pixels)
+      for (int& p : row) p = int(random() % 4);
+    const auto path = TempPath("neighbours.bmp");
+    WriteBytes(path, TraceBitmapBytes(width, height, pixels));
+    for (const uint32_t budget : {kRowCacheBudget, 1u}) {
+      RasterRowSource s;
+      ASSERT_EQ(s.Open(path, budget, nullptr), 0);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const bool inner = x > 0 && y > 0 && x < width - 1 && y < height - 1;
+          int expected = -1;
+          if (inner && budget == kRowCacheBudget) {
+            expected = 0;
+            for (int dir = 1; dir <= 8; ++dir)
+              if (pixels[size_t(y + kDirectionDy[dir])][size_t(x + kDirectionDx[dir])] != 1)
+                expected |= 1 << (dir - 1);
+          }
+          EXPECT_EQ(s.NeighbourMask(y, x), expected)
+              << width << " wide, budget " << budget << ", at " << x << "," << y;
+        }
+    }
   }
 }
 

@@ -54,16 +54,13 @@ class CrackMarks {
   std::vector<uint64_t> bits_;
 };
 
-// One step of the follower from (x, y), which it entered in direction d
-// (1 at the start of an outline). Tries seven directions, from the sharp turn
-// towards the background side round to the way back, and moves onto the
-// first that is not background (ink, traced or a corner mark): so it turns
-// back at the tip of a one-pixel spike and goes on where an outline touches
-// itself at a corner. It stops only on a lone pixel. With `cracks`, the
-// cracks to background east and west of (x, y) it looked at are marked.
-template <class Pixels>
-ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d,
-                             CrackMarks* cracks = nullptr) {
+namespace detail {
+
+// The follower's step read from the pixels one at a time; `cracks` is a
+// CrackMarks or anything else with its Mark(x, y).
+template <class Pixels, class Cracks>
+constexpr ContourStep NextContourPixelByReading(Pixels& pixels, int x, int y, int side, int d,
+                                                Cracks* cracks) {
   const int sign = side == kOuterBoundary ? -1 : 1;
   if (cracks) {
     // Between the way back and the first candidate lies one more neighbour;
@@ -83,6 +80,75 @@ ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d,
     if (cracks && dir == kWest) cracks->Mark(x, y);
   }
   return {};
+}
+
+// The step depends only on the side, the way in and which of the eight
+// neighbours are background, so it is worked out once for every case by the
+// step itself. Index (side * 8 + d - 1) * 256 + mask, where bit dir - 1 of the
+// mask is set when the neighbour in direction dir is not background; entry:
+// the direction taken (0: none) and the cracks at (x + 1, y) and (x, y) marked.
+inline constexpr uint8_t kStepDirection = 15, kStepMarksEast = 16, kStepMarksWest = 32;
+
+struct NeighbourhoodPixels {  // the centre (1, 1) and its neighbours of `mask`
+  int mask;
+  constexpr int PixelAt(int row, int column) const {
+    for (int dir = 1; dir <= 8; ++dir)
+      if (column == 1 + kDirectionDx[dir] && row == 1 + kDirectionDy[dir])
+        return (mask >> (dir - 1)) & 1 ? 0 : 1;
+    return 1;
+  }
+};
+struct CentreCracks {
+  bool east = false, west = false;
+  constexpr void Mark(int x, int y) {
+    if (y == 1 && x == 2) east = true;
+    if (y == 1 && x == 1) west = true;
+  }
+};
+
+constexpr std::array<uint8_t, 2 * 8 * 256> BuildContourStepTable() {
+  std::array<uint8_t, 2 * 8 * 256> table{};
+  for (int side = 0; side < 2; ++side)
+    for (int d = 1; d <= 8; ++d)
+      for (int mask = 0; mask < 256; ++mask) {
+        NeighbourhoodPixels pixels{mask};
+        CentreCracks cracks;
+        const ContourStep step = NextContourPixelByReading(
+            pixels, 1, 1, side == 0 ? kOuterBoundary : kHoleBoundary, d, &cracks);
+        table[size_t((side * 8 + d - 1) * 256 + mask)] =
+            uint8_t((step.moved ? step.direction : 0) | (cracks.east ? kStepMarksEast : 0) |
+                    (cracks.west ? kStepMarksWest : 0));
+      }
+  return table;
+}
+inline constexpr std::array<uint8_t, 2 * 8 * 256> kContourStepTable = BuildContourStepTable();
+
+}  // namespace detail
+
+// One step of the follower from (x, y), which it entered in direction d
+// (1 at the start of an outline). Tries seven directions, from the sharp turn
+// towards the background side round to the way back, and moves onto the
+// first that is not background (ink, traced or a corner mark): so it turns
+// back at the tip of a one-pixel spike and goes on where an outline touches
+// itself at a corner. It stops only on a lone pixel. With `cracks`, the
+// cracks to background east and west of (x, y) it looked at are marked.
+// A store that can hand over the eight neighbours at once (NeighbourMask,
+// -1 where it cannot) has the step looked up.
+template <class Pixels>
+ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d,
+                             CrackMarks* cracks = nullptr) {
+  if constexpr (requires { pixels.NeighbourMask(y, x); }) {
+    if (const int mask = pixels.NeighbourMask(y, x); mask >= 0) {
+      const uint8_t step = detail::kContourStepTable[size_t(
+          ((side == kOuterBoundary ? 0 : 8) + ((d - 1) & 7)) * 256 + mask)];
+      if (cracks && (step & detail::kStepMarksEast)) cracks->Mark(x + 1, y);
+      if (cracks && (step & detail::kStepMarksWest)) cracks->Mark(x, y);
+      const int dir = step & detail::kStepDirection;
+      if (dir == 0) return {};
+      return {true, x + kDirectionDx[dir], y + kDirectionDy[dir], dir};
+    }
+  }
+  return detail::NextContourPixelByReading(pixels, x, y, side, d, cracks);
 }
 
 // Detects a walk that is caught in a cycle (Brent's method): a follower on an

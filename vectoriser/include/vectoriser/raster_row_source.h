@@ -6,6 +6,8 @@
 // rows outside the window. Coordinates are (row, column), row 0 at the top. Pixel
 // values: 0 ink, 1 background, 2 and 3 marks set by tracing.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +37,22 @@ uint64_t DefaultWholeImageLimit();
 // PIXTRA_IMAGE_CACHE's syntax; false for anything else (the value is then unchanged).
 bool ParseByteCount(const char* text, uint64_t& bytes);
 
+namespace detail {
+// Neighbour bits (NeighbourMask) of the three pixels west, centre and east, at
+// bits 4, 2 and 0 of the index, in the row above, the row itself and the row below.
+constexpr std::array<uint8_t, 22> NeighbourBits(int west, int centre, int east) {
+  std::array<uint8_t, 22> bits{};
+  for (int i = 0; i < 22; ++i)
+    bits[size_t(i)] = uint8_t(((i & 16) && west >= 0 ? 1 << west : 0) |
+                              ((i & 4) && centre >= 0 ? 1 << centre : 0) |
+                              ((i & 1) && east >= 0 ? 1 << east : 0));
+  return bits;
+}
+inline constexpr std::array<uint8_t, 22> kAboveBits = NeighbourBits(3, 2, 1);   // NW N NE
+inline constexpr std::array<uint8_t, 22> kLevelBits = NeighbourBits(4, -1, 0);  // W E
+inline constexpr std::array<uint8_t, 22> kBelowBits = NeighbourBits(5, 6, 7);   // SW S SE
+}  // namespace detail
+
 class RasterRowSource {
  public:
   static constexpr int kOpenOk = 0;
@@ -62,6 +80,26 @@ class RasterRowSource {
   int PixelAt(int row, int column) {
     if (!Inside(row, column)) return 1;
     return (Row(row)[column >> 2] >> ((3 - (column & 3)) * 2)) & 3;
+  }
+  // The eight neighbours of (row, column) as bits, bit dir - 1 for the one in
+  // direction dir (pixel_geometry.h), set where it is not background; -1 at the
+  // image's edge or when the window does not hold the rows above and below (read
+  // those with PixelAt). Never moves the window.
+  int NeighbourMask(int row, int column) const {
+    if (row < 1 || column < 1 || row >= lastRow_ || column >= lastColumn_) return -1;
+    if (row <= windowTop_ || row + 1 >= windowTop_ + windowRows_) return -1;
+    const size_t slot = size_t(windowRows_ - 1 - row + windowTop_);  // row - 1 is slot + 1
+    const int first = (column - 1) >> 2, second = std::min(first + 1, lastColumn_ >> 2);
+    const int shift = 10 - 2 * ((column - 1) & 3);
+    // The three pixels from column - 1 as bits 4, 2 and 0: a 2-bit value v is
+    // background (1) when its high bit is clear and its low bit set.
+    auto three = [&](const uint8_t* bytes) {
+      const unsigned pair = unsigned(bytes[first]) << 8 | bytes[second];
+      return (((pair >> 1) | ~pair) & 0x5555u) >> shift & 0x15u;
+    };
+    return detail::kAboveBits[three(rowTable_[slot + 1])] |
+           detail::kLevelBits[three(rowTable_[slot])] |
+           detail::kBelowBits[three(rowTable_[slot - 1])];
   }
   // Inside the image and 0 or 3.
   bool IsFree(int row, int column);
