@@ -135,19 +135,12 @@ void ScanOutlines(TraceRun& run) {
     bool ink = false;  // the pixel left of the column
     // Only writing can fail or reach the output limit: asked again after each trace.
     bool stop = run.StopNow();
-    for (int column = 0; column <= lastColumn && !stop; ++column) {
-      if ((column & 3) == 0) {
-        // Whole bytes of the colour on the left hold no crossing: background
-        // four pixels at a time, and untraced ink inside a shape too.
-        int run4 = image.CountRun(row, column, ink ? 0 : kBackgroundByte);
-        if (run4 >= 1) {
-          column += 4 * run4;
-          if (column > lastColumn) break;
-        }
-      }
-      const bool here = image.PixelAt(row, column) != 1;
-      if (here != ink && !cracks.Marked(column, row)) {
-        if (here) {
+    // Tracing marks ink as traced or as a corner but never turns background to
+    // ink or back, so the row's crossings stay where they were.
+    for (int column = image.NextCrossing(row, 0, ink); column <= lastColumn && !stop;
+         column = image.NextCrossing(row, column + 1, ink)) {
+      if (!cracks.Marked(column, row)) {
+        if (!ink) {
           sink.SetSide(kOuterBoundary);
           TraceOutline(image, column, row, kOuterBoundary, run.geometry, cornerAngle, sink,
                        &cracks);
@@ -161,7 +154,7 @@ void ScanOutlines(TraceRun& run) {
         cracks.Mark(column, row);
         stop = run.StopNow();
       }
-      ink = here;
+      ink = !ink;
     }
     if (run.StopAfterRow()) break;
   }

@@ -320,4 +320,38 @@ int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
   return i - (column >> 2);
 }
 
+int RasterRowSource::NextCrossing(int row, int column, bool ink) {
+  if (row < 0 || row > lastRow_ || column < 0 || column > lastColumn_) return width();
+  const uint8_t* bytes = Row(row);
+  const int used = lastColumn_ / 4 + 1;  // bytes holding pixels of the row
+  // 32 pixels at a time, the leftmost in the top two bits: a value is
+  // background (1) when its high bit is clear and its low bit set, and the low
+  // bit of each pair says where the sought pixels are.
+  constexpr uint64_t kLowBits = 0x5555555555555555u;
+  auto sought = [ink](uint64_t pixels) {
+    const uint64_t notBackground = ((pixels >> 1) | ~pixels) & kLowBits;
+    return ink ? ~notBackground & kLowBits : notBackground;
+  };
+  int i = column >> 2;
+  uint64_t before = ~uint64_t{0} >> (2 * (column & 3));  // drops the pixels left of column
+  for (; i < used; i += 8) {
+    uint64_t pixels = 0;
+    if (i + 8 <= used) {
+      std::memcpy(&pixels, bytes + i, sizeof pixels);
+      if constexpr (std::endian::native == std::endian::little) pixels = __builtin_bswap64(pixels);
+    } else {
+      for (int k = 0; i + k < used; ++k) pixels |= uint64_t(bytes[i + k]) << (56 - 8 * k);
+    }
+    const uint64_t found = sought(pixels) & before;
+    before = ~uint64_t{0};
+    if (found) {
+      // Pairs beyond the last column (padding, or bytes past the row) may show up
+      // as found: they lie after every real pixel.
+      const int at = i * 4 + std::countl_zero(found) / 2;
+      return at <= lastColumn_ ? at : width();
+    }
+  }
+  return width();
+}
+
 }  // namespace pixtra::vectoriser

@@ -279,6 +279,37 @@ TEST(RasterRowSource, NeighbourMaskHoldsTheEightPixelsAround) {
   }
 }
 
+// Rows of every length round the eight-byte steps, pixels of all four values
+// and long runs: the next crossing is the first pixel PixelAt shows to differ.
+TEST(RasterRowSource, NextCrossingIsTheFirstPixelOfTheOtherKind) {
+  std::mt19937 random(11);
+  for (const int width : {1, 3, 16, 17, 37, 70, 131}) {
+    const int height = 6;
+    std::vector<std::vector<int>> pixels(height, std::vector<int>(size_t(width)));
+    for (int y = 0; y < height; ++y) {
+      int value = 1;
+      for (int& p : pixels[size_t(y)]) {
+        // Runs of about 20 pixels on the lower rows, single pixels on the upper.
+        if (y < 3 || random() % 20 == 0) value = int(random() % 4);
+        p = value;
+      }
+    }
+    const auto path = TempPath("crossings.bmp");
+    WriteBytes(path, TraceBitmapBytes(width, height, pixels));
+    RasterRowSource s;
+    ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+    for (int y = -1; y <= height; ++y)
+      for (const bool ink : {false, true})
+        for (int x = 0; x <= width; ++x) {
+          int expected = x;
+          while (expected < width && (s.PixelAt(y, expected) != 1) == ink) ++expected;
+          if (y < 0 || y >= height) expected = width;
+          EXPECT_EQ(s.NextCrossing(y, x, ink), expected)
+              << width << " wide, row " << y << " from " << x << (ink ? " in ink" : "");
+        }
+  }
+}
+
 std::vector<uint8_t> Patched(std::vector<uint8_t> b, size_t at, std::vector<uint8_t> bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
   return b;

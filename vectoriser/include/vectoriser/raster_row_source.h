@@ -108,6 +108,10 @@ class RasterRowSource {
   // Successive whole bytes equal to `byteValue` from the byte holding `column`; the last
   // byte of the row (partly padding) is never counted; 0 outside the image.
   int CountRun(int row, int column, uint8_t byteValue);
+  // The first column from `column` (0 or more) on whose pixel background starts
+  // (`ink`) or ends (not `ink`): PixelAt(row, c) == 1 for ink, != 1 otherwise;
+  // width() when there is none, and outside the image.
+  int NextCrossing(int row, int column, bool ink);
 
   int16_t lastColumn() const { return lastColumn_; }
   int16_t lastRow() const { return lastRow_; }
