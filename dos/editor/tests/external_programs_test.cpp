@@ -33,8 +33,8 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 // A rig whose work files lie in C:\ and whose programs are the suite's.
 struct ToolRig {
   Rig rig;
-  ToolRig() {
-    rig.Boot(3);
+  explicit ToolRig(int mode = 3) : rig(mode == 4 ? pc::CardKind::Hercules : pc::CardKind::Vga) {
+    rig.Boot(mode);
     auto& files = rig.editor.State().workFiles;
     for (size_t i = 0; i < files.size(); ++i) files[i] = "C:\\" + WorkFileBaseNames()[i];
     rig.editor.Vectors().SetTraceFile(files[5]);
@@ -114,45 +114,48 @@ TEST(ExternalPrograms, TraceBitmapHoldsTheFramedRegionBottomUp) {
 }
 
 TEST(ExternalPrograms, TraceRunShowsItsVectorsAtOnce) {
-  ToolRig t;
-  // A thin line inside the framed region and one left of it. The trace
-  // vector file counts from the region's corner, so the drawing stands 50
-  // pixels left of where the image has the line.
-  ASSERT_TRUE(t.rig.Image(200, 60, [](int x, int y) {
-    return (y == 20 && x >= 60 && x < 160) || (x == 10 && y >= 5 && y < 55);
-  }));
-  t.rig.editor.State().traceOptionsChanged = true;  // as after start-up without a file
-  t.rig.editor.State().vectors.lineCount = 99;      // an earlier own vectorisation
-  t.rig.editor.State().vectors.polylineCount = 7;
-  t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
-  std::vector<uint8_t> screen;
-  t.rig.presenter.Call([&] { screen = test::ScreenNow(t.rig); });
-  t.Script("click left\n");
-  EXPECT_TRUE(RunTrace(t.rig.editor, {50, 0, 199, 59}));
-  EXPECT_TRUE(t.rig.editor.State().specialVectorisation);
-  EXPECT_TRUE(t.rig.editor.State().graphicsActive);
-  EXPECT_EQ(testsupport::ReadText(t.rig.dir / "TRACE.OPT"), FormatTraceOptions(TraceOptions{}));
-  EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung wird gestartet ...."), std::string::npos);
-  EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung beendet, Taste drücken ...."),
-            std::string::npos);
-  EXPECT_FALSE(t.rig.editor.State().traceOptionsChanged);
+  for (const int mode : {3, 4}) {  // VGA; Hercules, whose work area starts at x = 40
+    SCOPED_TRACE(mode);
+    ToolRig t(mode);
+    // A thin line inside the framed region and one left of it. The trace
+    // vector file counts from the region's corner, so the drawing stands 50
+    // pixels left of where the image has the line.
+    ASSERT_TRUE(t.rig.Image(200, 60, [](int x, int y) {
+      return (y == 20 && x >= 60 && x < 160) || (x == 10 && y >= 5 && y < 55);
+    }));
+    t.rig.editor.State().traceOptionsChanged = true;  // as after start-up without a file
+    t.rig.editor.State().vectors.lineCount = 99;      // an earlier own vectorisation
+    t.rig.editor.State().vectors.polylineCount = 7;
+    t.Script("polls 4\nmove 314 258\nclick left\npolls 4\nkey enter\npolls 4\n");
+    std::vector<uint8_t> screen;
+    t.rig.presenter.Call([&] { screen = test::ScreenNow(t.rig); });
+    t.Script("click left\n");
+    EXPECT_TRUE(RunTrace(t.rig.editor, {50, 0, 199, 59}));
+    EXPECT_TRUE(t.rig.editor.State().specialVectorisation);
+    EXPECT_TRUE(t.rig.editor.State().graphicsActive);
+    EXPECT_EQ(testsupport::ReadText(t.rig.dir / "TRACE.OPT"), FormatTraceOptions(TraceOptions{}));
+    EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung wird gestartet ...."), std::string::npos);
+    EXPECT_NE(t.rig.console.find("Spezial-Vektorisierung beendet, Taste drücken ...."),
+              std::string::npos);
+    EXPECT_FALSE(t.rig.editor.State().traceOptionsChanged);
 
-  // The counts are those of the file the program wrote.
-  const std::vector<uint8_t> vaf = testsupport::ReadBytes(t.rig.dir / "TRACE.VAF");
-  VectorState counted;
-  DrawTraceVaf(
-      vaf.data(), vaf.size(), 1.0, counted, [](int, int, int, int) {}, [] {});
-  ASSERT_GT(counted.lineCount, 0);
-  EXPECT_EQ(t.rig.editor.State().vectors.lineCount, counted.lineCount);
-  EXPECT_EQ(t.rig.editor.State().vectors.polylineCount, counted.polylineCount);
+    // The counts are those of the file the program wrote.
+    const std::vector<uint8_t> vaf = testsupport::ReadBytes(t.rig.dir / "TRACE.VAF");
+    VectorState counted;
+    DrawTraceVaf(
+        vaf.data(), vaf.size(), 1.0, counted, [](int, int, int, int) {}, [] {});
+    ASSERT_GT(counted.lineCount, 0);
+    EXPECT_EQ(t.rig.editor.State().vectors.lineCount, counted.lineCount);
+    EXPECT_EQ(t.rig.editor.State().vectors.polylineCount, counted.polylineCount);
 
-  // On the white screen only the traced line.
-  ASSERT_FALSE(screen.empty());
-  auto black = [&](int x, int y) { return test::ScreenBlack(screen, x, y); };
-  for (int x = 15; x <= 105; x += 10)
-    EXPECT_TRUE(black(x, 19) || black(x, 20) || black(x, 21)) << x;
-  for (int y = 0; y < 480; y += 3)
-    for (int x : {10, 130, 150, 400, 630}) EXPECT_FALSE(black(x, y)) << x << "," << y;
+    // On the white screen only the traced line.
+    ASSERT_FALSE(screen.empty());
+    auto black = [&](int x, int y) { return test::ScreenBlack(screen, x, y); };
+    for (int x = 15; x <= 105; x += 10)
+      EXPECT_TRUE(black(x, 19) || black(x, 20) || black(x, 21)) << x;
+    for (int y = 0; y < t.rig.editor.Store().Hs(); y += 3)
+      for (int x : {10, 130, 150, 400, 630}) EXPECT_FALSE(black(x, y)) << x << "," << y;
+  }
 }
 
 TEST(ExternalPrograms, TraceRunStartsTheViewAtTheTopLeftCorner) {
