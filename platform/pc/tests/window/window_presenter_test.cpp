@@ -5,7 +5,14 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pc/pc.h"
 #include "pc/screen_image.h"
@@ -102,6 +109,45 @@ TEST_F(WindowPresenterTest, KeysOfTheWindowReachTheKeyboard) {
     ASSERT_TRUE(pc.keyboard.KeyAvailable()) << r.qtKey;
     EXPECT_EQ(pc.keyboard.ReadKey(), r.stroke) << r.qtKey;
   }
+}
+
+// A started program that asks on the text screen gets what is typed into the
+// window while it runs.
+TEST_F(WindowPresenterTest, KeysTypedInTheWindowReachAStartedProgram) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("pixtra-window-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "filter") << "#!/bin/sh\nprintf 'Welcher? '\nread a\necho \"[$a]\"\n";
+  fs::permissions(dir / "filter", fs::perms::owner_all);
+  struct Row {
+    std::vector<std::pair<int, QString>> keys;
+    const char* shown;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {{{Qt::Key_4, "4"}, {Qt::Key_Return, "\r"}}, "[4]", 0},
+      {{{Qt::Key_C, "\x03"}}, "^C", 128 + 2},
+  };
+  for (const Row& r : rows) {
+    Pc pc(Card(CardKind::Vga));
+    pc.SetEchoToHost(false);
+    pc.video.SetMode(0x03);
+    std::string console;
+    pc.dos.SetConsoleSink([&](std::string_view t) { console += t; });
+    pc.dos.SetProgramDirectory(dir);
+    WindowPresenter window(pc, 1);
+    window.Wait(20);
+    for (const auto& [key, text] : r.keys)
+      QApplication::postEvent(
+          window.Widget(),
+          new QKeyEvent(QEvent::KeyPress, key,
+                        text == "\x03" ? Qt::ControlModifier : Qt::NoModifier, text));
+    int code = -1;
+    EXPECT_EQ(pc.dos.Exec("FILTER.EXE", "", code, Dos::ExecInput::Keyboard), 0);
+    EXPECT_EQ(code, r.exitCode) << console;
+    EXPECT_NE(console.find(r.shown), std::string::npos) << console;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
