@@ -11,6 +11,9 @@ namespace pixtra::raster {
 namespace {
 
 constexpr uint64_t kLeftmost = uint64_t{1} << 63;
+// Up to this size a search looks up what it reached in its own short list;
+// larger ones mark the pixels, so that no pixel is searched more than once.
+constexpr int kMarksFrom = 9;
 
 class DirtSearch {
  public:
@@ -22,13 +25,15 @@ class DirtSearch {
         words_((width_ + 63) / 64),
         // Two bits a pixel, touched only where a search runs: the pages of
         // the rest are never faulted in.
-        state_(static_cast<uint8_t*>(std::calloc((size_t(width_) * size_t(height_) + 3) / 4, 1))),
+        state_(maxPixels >= kMarksFrom ? static_cast<uint8_t*>(std::calloc(
+                                             (size_t(width_) * size_t(height_) + 3) / 4, 1))
+                                       : nullptr),
         // One word of padding each side, so that the neighbours of the first
         // and last word can be read without a test.
         row_(size_t(words_) + 2),
         above_(size_t(words_) + 2) {}
 
-  bool ok() const { return state_ != nullptr; }
+  bool ok() const { return state_ != nullptr || max_ < kMarksFrom; }
 
   // Removes the small components of colour `ink` (8-connected for ink, 4 for
   // paper); returns how many. Scanning row by row, everything of the colour
@@ -57,11 +62,11 @@ class DirtSearch {
           const int bit = std::countl_zero(starts);
           starts &= ~(kLeftmost >> bit);
           const int x = w * 64 + bit;
-          if (Mark(Index(x, y)) != kUnseen) continue;
+          if (state_ && Mark(Index(x, y)) != kUnseen) continue;
           if (!Small(x, y, ink)) continue;
           for (const Pixel& p : component_) {
             Set(p.x, p.y, !ink);
-            SetMark(Index(p.x, p.y), kUnseen);
+            if (state_) SetMark(Index(p.x, p.y), kUnseen);
           }
           ++removed;
           changed = true;
@@ -123,15 +128,22 @@ class DirtSearch {
     b = black ? uint8_t(b & ~bit) : uint8_t(b | bit);
   }
 
+  // Whether (x, y) is on the search's list already (small limits, no marks).
+  bool Reached(int x, int y) const {
+    for (const Pixel& p : component_)
+      if (p.x == x && p.y == y) return true;
+    return false;
+  }
+
   // Gathers the component from (x0, y0) into component_ while it stays
   // small. A component that grows past the limit, meets the colour earlier
   // in the scan or a component known to be large, or (paper) touches the
-  // edge is large: everything it reached is marked so, and later searches
-  // stop as soon as they meet it.
+  // edge is large: with marks, everything it reached is marked so, and later
+  // searches stop as soon as they meet it.
   bool Small(int x0, int y0, bool ink) {
     component_.clear();
     component_.push_back({x0, y0});
-    SetMark(Index(x0, y0), kQueued);
+    if (state_) SetMark(Index(x0, y0), kQueued);
     bool large = false;
     for (size_t next = 0; next < component_.size() && !large; ++next) {
       const Pixel c = component_[next];
@@ -151,14 +163,18 @@ class DirtSearch {
             large = true;
             break;
           }
-          const size_t ni = Index(nx, ny);
-          const unsigned s = Mark(ni);
-          if (s == kLarge) {
-            large = true;
-            break;
+          if (state_) {
+            const size_t ni = Index(nx, ny);
+            const unsigned s = Mark(ni);
+            if (s == kLarge) {
+              large = true;
+              break;
+            }
+            if (s == kQueued) continue;
+            SetMark(ni, kQueued);
+          } else if (Reached(nx, ny)) {
+            continue;
           }
-          if (s == kQueued) continue;
-          SetMark(ni, kQueued);
           component_.push_back({nx, ny});
           if (int(component_.size()) > max_) {
             large = true;
@@ -167,7 +183,7 @@ class DirtSearch {
         }
       }
     }
-    if (large) {
+    if (large && state_) {
       for (const Pixel& p : component_) SetMark(Index(p.x, p.y), kLarge);
     }
     return !large;
@@ -178,7 +194,7 @@ class DirtSearch {
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };
-  std::unique_ptr<uint8_t[], Free> state_;  // search marks, two bits a pixel
+  std::unique_ptr<uint8_t[], Free> state_;  // search marks, two bits a pixel; none for small limits
   std::vector<uint64_t> row_, above_;       // colour bits of this row and the one above
   std::vector<Pixel> component_;
 };
