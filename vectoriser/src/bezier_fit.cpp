@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "vectoriser/pixel_geometry.h"
 
@@ -41,8 +42,9 @@ void BezierSegmentTable::Store(const BezierSegment& segment) {
   if (count < kBezierSegmentLimit) ++count;
 }
 
-void RealSegmentTable::Store(const RealBezier& segment) {
+void RealSegmentTable::Store(const RealBezier& segment, int last) {
   segments[count] = segment;
+  lastPoint[count] = last;
   if (count < kBezierSegmentLimit) ++count;
 }
 
@@ -137,42 +139,28 @@ class CubicFitter {
  public:
   CubicFitter(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
               RealSegmentTable& table)
-      : points_(buffer.points.data()), n_(buffer.count), options_(options), table_(table) {}
+      : points_(buffer.points.data()), n_(buffer.count), options_(options), table_(&table) {}
+  // Over points[0 .. count-1] (count at most kOutlinePointCapacity), for
+  // FitOne only: FitCubic needs a table.
+  CubicFitter(const FitPoint* points, int count, const BezierFitOptions& options)
+      : points_(points), n_(count), options_(options) {}
 
   void FitCubic(int first, int last, Vec t1, Vec t2) {
-    const double e = options_.tolerance;
     if (options_.pumpMessages) options_.pumpMessages();
 
     if (last == first + 1) {
       const Vec p0 = P(first);
       const Vec p3 = P(last);
       const double d = Length(p3 - p0) / 3;
-      StoreCurve({p0, p0 + t1 * d, p3 + t2 * d, p3});
+      StoreCurve({p0, p0 + t1 * d, p3 + t2 * d, p3}, last);
       return;
     }
 
-    ChordLengthParameters(first, last);
-    Curve curve = GenerateCurve(first, last, t1, t2);
+    Curve curve;
     int split = 0;
-    double error = MaxError(first, last, curve, split);
-    if (error < e) {
-      StoreCurve(curve);
+    if (FitOne(first, last, t1, t2, curve, split)) {
+      StoreCurve(curve, last);
       return;
-    }
-    if (error >= e * e) {
-      Reparameterise(first, last, curve);
-      error = MaxError(first, last, curve, split);
-    }
-    if (error < e * e) {
-      for (int i = 0; i < 7; ++i) {
-        Reparameterise(first, last, curve);
-        curve = GenerateCurve(first, last, t1, t2);
-        error = MaxError(first, last, curve, split);
-        if (error < e) {
-          StoreCurve(curve);
-          return;
-        }
-      }
     }
 
     const Vec ps = P(split);
@@ -183,7 +171,45 @@ class CubicFitter {
     FitCubic(split, last, -tc, t2);
   }
 
+  // One curve from first to last leaving along t1 and arriving along -t2:
+  // true when it keeps every point within the tolerance (and, when the
+  // options bound them, its arms within the way along the points).
+  // Otherwise false, with the last curve tried and the point to split at.
+  bool FitOne(int first, int last, Vec t1, Vec t2, Curve& curve, int& split) {
+    return FitWithinTolerance(first, last, t1, t2, curve, split) &&
+           (!options_.boundedArms || ArmsWithinWay(first, last, curve));
+  }
+
  private:
+  bool FitWithinTolerance(int first, int last, Vec t1, Vec t2, Curve& curve, int& split) {
+    const double e = options_.tolerance;
+    ChordLengthParameters(first, last);
+    curve = GenerateCurve(first, last, t1, t2);
+    double error = MaxError(first, last, curve, split);
+    if (error < e) return true;
+    if (error >= e * e) {
+      Reparameterise(first, last, curve);
+      error = MaxError(first, last, curve, split);
+    }
+    if (error < e * e) {
+      for (int i = 0; i < 7; ++i) {
+        Reparameterise(first, last, curve);
+        curve = GenerateCurve(first, last, t1, t2);
+        error = MaxError(first, last, curve, split);
+        if (error < e) return true;
+      }
+    }
+    return false;
+  }
+
+  // The fit measures the points only at their parameters: an arm longer than
+  // the whole way along the points swings the curve out between them.
+  bool ArmsWithinWay(int first, int last, const Curve& curve) const {
+    double way = 0;
+    for (int i = first + 1; i <= last; ++i) way += Length(P(i) - P(i - 1));
+    return Length(curve[1] - curve[0]) <= way && Length(curve[2] - curve[3]) <= way;
+  }
+
   Vec P(int i) const { return ToVec(points_[i]); }
 
   void ChordLengthParameters(int first, int last) {
@@ -277,14 +303,14 @@ class CubicFitter {
     }
   }
 
-  void StoreCurve(const Curve& c) {
-    table_.Store({{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}});
+  void StoreCurve(const Curve& c, int last) {
+    table_->Store({{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}}, last);
   }
 
   const FitPoint* points_;
   int n_;
   const BezierFitOptions& options_;
-  RealSegmentTable& table_;
+  RealSegmentTable* table_ = nullptr;
   // Written from first to last before they are read, so left uninitialised:
   // a fitter is made for every run of points.
   std::array<double, kOutlinePointCapacity> u_;
@@ -336,6 +362,22 @@ void TurnJoints(Table& table) {
   }
 }
 
+// Segment k becomes joined, standing for itself and segment k+1, which goes.
+void JoinWithNext(BezierSegmentTable& table, int k, const BezierSegment& joined) {
+  table.segments[k] = joined;
+  for (int i = k + 1; i + 1 < table.count; ++i) table.segments[i] = table.segments[i + 1];
+  --table.count;
+}
+void JoinWithNext(RealSegmentTable& table, int k, const RealBezier& joined) {
+  table.segments[k] = joined;
+  table.lastPoint[k] = table.lastPoint[k + 1];
+  for (int i = k + 1; i + 1 < table.count; ++i) {
+    table.segments[i] = table.segments[i + 1];
+    table.lastPoint[i] = table.lastPoint[i + 1];
+  }
+  --table.count;
+}
+
 template <class Table>
 void MergeStraight(Table& table, double lineCondition) {
   int k = 0;
@@ -344,9 +386,7 @@ void MergeStraight(Table& table, double lineCondition) {
     const auto& right = table.segments[k + 1];
     if (ControlsNearChord(left, lineCondition) && ControlsNearChord(right, lineCondition) &&
         Distance(left.end, left.start, right.end) < lineCondition) {
-      left = {left.start, left.control1, right.control2, right.end};
-      for (int i = k + 1; i + 1 < table.count; ++i) table.segments[i] = table.segments[i + 1];
-      --table.count;
+      JoinWithNext(table, k, {left.start, left.control1, right.control2, right.end});
     } else {
       ++k;
     }
@@ -433,7 +473,7 @@ void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptio
   const bool straight = options.realStraightness ? IsStraightReal(buffer, options.lineCondition)
                                                  : IsStraight(buffer, options.lineCondition);
   if (n <= 1 || straight) {
-    table.Store({p0, p0, pn, pn});
+    table.Store({p0, p0, pn, pn}, n - 1);
     return;
   }
   Vec t1, t2;
@@ -444,6 +484,101 @@ void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptio
   if (options.packSegments)
     MergeStraight(table,
                   options.mergeCondition > 0 ? options.mergeCondition : options.lineCondition);
+}
+
+void FittedChain::Clear() {
+  points.clear();
+  segments.clear();
+  lastPoint.clear();
+  cuts.clear();
+}
+
+void FittedChain::Append(const OutlinePointBuffer& buffer, const RealSegmentTable& table) {
+  const int offset = points.empty() ? 0 : int(points.size()) - 1;
+  if (!points.empty()) cuts.push_back(offset);
+  for (int i = points.empty() ? 0 : 1; i < buffer.count; ++i) points.push_back(buffer.points[i]);
+  for (int i = 0; i < table.count; ++i) {
+    segments.push_back(table.segments[i]);
+    lastPoint.push_back(offset + table.lastPoint[i]);
+  }
+}
+
+namespace {
+
+bool IsLine(const RealBezier& s, double straightControl) {
+  return RealLineDistance(s.control1, s.start, s.end) < straightControl &&
+         RealLineDistance(s.control2, s.start, s.end) < straightControl;
+}
+
+// The direction a segment leaves its start in; a line's is its chord's.
+Vec StartTangent(const RealBezier& s) {
+  const Vec start = ToVec(s.start);
+  for (const FitPoint& p : {s.control1, s.control2, s.end}) {
+    const Vec d = ToVec(p) - start;
+    if (d.x != 0 || d.y != 0) return Unit(d);
+  }
+  return {};
+}
+
+// The direction from a segment's end back into it.
+Vec EndTangent(const RealBezier& s) {
+  return StartTangent({s.end, s.control2, s.control1, s.start});
+}
+
+// The one segment that does for left and right, fitted to points[0 ..
+// count-1], the points both were fitted to; none when it takes two.
+std::optional<RealBezier> JoinedSegment(const FitPoint* points, int count, const RealBezier& left,
+                                        const RealBezier& right, const ChainJoinOptions& options) {
+  const FitPoint& first = points[0];
+  const FitPoint& last = points[count - 1];
+  if (IsLine(left, options.straightControl) && IsLine(right, options.straightControl)) {
+    bool straight = true;
+    for (int i = 1; i + 1 < count && straight; ++i)
+      straight = RealLineDistance(points[i], first, last) <= options.lineCondition;
+    if (straight) return RealBezier{first, first, last, last};
+  }
+  BezierFitOptions fit;
+  fit.tolerance = options.tolerance;
+  fit.boundedArms = true;
+  CubicFitter fitter(points, count, fit);
+  Curve curve;
+  int split = 0;
+  if (!fitter.FitOne(0, count - 1, StartTangent(left), EndTangent(right), curve, split))
+    return std::nullopt;
+  return RealBezier{{curve[0].x, curve[0].y},
+                    {curve[1].x, curve[1].y},
+                    {curve[2].x, curve[2].y},
+                    {curve[3].x, curve[3].y}};
+}
+
+}  // namespace
+
+void JoinChainSegments(FittedChain& chain, const ChainJoinOptions& options) {
+  auto& segments = chain.segments;
+  auto& lastPoint = chain.lastPoint;
+  size_t k = 0;
+  while (k + 1 < segments.size()) {
+    const int from = k == 0 ? 0 : lastPoint[k - 1];
+    const int to = lastPoint[k + 1];
+    std::optional<RealBezier> joined;
+    // Neighbours fitted in one piece were one range of the fit before it
+    // split them, at a tolerance the join does not exceed: only pairs that
+    // hold a cut are tried.
+    const auto cut = std::upper_bound(chain.cuts.begin(), chain.cuts.end(), from);
+    const bool acrossCut = cut != chain.cuts.end() && *cut < to;
+    const int count = to - from + 1;
+    if (acrossCut && count < options.maxPoints && count <= kOutlinePointCapacity)
+      joined =
+          JoinedSegment(chain.points.data() + from, count, segments[k], segments[k + 1], options);
+    if (joined) {
+      segments[k] = *joined;
+      lastPoint[k] = to;
+      segments.erase(segments.begin() + std::ptrdiff_t(k) + 1);
+      lastPoint.erase(lastPoint.begin() + std::ptrdiff_t(k) + 1);
+    } else {
+      ++k;
+    }
+  }
 }
 
 }  // namespace pixtra::vectoriser

@@ -9,18 +9,23 @@ OutlineFitWork::OutlineFitWork(TraceRun& run) {
   options.pumpMessages = [&run] { run.PumpPendingMessages(); };
 }
 
-void FitAndOutputPrecisePiece(TraceRun& run, OutlineFitWork& work) {
+void FitPrecisePiece(OutlineFitWork& work) {
   for (double w : kOutlineSmoothingWeights) SmoothPointBuffer(work.buffer, w * work.smoothing);
   FitBezierPathPrecise(work.buffer, work.options, work.precise);
-  for (int i = 0; i < work.precise.count; ++i) {
-    const RealBezier& s = work.precise.segments[i];
-    if (RealLineDistance(s.control1, s.start, s.end) >= kOutlineStraightControl ||
-        RealLineDistance(s.control2, s.start, s.end) >= kOutlineStraightControl) {
-      run.pen.BezierTo(s.start, s.end, s.control1, s.control2);
-    } else {
-      run.pen.LineTo(s.end);
-    }
+}
+
+void WriteOutlineSegment(TraceRun& run, const RealBezier& s) {
+  if (RealLineDistance(s.control1, s.start, s.end) >= kOutlineStraightControl ||
+      RealLineDistance(s.control2, s.start, s.end) >= kOutlineStraightControl) {
+    run.pen.BezierTo(s.start, s.end, s.control1, s.control2);
+  } else {
+    run.pen.LineTo(s.end);
   }
+}
+
+void FitAndOutputPrecisePiece(TraceRun& run, OutlineFitWork& work) {
+  FitPrecisePiece(work);
+  for (int i = 0; i < work.precise.count; ++i) WriteOutlineSegment(run, work.precise.segments[i]);
 }
 
 void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork& work,

@@ -33,5 +33,9 @@ void FitAndOutputOutlinePiece(TraceRun& run, OutlineFitWork& work,
                               std::span<const PixelPoint> points);
 // The same for the points in work.buffer on a sub-pixel sink: no rounding.
 void FitAndOutputPrecisePiece(TraceRun& run, OutlineFitWork& work);
+// Its two halves: smooths work.buffer and fits it into work.precise; writes
+// one fitted segment, as a line when its control points lie on its chord.
+void FitPrecisePiece(OutlineFitWork& work);
+void WriteOutlineSegment(TraceRun& run, const RealBezier& s);
 
 }  // namespace pixtra::vectoriser

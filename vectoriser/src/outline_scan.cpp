@@ -15,12 +15,18 @@ namespace {
 
 // On the ink's edge the fit works to a fraction of a pixel: the smoothing,
 // the straightness and fitting tolerances and the merge pass's distance as
-// shares of the whole-pixel values (measured against potrace on glyphs,
-// circuit drawings and filled shapes: bench/outlines_vs_potrace.py).
-constexpr double kInkEdgeSmoothingShare = 0.47;
+// shares of the whole-pixel values, the tolerance of the join over a whole
+// outline as a share of the fit's (measured against potrace on glyphs,
+// circuit drawings and filled shapes: bench/outlines_vs_potrace.py). The
+// join takes away the segments that the light smoothing and the cuts at
+// corners of small shapes would add; pairs of 32 points or more, which it
+// hardly ever joins, it does not try.
+constexpr double kInkEdgeSmoothingShare = 0.34;
 constexpr double kInkEdgeLineShare = 0.3;
 constexpr double kInkEdgeToleranceShare = 0.3;
 constexpr double kInkEdgeMergeShare = 0.5;
+constexpr double kInkEdgeJoinShare = 0.6;
+constexpr int kInkEdgeJoinPoints = 32;
 
 // Sinks of the tracer: pieces go to the fitter, the rest to the pen. For a
 // sink that wants outlines on the ink's edge the pieces of an outline are
@@ -39,6 +45,11 @@ class OutlineRunSink {
       work_.options.tolerance *= kInkEdgeToleranceShare;
       work_.smoothing = kInkEdgeSmoothingShare;
       work_.options.realStraightness = true;
+      work_.options.boundedArms = true;
+      join_.tolerance = work_.options.tolerance * kInkEdgeJoinShare;
+      join_.lineCondition = work_.options.lineCondition;
+      join_.straightControl = kOutlineStraightControl;
+      join_.maxPoints = kInkEdgeJoinPoints;
     }
   }
   void SetSide(OutlineSide side) { side_ = side; }
@@ -79,15 +90,19 @@ class OutlineRunSink {
       return;
     }
     const size_t n = edge.size();
-    run_.pen.MoveTo(edge[0]);
+    chain_.Clear();
     size_t from = 0;
     for (size_t cut : cuts_) {
       const size_t to = cut == closing ? n : cut;
       work_.buffer.Clear();
       for (size_t i = from; i <= to; ++i) work_.buffer.Append(edge[i % n].x, edge[i % n].y);
-      FitAndOutputPrecisePiece(run_, work_);
+      FitPrecisePiece(work_);
+      chain_.Append(work_.buffer, work_.precise);
       from = to;
     }
+    JoinChainSegments(chain_, join_);
+    run_.pen.MoveTo(edge[0]);
+    for (const RealBezier& s : chain_.segments) WriteOutlineSegment(run_, s);
   }
 
   TraceRun& run_;
@@ -96,6 +111,8 @@ class OutlineRunSink {
   OutlineSide side_ = kOuterBoundary;
   std::vector<FitPoint> points_;  // the outline so far: pieces joined at their shared ends
   std::vector<size_t> cuts_;      // index in points_ of every piece's last point
+  FittedChain chain_;             // the fitted pieces of the outline, joined before writing
+  ChainJoinOptions join_;
 };
 
 // Two small squares in the top-right and bottom-left corners by which the

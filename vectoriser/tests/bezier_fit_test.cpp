@@ -24,7 +24,9 @@ BezierSegmentTable Fit(const OutlinePointBuffer& buffer, double tolerance = 2.0,
   return table;
 }
 
-FitPoint Evaluate(const BezierSegment& s, double u) {
+// A segment in whole pixels or in reals at u.
+template <class Segment>
+FitPoint Evaluate(const Segment& s, double u) {
   const double a = (1 - u) * (1 - u) * (1 - u), b = 3 * u * (1 - u) * (1 - u),
                c = 3 * u * u * (1 - u), d = u * u * u;
   return {a * s.start.x + b * s.control1.x + c * s.control2.x + d * s.end.x,
@@ -303,6 +305,166 @@ INSTANTIATE_TEST_SUITE_P(
                  {12, 4},
                  {12, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pixtra::vectoriser
+
+namespace pixtra::vectoriser {
+namespace {
+
+double DistanceToSegment(const RealBezier& s, FitPoint p) {
+  double best = 1e9;
+  for (int i = 0; i <= 2000; ++i) {
+    const FitPoint q = Evaluate(s, i / 2000.0);
+    best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+  }
+  return best;
+}
+
+std::vector<FitPoint> Straight(FitPoint from, FitPoint to, int steps) {
+  std::vector<FitPoint> points;
+  for (int i = 0; i <= steps; ++i)
+    points.push_back({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+  return points;
+}
+
+// Every segment runs through the points it was fitted to, from the one
+// before's last to its own, and stays within reach of each of them.
+void ExpectSegmentsCoverTheirPoints(const std::vector<FitPoint>& points,
+                                    const std::vector<RealBezier>& segments,
+                                    const std::vector<int>& lastPoint, double reach) {
+  ASSERT_EQ(segments.size(), lastPoint.size());
+  ASSERT_FALSE(segments.empty());
+  EXPECT_EQ(lastPoint.back(), int(points.size()) - 1);
+  int from = 0;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    ASSERT_GT(lastPoint[k], from) << k;
+    EXPECT_EQ(segments[k].start, points[size_t(from)]) << k;
+    EXPECT_EQ(segments[k].end, points[size_t(lastPoint[k])]) << k;
+    for (int i = from; i <= lastPoint[k]; ++i)
+      EXPECT_LE(DistanceToSegment(segments[k], points[size_t(i)]), reach)
+          << "segment " << k << " point " << i;
+    from = lastPoint[k];
+  }
+}
+
+TEST(FitBezierPathPrecise, EachSegmentKnowsThePointsItWasFittedTo) {
+  for (bool pack : {false, true}) {
+    std::vector<FitPoint> points;
+    for (int i = 0; i <= 200; ++i) points.push_back({double(i), 30 * std::sin(i / 15.0)});
+    for (int i = 1; i <= 60; ++i) points.push_back({200.0 + i, points[200].y});
+    BezierFitOptions options;
+    options.tolerance = 0.5;
+    options.packSegments = pack;
+    RealSegmentTable table;
+    FitBezierPathPrecise(Buffer(points), options, table);
+    ASSERT_GT(table.count, 3) << pack;
+    ExpectSegmentsCoverTheirPoints(
+        points, {table.segments.begin(), table.segments.begin() + table.count},
+        {table.lastPoint.begin(), table.lastPoint.begin() + table.count},
+        // the merge pass keeps nearly straight pairs within lineCondition
+        pack ? 2.0 : std::sqrt(options.tolerance));
+  }
+}
+
+struct JoinRow {
+  const char* name;
+  std::vector<std::vector<FitPoint>> pieces;  // each starts where the one before ends
+  std::vector<int> lastPoint;                 // of the joined segments
+};
+void PrintTo(const JoinRow& row, std::ostream* os) { *os << row.name; }
+
+class ChainJoin : public testing::TestWithParam<JoinRow> {};
+
+TEST_P(ChainJoin, JoinsNeighboursOneSegmentDoesFor) {
+  BezierFitOptions fit;
+  fit.tolerance = 0.6;
+  fit.lineCondition = 0.6;
+  fit.realStraightness = true;
+  FittedChain chain;
+  int fitted = 0;
+  for (const std::vector<FitPoint>& piece : GetParam().pieces) {
+    RealSegmentTable table;
+    FitBezierPathPrecise(Buffer(piece), fit, table);
+    chain.Append(Buffer(piece), table);
+    fitted += table.count;
+  }
+  ASSERT_EQ(int(chain.segments.size()), fitted);
+  ChainJoinOptions join;
+  join.tolerance = 0.3;
+  join.lineCondition = 0.6;
+  JoinChainSegments(chain, join);
+  EXPECT_EQ(chain.lastPoint, GetParam().lastPoint);
+  ExpectSegmentsCoverTheirPoints(chain.points, chain.segments, chain.lastPoint,
+                                 std::max(std::sqrt(join.tolerance), join.lineCondition) + 1e-9);
+}
+
+std::vector<std::vector<FitPoint>> Split(const std::vector<FitPoint>& points, size_t at) {
+  return {{points.begin(), points.begin() + std::ptrdiff_t(at) + 1},
+          {points.begin() + std::ptrdiff_t(at), points.end()}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainJoin,
+    testing::Values(JoinRow{"LinesInLineAcrossACut",
+                            {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {25, 0.2}, 15)},
+                            {25}},
+                    JoinRow{"RightAngleStays",
+                            {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {10, 10}, 10)},
+                            {10, 20}},
+                    JoinRow{"KinkBeyondTheLineConditionStays",
+                            {Straight({0, 0}, {20, 0}, 20), Straight({20, 0}, {40, 3}, 20)},
+                            {20, 40}},
+                    JoinRow{
+                        "ArcCutInTwoBecomesOneCurve", Split(Arc(0, 0, 30, 0, 90, 48), 20), {47}},
+                    JoinRow{"HalfCircleTakesTwo", Split(Arc(0, 0, 40, 0, 180, 91), 45), {45, 90}},
+                    JoinRow{"FirstTwoOfThreeJoin",
+                            {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {20, 0}, 10),
+                             Straight({20, 0}, {20, 10}, 10)},
+                            {20, 30}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+double Way(const std::vector<FitPoint>& points, int from, int to) {
+  double way = 0;
+  for (int i = from + 1; i <= to; ++i)
+    way += std::hypot(points[size_t(i)].x - points[size_t(i - 1)].x,
+                      points[size_t(i)].y - points[size_t(i - 1)].y);
+  return way;
+}
+
+// Four points of a traced piece (a glyph's stroke end): the least squares
+// over the last three asks for arms of 17 and 19 pixels where the points run
+// 2.2 pixels, and the curve swings far out between them.
+TEST(FitBezierPathPrecise, BoundedArmsKeepTheCurveNearItsPoints) {
+  const std::vector<FitPoint> points{{0, 0}, {1.107, 1.419}, {0.632, 2.494}, {0.5, 3.5}};
+  for (bool bounded : {false, true}) {
+    BezierFitOptions options;
+    options.tolerance = 0.6;
+    options.lineCondition = 0.6;
+    options.realStraightness = true;
+    options.boundedArms = bounded;
+    RealSegmentTable table;
+    FitBezierPathPrecise(Buffer(points), options, table);
+    double longest = 0;  // longest arm over the way along its segment's points
+    int from = 0;
+    for (int k = 0; k < table.count; ++k) {
+      const RealBezier& s = table.segments[k];
+      const double arm = std::max(std::hypot(s.control1.x - s.start.x, s.control1.y - s.start.y),
+                                  std::hypot(s.control2.x - s.end.x, s.control2.y - s.end.y));
+      longest = std::max(longest, arm / Way(points, from, table.lastPoint[k]));
+      from = table.lastPoint[k];
+    }
+    if (bounded) {
+      EXPECT_LE(longest, 1.0);
+      ExpectSegmentsCoverTheirPoints(
+          points, {table.segments.begin(), table.segments.begin() + table.count},
+          {table.lastPoint.begin(), table.lastPoint.begin() + table.count},
+          std::sqrt(options.tolerance));
+    } else {
+      EXPECT_GT(longest, 5.0) << "the fixture no longer shows the long arms";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace pixtra::vectoriser

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "vectoriser/geometry_sink.h"
 #include "vectoriser/pixel_geometry.h"
@@ -49,12 +50,15 @@ struct BezierSegmentTable {
   void Store(const BezierSegment& segment);
 };
 
-// The unrounded result of one FitBezierPathPrecise, with the same limit.
+// The unrounded result of one FitBezierPathPrecise, with the same limit, and
+// the points each segment was fitted to: segment i runs from the buffer's
+// point lastPoint[i-1] (0 for the first) to point lastPoint[i].
 struct RealSegmentTable {
   std::array<RealBezier, kBezierSegmentSlots> segments{};
+  std::array<int, kBezierSegmentSlots> lastPoint{};
   int count = 0;
 
-  void Store(const RealBezier& segment);
+  void Store(const RealBezier& segment, int last);
 };
 
 struct BezierFitOptions {
@@ -67,6 +71,11 @@ struct BezierFitOptions {
   // FitBezierPathPrecise: whether a run is straight is decided on the real
   // points instead of on the points truncated to whole pixels.
   bool realStraightness = false;
+  // A curve is accepted only when neither control arm is longer than the way
+  // along its points; where a few points run nearly in line, the least
+  // squares can ask for arms of any length, which take the curve far out and
+  // back between two points (a hairline on the page). The fit splits instead.
+  bool boundedArms = false;
   // FitBezierPathPrecise: the merge pass's distance, when not lineCondition (0).
   double mergeCondition = 0;
   // Called once per fitting level to keep the caller's window alive; may be empty.
@@ -88,6 +97,42 @@ void FitBezierPath(const OutlinePointBuffer& buffer, const BezierFitOptions& opt
 // passes on real values. Whether the run is straight is decided as above.
 void FitBezierPathPrecise(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
                           RealSegmentTable& table);
+
+// The fits of the pieces of one outline, in order: the points they were
+// fitted to (each piece's first point is the one before's last, held once)
+// and their segments, segment i fitted to points[lastPoint[i-1] .. lastPoint[i]]
+// (from point 0 for the first).
+struct FittedChain {
+  std::vector<FitPoint> points;
+  std::vector<RealBezier> segments;
+  std::vector<int> lastPoint;
+  std::vector<int> cuts;  // where one piece ends and the next begins, in order
+
+  void Clear();
+  // Appends the fit FitBezierPathPrecise left in table for buffer, whose
+  // first point is the chain's last when the chain is not empty.
+  void Append(const OutlinePointBuffer& buffer, const RealSegmentTable& table);
+};
+
+struct ChainJoinOptions {
+  // Largest squared distance, in pixels², of a point from a joined curve.
+  double tolerance = 1.0;
+  // Distance (LineDistance's measure) up to which points lie on a joined line.
+  double lineCondition = 2.0;
+  // A segment whose control points lie closer than this to its chord is a line.
+  double straightControl = 0.01;
+  // Pairs fitted to this many points or more are left as they are (by
+  // default only those the fitter cannot hold).
+  int maxPoints = kOutlinePointCapacity + 1;
+};
+
+// Joins neighbouring segments of a chain where two pieces meet, and the
+// segment so joined with its neighbours, wherever one segment does for both:
+// two lines whose points all lie within lineCondition of one chord become
+// that line; any two become one curve, leaving and arriving along the outer
+// tangents, when a fit of it keeps all their points within tolerance and its
+// arms within the way along them. Repeated until no two neighbours join.
+void JoinChainSegments(FittedChain& chain, const ChainJoinOptions& options);
 
 // LineDistance on real points: |cross product| / max(|dx|, |dy|) of p against
 // the line q-r, the distance p-q when q == r.

@@ -181,5 +181,54 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// On the ink's edge the outlines are fitted piece by piece and the pieces'
+// segments joined over the whole outline: each object still runs as one
+// unbroken chain back to where it started.
+class InkEdgeOutlines : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InkEdgeOutlines, EveryObjectIsOneClosedChain) {
+  const auto canvas = sample::SampleByName(GetParam());
+  ASSERT_TRUE(canvas);
+  const auto bmp = testing::TempPath(std::string("ink-edge-") + GetParam() + ".bmp");
+  testing::WriteBytes(
+      bmp, testing::TraceBitmapBytes(canvas->width, canvas->height, TracePixels(*canvas)));
+  EngineState engine;
+  engine.options.opt_dtp_vek = true;
+  SilentFrontEnd frontEnd;
+  ShellValues shell;
+  RecordingSink sink(true);
+  RasterRowSource image;
+  ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &frontEnd), 0);
+  {
+    TraceRun run(engine, image, frontEnd, shell, sink);
+    ScanImage(run);
+  }
+  image.Close(false);
+  ASSERT_GT(sink.counters().objectCount, 0);
+  size_t first = 0;  // the object's first record
+  for (size_t i = 0; i < sink.records.size(); ++i) {
+    const Record& r = sink.records[i];
+    if (r.kind == Kind::kBegin) {
+      first = i + 1;
+    } else if (r.kind == Kind::kEnd) {
+      ASSERT_LT(first, i) << "empty object before record " << i;
+      EXPECT_LE(Gap(sink.records[i - 1].ends[1], sink.records[first].ends[0]), 1e-9)
+          << "object ending at record " << i << " is not closed";
+    } else if (i > first) {
+      EXPECT_LE(Gap(sink.records[i - 1].ends[1], r.ends[0]), 1e-9) << "gap before record " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, InkEdgeOutlines,
+                         ::testing::Values("drawing", "shapes-letters", "shapes-ring",
+                                           "shapes-x-junction"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace pixtra::vectoriser
