@@ -784,19 +784,8 @@ std::optional<std::string> WriteResult(char format, const pixtra::convert::Drawi
     if (!CopyToStandardOutput(result.path())) return Tr("die Standardausgabe nimmt nichts mehr an");
     return std::nullopt;
   }
-  // Written whole in a private directory and moved into place, so that a
-  // run killed half-way leaves nothing beside the results; without one, a
-  // temporary file beside the target.
-  WorkDirectory work;
-  if (!work.path().empty()) {
-    const fs::path result = work.path() / ("result" + to.extension().string());
-    cv::Status written = cv::WriteDrawing(format, drawing, settings, result);
-    if (!written.ok())
-      return Tr("Konvertierung fehlgeschlagen") + (": " + TrMessage(written.message()));
-    std::string message;
-    if (!PlaceResult(result, to, message)) return message;
-    return std::nullopt;
-  }
+  // Written whole into a file of its own that takes the target's place when
+  // complete: a run killed half-way leaves nothing beside the results.
   pixtra::platform::ReplacementFile file;
   if (!file.Open(to))
     return Format(Tr("Ausgabedatei kann nicht geschrieben werden: %s"), file.message().c_str());

@@ -1,10 +1,12 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -63,6 +65,23 @@ std::string ErrnoPhrase(int err) {
   }
 }
 
+// The name under which the process opens its descriptor `fd` again.
+std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A name beside `file` for a moment, unlikely to be taken; callers retry on EEXIST.
+std::string PassingName(const std::filesystem::path& file) {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
+    static uint64_t counter = 0;
+    bits = uint64_t(::getpid()) * 0x9E3779B97F4A7C15u + ++counter * 0xBF58476D1CE4E5B9u;
+  }
+  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix = ".tmp";
+  for (int i = 0; i < 6; ++i, bits /= 36) suffix += kDigits[bits % 36];
+  return (file.parent_path() / (file.filename().string().substr(0, kTemporaryStem) + suffix))
+      .string();
+}
+
 bool WriteAllTo(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -99,6 +118,12 @@ std::string WriteFailureReason(const std::filesystem::path& path, int err) {
   }
   return ErrnoPhrase(err);
 }
+
+namespace {
+bool gUnnamedFiles = true;
+}  // namespace
+
+void ReplacementFile::UseUnnamedFiles(bool use) { gUnnamedFiles = use; }
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
@@ -143,11 +168,18 @@ bool ReplacementFile::Open(const std::filesystem::path& target, Access access) {
     if (ec) dir = "/tmp";
     fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0) return Fail(target.string(), errno);
-    writePath_ = "/proc/self/fd/" + std::to_string(fd_);
+    writePath_ = ProcessFdPath(fd_);
     return true;
   } else if (!S_ISREG(st.st_mode)) {
     message_ = target.string() + ": " + KindPhrase(st.st_mode);
     return false;
+  } else if (st.st_nlink == 0) {
+    // A file without a name (one being written, opened through its
+    // descriptor): there is nothing to replace, it is written straight into.
+    fd_ = ::open(target.c_str(), O_RDWR | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return Fail(target.string(), errno);
+    writePath_ = target;
+    return true;
   } else {
     // Through a link the file it names is replaced, not the link.
     char* resolved = ::realpath(target.c_str(), nullptr);
@@ -156,13 +188,28 @@ bool ReplacementFile::Open(const std::filesystem::path& target, Access access) {
     std::free(resolved);
   }
 
-  std::string stem = file.filename().string().substr(0, kTemporaryStem);
-  std::string pattern = (file.parent_path() / (stem + kTemporarySuffix)).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  // An unnamed file in the target's directory, named only when complete: a
+  // run killed half-way leaves nothing beside its results. Where the file
+  // system has no unnamed files, a temporary name beside the target.
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  if (gUnnamedFiles) unnamedFd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamedFd_ >= 0) {
+    writePath_ = ProcessFdPath(unnamedFd_);
+    fd_ = ::fcntl(unnamedFd_, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0 || ::access(writePath_.c_str(), W_OK) != 0) Discard();
+  }
+  if (unnamedFd_ < 0) {
+    std::string stem = file.filename().string().substr(0, kTemporaryStem);
+    std::string pattern = (file.parent_path() / (stem + kTemporarySuffix)).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    writePath_ = name.data();
+    temporary_ = fd_ >= 0;
+  }
   if (fd_ < 0) {
     int err = errno;
+    writePath_.clear();
     if (err == ENOENT) {
       message_ =
           target.string() + ": Verzeichnis " + file.parent_path().string() + " existiert nicht";
@@ -170,9 +217,8 @@ bool ReplacementFile::Open(const std::filesystem::path& target, Access access) {
     }
     return Fail(target.string(), err);
   }
-  writePath_ = name.data();
-  temporary_ = true;
   target_ = file;
+  replacing_ = exists;
   if (exists) {
     // Owner first: a change of owner clears the set-id bits the mode then restores.
     bool owned = ::fchown(fd_, st.st_uid, st.st_gid) == 0 ||
@@ -252,6 +298,10 @@ bool ReplacementFile::Commit() {
     ok = false;
     err = errno;
   }
+  if (ok && unnamedFd_ >= 0) {
+    err = LinkIntoPlace();
+    ok = err == 0;
+  }
   if (ok) {
     temporary_ = false;
   } else if (err != 0 || message_.empty()) {
@@ -259,6 +309,29 @@ bool ReplacementFile::Commit() {
   }
   Discard();
   return ok;
+}
+
+int ReplacementFile::LinkIntoPlace() {
+  const std::string from = ProcessFdPath(unnamedFd_);
+  if (!replacing_) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return 0;
+    if (errno != EEXIST) return errno;
+  }
+  // A file that is there is replaced in one step: the new one gets a name
+  // beside it for the moment of the rename.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string passing = PassingName(target_);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, passing.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (std::rename(passing.c_str(), target_.c_str()) == 0) return 0;
+    const int err = errno;
+    ::unlink(passing.c_str());
+    return err;
+  }
+  return EEXIST;
 }
 
 void ReplacementFile::Discard() {
@@ -269,6 +342,8 @@ void ReplacementFile::Discard() {
   }
   file_ = nullptr;
   fd_ = -1;
+  if (unnamedFd_ >= 0) ::close(unnamedFd_);
+  unnamedFd_ = -1;
   if (temporary_) ::unlink(writePath_.c_str());
   temporary_ = false;
   stream_ = false;

@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "platform/memory_file.h"
 #include "testsupport/file_bytes.h"
 #include "testsupport/scratch_dir.h"
 
@@ -78,7 +81,20 @@ class FifoReader {
   std::thread thread_;
 };
 
-TEST(ReplacementFile, RegularTargetsAreReplacedWholeKeepingTheirMode) {
+// The tests of regular targets run for both forms of the file being written:
+// unnamed until complete, and (where a file system has no unnamed files) a
+// temporary name beside the target.
+class ReplacementFileForms : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { ReplacementFile::UseUnnamedFiles(GetParam()); }
+  void TearDown() override { ReplacementFile::UseUnnamedFiles(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, ReplacementFileForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Unnamed" : "NamedBeside";
+                         });
+
+TEST_P(ReplacementFileForms, RegularTargetsAreReplacedWholeKeepingTheirMode) {
   ScratchDir dir;
   struct Case {
     const char* what;
@@ -101,7 +117,7 @@ TEST(ReplacementFile, RegularTargetsAreReplacedWholeKeepingTheirMode) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"group", "new", "private", "public"}));
 }
 
-TEST(ReplacementFile, ALinkedTargetReplacesTheFileItNamesAndKeepsTheLink) {
+TEST_P(ReplacementFileForms, ALinkedTargetReplacesTheFileItNamesAndKeepsTheLink) {
   ScratchDir dir;
   WriteText(dir / "real", "old");
   fs::create_symlink("real", dir / "link");
@@ -172,7 +188,7 @@ TEST(ReplacementFile, DevicesAndFifosAreWrittenStraightIntoAndStayWhatTheyAre) {
   }
 }
 
-TEST(ReplacementFile, ALongTargetNameStillGetsATemporaryFile) {
+TEST_P(ReplacementFileForms, ALongTargetNameStillGetsAFileToWrite) {
   ScratchDir dir;
   fs::path target = dir / (std::string(246, 'n') + ".dxf");
   EXPECT_EQ(Replace(target, "long"), "");
@@ -180,7 +196,7 @@ TEST(ReplacementFile, ALongTargetNameStillGetsATemporaryFile) {
   EXPECT_EQ(dir.Names().size(), 1u);
 }
 
-TEST(ReplacementFile, DiscardOrAFailedWriteKeepsTheOldFileAndLeavesNothing) {
+TEST_P(ReplacementFileForms, DiscardOrAFailedWriteKeepsTheOldFileAndLeavesNothing) {
   ScratchDir dir;
   WriteText(dir / "keep", "good");
   {
@@ -199,7 +215,7 @@ TEST(ReplacementFile, DiscardOrAFailedWriteKeepsTheOldFileAndLeavesNothing) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep"});
 }
 
-TEST(ReplacementFile, OfTwoWritersToOneTargetTheLastCompleteWins) {
+TEST_P(ReplacementFileForms, OfTwoWritersToOneTargetTheLastCompleteWins) {
   ScratchDir dir;
   ReplacementFile first, second;
   ASSERT_TRUE(first.Open(dir / "same.vaf"));
@@ -212,6 +228,61 @@ TEST(ReplacementFile, OfTwoWritersToOneTargetTheLastCompleteWins) {
   ASSERT_TRUE(first.Commit());
   EXPECT_EQ(ReadText(dir / "same.vaf"), "first, a longer result");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"same.vaf"});
+}
+
+// A writer killed half-way leaves no file of its own: while it writes, the
+// target's directory shows the old file (or nothing), and so it stays.
+TEST(ReplacementFile, AKilledWriterLeavesNothingBesideTheTarget) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing" : "new");
+    ScratchDir dir;
+    if (existing) WriteText(dir / "out.svg", "old");
+    const std::vector<std::string> before = dir.Names();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      ReplacementFile out;
+      const bool open = out.Open(dir / "out.svg") && out.File() != nullptr;
+      if (open) std::fputs("half of it", out.File());
+      if (open) std::fflush(out.File());
+      const char state = open ? 'w' : 'x';
+      [[maybe_unused]] ssize_t n = ::write(ready[1], &state, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    EXPECT_EQ(state, 'w');
+    EXPECT_EQ(dir.Names(), before);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(dir.Names(), before);
+    if (existing) {
+      EXPECT_EQ(ReadText(dir / "out.svg"), "old");
+    }
+  }
+}
+
+// A file being written, named by its descriptor (a result in the making, a
+// memory file), has nothing to replace: a writer given its name writes into it.
+TEST(ReplacementFile, AFileWithoutANameIsWrittenStraightInto) {
+  ScratchDir dir;
+  ReplacementFile outer;
+  ASSERT_TRUE(outer.Open(dir / "out.bmp"));
+  MemoryFile memory;
+  ASSERT_TRUE(memory.ok());
+  for (const fs::path& unnamed : {outer.WritePath(), memory.path()}) {
+    SCOPED_TRACE(unnamed);
+    EXPECT_EQ(Replace(unnamed, "inner", ReplacementFile::Access::kRandomAccess), "");
+    EXPECT_EQ(ReadText(unnamed), "inner");
+  }
+  ASSERT_TRUE(outer.Commit());
+  EXPECT_EQ(ReadText(dir / "out.bmp"), "inner");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.bmp"});
 }
 
 TEST(OpenWorkFile, NeverFollowsALinkNorOpensAnythingButAPlainFile) {

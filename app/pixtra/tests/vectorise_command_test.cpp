@@ -110,6 +110,12 @@ TEST_F(Vectorise, EveryOutputExtensionGivesItsFormat) {
     const std::string bytes = ReadText(out);
     EXPECT_GT(bytes.size(), 100u) << r.ext;
     EXPECT_EQ(bytes.substr(0, r.magic.size()), r.magic) << r.ext;
+    // The same bytes into standard output.
+    const std::string line = (kBin / "pixtra").string() + " vectorise -q --format " + r.ext + " " +
+                             drawing_.string() + " - > piped";
+    ASSERT_TRUE(RunProgram({"/bin/sh", {"-c", line}, dir_, dir_ / "piped.log", true}).Succeeded())
+        << r.ext << ReadText(dir_ / "piped.log");
+    EXPECT_EQ(ReadText(dir_ / "piped"), bytes) << r.ext;
   }
   // A peer reads the DXF file: every line and curve is an entity of its model space.
   const fs::path script = dir_ / "count.py";
@@ -267,19 +273,30 @@ TEST_F(Vectorise, SeveralInputsInParallelIntoADirectory) {
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));  // no work directory left behind
 }
 
-TEST_F(Vectorise, WorkOfKilledRunsIsRemovedByALaterRunThatWritesAFile) {
+// Runs that work in a directory of their own (a VAF result, a batch) remove
+// those of killed runs first; results made in memory need none and leave no
+// trace in the temporary directory.
+TEST_F(Vectorise, WorkOfKilledRunsIsRemovedByALaterRunThatMakesWork) {
   // A process that is surely gone, and one that is alive (this test).
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_GT(gone, 0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   fs::copy_file(drawing_, dir_ / "second.pbm");
-  const std::vector<std::vector<std::string>> calls = {
-      {drawing_.string(), (dir_ / "one.svg").string()},
-      {"--mode", "cad", drawing_.string(), (dir_ / "one.dxf").string()},
-      {"-j", "2", drawing_.string(), (dir_ / "second.pbm").string(), (dir_ / "many").string()},
+  struct Call {
+    std::vector<std::string> args;
+    bool makesWork;
   };
-  for (const auto& call : calls) {
+  const Call calls[] = {
+      {{drawing_.string(), (dir_ / "one.vaf").string()}, true},
+      {{"--mode", "dtp", drawing_.string(), (dir_ / "one.vaf").string()}, true},
+      {{"-j", "2", drawing_.string(), (dir_ / "second.pbm").string(), (dir_ / "many").string()},
+       true},
+      {{"--mode", "dtp", drawing_.string(), (dir_ / "one.svg").string()}, false},
+      {{drawing_.string(), (dir_ / "one.dxf").string()}, false},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.args.back());
     const fs::path tmp = dir_ / "tmp";
     fs::remove_all(tmp);
     const fs::path dead = tmp / ("pixtra-vectorise-" + std::to_string(gone) + "-AbCdEf");
@@ -288,10 +305,15 @@ TEST_F(Vectorise, WorkOfKilledRunsIsRemovedByALaterRunThatWritesAFile) {
     fs::create_directories(alive);
     std::ofstream(dead / "result.svg") << "half";
     std::vector<std::string> args = {"-q"};
-    args.insert(args.end(), call.begin(), call.end());
-    ASSERT_EQ(Vec(args), 0) << call.back() << "\n" << output_;
-    EXPECT_FALSE(fs::exists(dead)) << call.back();
-    EXPECT_TRUE(fs::exists(alive)) << call.back();
+    args.insert(args.end(), call.args.begin(), call.args.end());
+    ASSERT_EQ(Vec(args), 0) << output_;
+    if (call.makesWork) {
+      EXPECT_FALSE(fs::exists(dead));
+    }
+    EXPECT_TRUE(fs::exists(alive));
+    for (const auto& entry : fs::directory_iterator(tmp)) {
+      EXPECT_TRUE(entry.path() == dead || entry.path() == alive) << entry.path();
+    }
   }
 }
 

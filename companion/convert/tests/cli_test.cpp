@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "convert_fixtures.h"
+#include "testsupport/spawned_program.h"
 
 extern char** environ;
 
@@ -405,12 +406,15 @@ TEST(ConvertCommand, CtrlCStopsWithoutAPartialTarget) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  // Wait until the temporary target exists: the converter is writing.
-  for (int i = 0; i < 2000 && Strays(dir, {"big.vaf", "out.dxf"}).empty(); ++i) {
+  // Wait until the converter is writing its target.
+  auto writing = [&] {
+    return !Strays(dir, {"big.vaf", "out.dxf"}).empty() ||
+           pixtra::testsupport::WritesUnnamedFileIn(pid, dir.path());
+  };
+  for (int i = 0; i < 2000 && !writing(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(Strays(dir, {"big.vaf", "out.dxf"}).empty())
-      << "the converter never started writing";
+  ASSERT_TRUE(writing()) << "the converter never started writing";
   kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -274,8 +274,12 @@ TEST(TraceProgram, InterruptsStopWithStatus130AndLeaveNoWorkFiles) {
     TraceProcess run(
         {(d / "in.bmp").string(), (d / "out" / "x.vaf").string(), (d / "dtp.opt").string()},
         d / "tmp", d / "err.txt");
-    // Wait until the run writes its VAF file (its temporary exists).
-    for (int i = 0; i < 4000 && Strays(d / "out", {"trace.err"}).empty(); ++i) {
+    // Wait until the run writes its VAF file.
+    auto writing = [&] {
+      return !Strays(d / "out", {"trace.err"}).empty() ||
+             pixtra::testsupport::WritesUnnamedFileIn(run.pid(), d / "out");
+    };
+    for (int i = 0; i < 4000 && !writing(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     run.Signal(signal);

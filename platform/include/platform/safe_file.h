@@ -1,8 +1,9 @@
 #pragma once
 // Writing files so that nothing planted or shared can redirect or spoil them.
-// A whole file that replaces another is written to a unique temporary file
-// beside it and renamed over it when complete (a failed or cancelled write
-// never replaces a good file, and of two writers the last complete one wins);
+// A whole file that replaces another is written to an unnamed file in its
+// directory (where the file system has none, a temporary file beside it) and
+// put in its place when complete (a failed, cancelled or killed write never
+// replaces a good file, and of two writers the last complete one wins);
 // character devices and FIFOs (/dev/null, /dev/stdout, a pipe) are written
 // straight into; directories, sockets and other kinds are refused. Work files
 // of fixed names are never opened through a symbolic link.
@@ -29,34 +30,43 @@ class ReplacementFile {
   ~ReplacementFile();
 
   // Prepares writing `target`. A regular target (through a link: the file it
-  // names) or a new one gets a temporary file beside it, with the mode (and,
+  // names) or a new one gets a file of its own to be written, with the mode (and,
   // where allowed, the owner) of the file it will replace. False with
   // message() when the target is of a refused kind or nothing can be created.
   bool Open(const std::filesystem::path& target, Access access = Access::kSequential);
   // The stream to write to (opened on first use); nullptr with message().
   std::FILE* File();
-  // For writers that open a path themselves: the temporary file, or the
-  // device or FIFO as named. Empty when not open.
+  // For writers that open a path themselves, in this process: the file
+  // being written (an unnamed one as /proc/self/fd/N), or the device or FIFO
+  // as named. Empty when not open.
   const std::filesystem::path& WritePath() const { return writePath_; }
   // True when the target is written straight into (a device or FIFO).
   bool IsStream() const { return stream_; }
-  // Flushes and closes; a temporary file is renamed over the target. False
+  // Flushes and closes; the file written takes the target's place. False
   // with message() when any write, the close or the rename failed.
   bool Commit();
   // Closes and removes the temporary file; the target stays as it was.
   void Discard();
   const std::string& message() const { return message_; }
 
+  // Test knob: false makes every later Open use a temporary name beside the
+  // target, as on file systems without unnamed files.
+  static void UseUnnamedFiles(bool use);
+
  private:
   bool Fail(const std::string& what, int err);
   bool CopyToStream();
+  // Gives the unnamed file the target's name; 0 or the error.
+  int LinkIntoPlace();
 
   std::filesystem::path target_;
   std::filesystem::path writePath_;
   std::string message_;
   std::FILE* file_ = nullptr;
   int fd_ = -1;
+  int unnamedFd_ = -1;  // the unnamed file in the target's directory, kept to name it
   bool stream_ = false;
+  bool replacing_ = false;  // the target was there when opened
   bool temporary_ = false;  // writePath_ is a temporary file of ours
   Access access_ = Access::kSequential;
 };

@@ -77,4 +77,18 @@ class SpawnedProgram {
   pid_t pid_ = -1;
 };
 
+// Whether process `pid` holds open a file in `dir` that has no name yet: a
+// result it is writing, named only when complete.
+inline bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::string prefix = std::filesystem::canonical(dir, ec).string() + "/";
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code unreadable;
+    const std::string file = std::filesystem::read_symlink(fd.path(), unreadable).string();
+    if (file.rfind(prefix, 0) == 0 && file.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
 }  // namespace pixtra::testsupport
