@@ -568,7 +568,10 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
         paths_(paths),
         settings_(settings),
         progress_(progress),
-        engineFront_(progress, image.Height(), &gInterrupted, !quiet) {}
+        engineFront_(progress, image.Height(), &gInterrupted, !quiet) {
+    // The bitmap in memory is ours alone: the engine marks it in place.
+    engine_.scratchBitmap = true;
+  }
 
   // The options of an in-memory run.
   pixtra::vectoriser::VectoriserOptions& engineOptions() { return engine_.options; }
@@ -593,7 +596,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
         raster_.lastRasterMessage = "kein Speicher fuer die Eingabebitmap";
         return false;
       }
-      return pixtra::raster::WriteVectoriserBitmapTo(raster_, image_, bitmap_.stream()) &&
+      return pixtra::raster::WriteVectoriserBitmapInto(raster_, image_, fileno(bitmap_.stream())) &&
              !raster_.rasterCancelRequested;
     }
     return pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string()) &&

@@ -1,6 +1,10 @@
 #include "raster/vectoriser_bitmap.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -138,14 +142,26 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
   return true;
 }
 
-bool WriteVectoriserBitmapTo(RasterState& state, const RasterImage& image, std::FILE* stream) {
-  auto write = [&](const uint8_t* data, size_t size) {
-    return std::fwrite(data, 1, size, stream) == size;
-  };
+bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int fd) {
   if (!StartVectoriserBitmap(state, image)) return false;
-  if (!EmitVectoriserBitmap(state, image, write)) return false;
-  if (std::fflush(stream) != 0) return Fail(state, "File write error", "Error");
-  return true;
+  const size_t size = kVectoriserBitmapHeaderSize +
+                      size_t{VectoriserRowBytes(static_cast<uint32_t>(image.Width()))} *
+                          static_cast<size_t>(image.Height());
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (map == MAP_FAILED)
+    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
+  uint8_t* at = static_cast<uint8_t*>(map);
+  auto write = [&](const uint8_t* data, size_t n) {
+    std::memcpy(at, data, n);
+    at += n;
+    return true;
+  };
+  const bool ok = EmitVectoriserBitmap(state, image, write);
+  ::munmap(map, size);
+  return ok;
 }
 
 DatConversionResult DatToVectoriserBitmap(const std::string& datPath, const std::string& bmpPath) {

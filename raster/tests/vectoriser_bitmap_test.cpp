@@ -1,6 +1,8 @@
 #include "raster/vectoriser_bitmap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "ascii_bitmap.h"
 #include "raster/dat_file.h"
@@ -70,6 +72,24 @@ TEST(VectoriserBitmapTest, ShellWriterLayout) {
   EXPECT_EQ(Bytes(b.begin() + 78, b.end()), (Bytes{0x15, 0x55, 0x55, 0x55, 0x55, 0x55, 0, 0}));
   EXPECT_EQ(ui.events, (std::vector<std::string>{"open VORBEREITEN", "close VORBEREITEN"}));
   EXPECT_EQ(ui.pumps, 2);
+}
+
+// The bitmap handed over in memory is the file the shell writes, byte for byte.
+TEST(VectoriserBitmapTest, InMemoryBitmapIsTheShellsFile) {
+  TempDir dir;
+  for (const char* art : {"*----------------\n----------------*\n", "*\n", "-*-*\n*-*-\n--**\n"}) {
+    SCOPED_TRACE(art);
+    RasterState state;
+    RasterImage image = FromAscii(art, 47244, 47244);
+    ASSERT_TRUE(WriteVectoriserBitmap(state, image, dir.File("trace.bmp")));
+    const int fd = ::memfd_create("bitmap", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteVectoriserBitmapInto(state, image, fd));
+    Bytes memory(static_cast<size_t>(::lseek(fd, 0, SEEK_END)));
+    EXPECT_EQ(::pread(fd, memory.data(), memory.size(), 0), static_cast<ssize_t>(memory.size()));
+    ::close(fd);
+    EXPECT_EQ(memory, ReadBytes(dir.File("trace.bmp")));
+  }
 }
 
 TEST(VectoriserBitmapTest, ShellWriterFailuresShowTheirMessageBoxes) {

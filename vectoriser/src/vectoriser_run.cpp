@@ -141,7 +141,8 @@ RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
   const uint32_t budget =
       ec ? engine.rowCacheBudget
          : uint32_t(std::clamp<uintmax_t>(size, engine.rowCacheBudget, UINT32_MAX));
-  if (source.Open(image, budget, &frontEnd) != RasterRowSource::kOpenOk) {
+  if (source.Open(image, RowCacheSettings{budget, 0, false, engine.scratchBitmap}, &frontEnd) !=
+      RasterRowSource::kOpenOk) {
     frontEnd.ShowMessage(kBitmapErrorMessage, kRunErrorCaption);
     frontEnd.CloseProgressWindow();
     outcome.fatal = true;

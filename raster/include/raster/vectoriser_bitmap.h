@@ -33,9 +33,10 @@ std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t
 // dialog. Failures are shown through the front end's message box (and left
 // in state.lastRasterMessage); the target is replaced only when complete.
 bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path);
-// The same bitmap written to an open stream from its current position, then
-// flushed; false (with the message as above) on failure or cancel.
-bool WriteVectoriserBitmapTo(RasterState& state, const RasterImage& image, std::FILE* stream);
+// The same bitmap as the whole of the empty file `fd` (a file in memory for
+// the engine), filled through a mapping of it; false (with the message as
+// above) when it cannot be sized or mapped, or on cancel.
+bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int fd);
 
 // The batch driver's conversion of a DAT file into its input bitmap
 // (resolution dpi × 39.36, its own colour table). exitCode 0 on success;
