@@ -591,16 +591,18 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   bool WriteVectoriserBitmap() override {
     if (gInterrupted) return false;
     Say(Tr("Rasterdaten werden vorbereitet"));
-    if (!paths_) {
-      if (!bitmap_.ok()) {
-        raster_.lastRasterMessage = "kein Speicher fuer die Eingabebitmap";
-        return false;
-      }
-      return pixtra::raster::WriteVectoriserBitmapInto(raster_, image_, fileno(bitmap_.stream())) &&
-             !raster_.rasterCancelRequested;
+    if (!paths_ && !bitmap_.ok()) {
+      raster_.lastRasterMessage = "kein Speicher fuer die Eingabebitmap";
+      return false;
     }
-    return pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string()) &&
-           !raster_.rasterCancelRequested;
+    const bool written =
+        paths_
+            ? pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string())
+            : pixtra::raster::WriteVectoriserBitmapInto(raster_, image_, fileno(bitmap_.stream()));
+    // From here on the engine reads its bitmap alone: the image's pixels go
+    // (its size and resolution stay for the result).
+    if (written) std::vector<uint8_t>().swap(image_.bitmap);
+    return written && !raster_.rasterCancelRequested;
   }
   bool RunVectoriser(pixtra::shell::VectoriseCounts& counts) override {
     if (gInterrupted) return false;
