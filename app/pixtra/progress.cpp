@@ -93,6 +93,7 @@ RasterProgress::~RasterProgress() {
 
 void RasterProgress::PumpPendingMessages() {
   if (cancel_ && *cancel_) state_.rasterCancelRequested = true;
+  if (!progress_.ShowsUpdates()) return;
   if (op_ && op_->height > 0) {
     progress_.Update(static_cast<double>(op_->currentRow) / static_cast<double>(op_->height),
                      Format(Tr("Durchlauf %d"), op_->passCounter));

@@ -142,6 +142,28 @@ void ExpectAsFloodFill(uint32_t& seed, int w, int h, int maxPixels, uint32_t den
   ASSERT_EQ(counts, expectedCounts) << label << " from\n" << art;
 }
 
+// Runs long enough to fill whole words, starting on a byte boundary or not,
+// are one island (or hole) each, which goes when it is within the size.
+TEST(DirtRemoval, LongRunsAreFoundWhereTheyStart) {
+  for (const bool hole : {false, true}) {
+    for (const int x0 : {8, 13, 16}) {
+      for (const int length : {64, 71}) {
+        for (const int maxPixels : {50, 100}) {
+          const char ground = hole ? '*' : '-', run = hole ? '-' : '*';
+          const std::string edge = std::string(96, ground) + "\n";
+          std::string middle(96, ground);
+          middle.replace(size_t(x0), size_t(length), size_t(length), run);
+          RasterImage image = FromAscii(edge + middle + "\n" + edge);
+          RemoveDirt(image, maxPixels);
+          const std::string expected = edge + (maxPixels >= length ? edge : middle + "\n") + edge;
+          EXPECT_EQ(ToAscii(image), expected)
+              << (hole ? "hole" : "island") << " at " << x0 << ", " << length << " long";
+        }
+      }
+    }
+  }
+}
+
 TEST(DirtRemoval, RandomPicturesMatchAPlainFloodFill) {
   uint32_t seed = 12345;
   for (int round = 0; round < 40; ++round) {
