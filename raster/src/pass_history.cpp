@@ -46,61 +46,27 @@ inline uint64_t ThinZ2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_
   return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(n & w & (e | s));
 }
 
-constexpr std::size_t kWordBytes = 8;
-static_assert(std::endian::native == std::endian::little);
+// A tile holds 8 rows of one byte column, black as 1 bits: row r in byte
+// 7 - r of the word (row 0 on top), the leftmost pixel in the top bit of its
+// byte, so pixel (r, c) is bit 63 - 8 r - c.
+constexpr uint64_t kLeftColumn = 0x8080808080808080u;
+constexpr uint64_t kRightColumn = 0x0101010101010101u;
+constexpr uint64_t kTopRow = 0xFF00000000000000u;
+constexpr uint64_t kBottomRow = 0xFFu;
+constexpr uint64_t kTopLeft = uint64_t{1} << 63, kTopRight = uint64_t{1} << 56;
+constexpr uint64_t kBottomLeft = 0x80u, kBottomRight = 0x01u;
 
-// The word at byte k of a row and the pixels just left and right of it,
-// black as 1 bits, the leftmost pixel in the top bit; a missing row
-// (nullptr) and bytes beyond the row are white.
-inline void LoadWord(const uint8_t* row, std::size_t k, std::size_t rowBytes, uint64_t& west,
-                     uint64_t& here, uint64_t& east) {
-  if (row == nullptr) {
-    west = here = east = 0;
-    return;
-  }
-  uint64_t white;
-  uint64_t leftPixel = 0, rightPixel = 0;
-  if (k > 0 && k + kWordBytes < rowBytes) {
-    std::memcpy(&white, row + k, kWordBytes);
-    white = __builtin_bswap64(white);
-    leftPixel = ~row[k - 1] & 1u;
-    rightPixel = (~row[k + kWordBytes] >> 7) & 1u;
-  } else {
-    white = 0;
-    for (std::size_t j = 0; j < kWordBytes; ++j) {
-      white = (white << 8) | (k + j < rowBytes ? row[k + j] : 0xFFu);
-    }
-    if (k > 0) leftPixel = ~row[k - 1] & 1u;
-    if (k + kWordBytes < rowBytes) rightPixel = (~row[k + kWordBytes] >> 7) & 1u;
-  }
-  here = ~white;
-  west = (here >> 1) | (leftPixel << 63);
-  east = (here << 1) | rightPixel;
+// Each pixel's neighbour to the west (east): the tile moved one column, its
+// first (last) column taken from the tile beside it.
+inline uint64_t West(uint64_t tile, uint64_t left) {
+  return ((tile >> 1) & ~kLeftColumn) | ((left << 7) & kLeftColumn);
 }
-
-// The same for a word with bytes on both sides of it.
-inline void LoadInnerWord(const uint8_t* row, std::size_t k, uint64_t& west, uint64_t& here,
-                          uint64_t& east) {
-  uint64_t white;
-  std::memcpy(&white, row + k, kWordBytes);
-  here = ~__builtin_bswap64(white);
-  west = (here >> 1) | (uint64_t{~row[k - 1] & 1u} << 63);
-  east = (here << 1) | ((~row[k + kWordBytes] >> 7) & 1u);
+inline uint64_t East(uint64_t tile, uint64_t right) {
+  return ((tile << 1) & ~kRightColumn) | ((right >> 7) & kRightColumn);
 }
-
-// Turns the `deleted` pixels of the word at byte k white.
-inline void WhitenWord(uint8_t* row, std::size_t k, std::size_t rowBytes, uint64_t deleted) {
-  if (k + kWordBytes <= rowBytes) {
-    uint64_t v;
-    std::memcpy(&v, row + k, kWordBytes);
-    v |= __builtin_bswap64(deleted);
-    std::memcpy(row + k, &v, kWordBytes);
-    return;
-  }
-  for (std::size_t j = 0; k + j < rowBytes; ++j) {
-    row[k + j] |= static_cast<uint8_t>(deleted >> (8 * (kWordBytes - 1 - j)));
-  }
-}
+// Each pixel's neighbour to the north (south), likewise by rows.
+inline uint64_t North(uint64_t tile, uint64_t above) { return (tile >> 8) | (above << 56); }
+inline uint64_t South(uint64_t tile, uint64_t below) { return (tile << 8) | (below >> 56); }
 
 }  // namespace
 
@@ -118,21 +84,25 @@ WordRule ThinningWordRule(ThinningStep step) {
 bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
   height_ = height;
   rowBytes_ = rowBytes;
-  words_ = (rowBytes + kWordBytes - 1) / kWordBytes;
-  stride_ = (words_ + 63) / 64;
+  tileRows_ = (height + 7) / 8;
+  stride_ = (rowBytes + 63) / 64;
   usable_ = false;
+  tilesCurrent_ = false;
   completePasses_ = 0;
-  if (words_ == 0 || height_ == 0 || height_ > SIZE_MAX / stride_) return false;
+  if (rowBytes == 0 || height == 0 || tileRows_ + 2 > SIZE_MAX / (rowBytes + 2) ||
+      tileRows_ > SIZE_MAX / stride_) {
+    return false;
+  }
   try {
     rowFlags_.assign(ByteMaskWords(rowBytes), 0);
+    tiles_.assign((tileRows_ + 2) * (rowBytes + 2), 0);
     for (Touched& t : touched_) {
-      t.words.assign(height_ * stride_, 0);
-      t.rows.assign((height_ + 63) / 64, 0);
+      t.tiles.assign(tileRows_ * stride_, 0);
+      t.rows.assign((tileRows_ + 63) / 64, 0);
     }
-    marks_.assign(stride_, 0);
     for (auto& held : held_) {
       held.clear();
-      held.reserve(words_);  // a row never holds more, so adding cannot fail
+      held.reserve(rowBytes);  // a row of tiles never holds more, so adding cannot fail
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -144,8 +114,8 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
 void PassHistory::Clear(Touched& touched) {
   for (std::size_t r = 0; r < touched.rows.size(); ++r) {
     for (uint64_t pending = touched.rows[r]; pending != 0; pending &= pending - 1) {
-      const std::size_t y = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
-      std::fill_n(touched.words.begin() + static_cast<std::ptrdiff_t>(y * stride_), stride_, 0);
+      const std::size_t row = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+      std::fill_n(touched.tiles.begin() + static_cast<std::ptrdiff_t>(row * stride_), stride_, 0);
     }
     touched.rows[r] = 0;
   }
@@ -155,120 +125,114 @@ void PassHistory::BeginPass(const PassTable* table) {
   sparse_ = usable_ && completePasses_ >= 2 && tables_[1] == table && table->wordRule != nullptr;
   tables_[1] = tables_[0];
   tables_[0] = table;
+  if (!sparse_) tilesCurrent_ = false;  // the pass changes the rows only
   if (usable_) Clear(touched_[0]);
 }
 
-void PassHistory::Record(std::size_t row, std::size_t word, uint64_t changed) {
-  uint64_t* const words = touched_[0].words.data() + row * stride_;
-  const auto touch = [words](std::size_t i) { words[i / 64] |= uint64_t{1} << (i % 64); };
-  touch(word);
-  if ((changed >> 63) && word > 0) touch(word - 1);
-  if ((changed & 1u) && word + 1 < words_) touch(word + 1);
-  touched_[0].rows[row / 64] |= uint64_t{1} << (row % 64);
+void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t changed) {
+  Touched& t = touched_[0];
+  const auto touch = [&](std::size_t row, std::size_t at) {
+    t.tiles[row * stride_ + at / 64] |= uint64_t{1} << (at % 64);
+    t.rows[row / 64] |= uint64_t{1} << (row % 64);
+  };
+  const bool left = column > 0, right = column + 1 < rowBytes_;
+  touch(tileRow, column);
+  if (left && (changed & kLeftColumn)) touch(tileRow, column - 1);
+  if (right && (changed & kRightColumn)) touch(tileRow, column + 1);
+  if (tileRow > 0 && (changed & kTopRow)) {
+    touch(tileRow - 1, column);
+    if (left && (changed & kTopLeft)) touch(tileRow - 1, column - 1);
+    if (right && (changed & kTopRight)) touch(tileRow - 1, column + 1);
+  }
+  if (tileRow + 1 < tileRows_ && (changed & kBottomRow)) {
+    touch(tileRow + 1, column);
+    if (left && (changed & kBottomLeft)) touch(tileRow + 1, column - 1);
+    if (right && (changed & kBottomRight)) touch(tileRow + 1, column + 1);
+  }
 }
 
 void PassHistory::RecordRow(std::size_t y) {
   if (!usable_) return;
-  std::size_t word = SIZE_MAX;
-  uint64_t pending = 0;  // the pixels of `word` that may have changed
+  const uint64_t row = kTopRow >> (8 * (y % 8));  // all of the byte may have changed
   for (std::size_t m = 0; m < rowFlags_.size(); ++m) {
     for (uint64_t bits = rowFlags_[m]; bits != 0; bits &= bits - 1) {
       const std::size_t k = m * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       if (k >= rowBytes_) break;
-      if (k / kWordBytes != word) {
-        if (pending != 0) Record(y, word, pending);
-        word = k / kWordBytes;
-        pending = 0;
-      }
-      pending |= uint64_t{0xFF} << (8 * (kWordBytes - 1 - k % kWordBytes));
+      Record(y / 8, k, row);
     }
   }
-  if (pending != 0) Record(y, word, pending);
 }
 
-// Decides, row by row, the words in or beside a change of the last two passes
-// (a word, the words beside it in its row, and the same in the rows above and
-// below it). A row's results are written once the next row is decided, so
-// every word is decided on the image as the pass found it.
+void PassHistory::LoadTiles(const uint8_t* bits) {
+  const std::size_t columns = rowBytes_ + 2;
+  std::fill(tiles_.begin(), tiles_.end(), 0);
+  for (std::size_t y = 0; y < height_; ++y) {
+    const uint8_t* const row = bits + y * rowBytes_;
+    uint64_t* const tiles = tiles_.data() + (y / 8 + 1) * columns + 1;
+    const unsigned shift = 56 - 8 * static_cast<unsigned>(y % 8);
+    for (std::size_t k = 0; k < rowBytes_; ++k) tiles[k] |= uint64_t{uint8_t(~row[k])} << shift;
+  }
+  tilesCurrent_ = true;
+}
+
+// Decides, row of tiles by row of tiles, the tiles that the last two passes
+// touched. Pixels turn white in the rows at once, which the pass does not
+// read; in the tiles, which it reads, a row's results are written once the
+// next row is decided, so every tile is decided on the image as the pass
+// found it.
 template <typename Rule>
 bool PassHistory::DecideMarked(uint8_t* bits, Rule rule) {
   // Locals: stores into the image could otherwise alias the members.
   const std::size_t height = height_, rowBytes = rowBytes_, stride = stride_;
-  const uint64_t* const one = touched_[1].words.data();
-  const uint64_t* const two = touched_[2].words.data();
-  uint64_t* const zero = touched_[0].words.data();
-  uint64_t* const zeroRows = touched_[0].rows.data();
-  const std::size_t words = words_;
-  uint64_t* const marks = marks_.data();
+  const std::size_t columns = rowBytes + 2;
+  const uint64_t* const one = touched_[1].tiles.data();
+  const uint64_t* const two = touched_[2].tiles.data();
+  uint64_t* const tiles = tiles_.data();
   std::vector<std::pair<std::size_t, uint64_t>>* held = held_;
   held[0].clear();
   std::size_t heldRow = 0;
   bool changed = false;
   const auto writeHeld = [&] {
-    uint8_t* const row = bits + heldRow * rowBytes;
-    for (const auto& [word, deleted] : held[0])
-      WhitenWord(row, word * kWordBytes, rowBytes, deleted);
+    uint64_t* const row = tiles + (heldRow + 1) * columns + 1;
+    for (const auto& [column, deleted] : held[0]) row[column] &= ~deleted;
     held[0].clear();
   };
 
   const std::vector<uint64_t>& rowsOne = touched_[1].rows;
   const std::vector<uint64_t>& rowsTwo = touched_[2].rows;
-  const std::size_t rowWords = rowsOne.size();
-  const auto touchedRows = [&](std::size_t r) {
-    return r < rowWords ? rowsOne[r] | rowsTwo[r] : 0;
-  };
-  for (std::size_t r = 0; r < rowWords; ++r) {
-    const uint64_t t = touchedRows(r);
-    // The touched rows and the rows above and below them.
-    uint64_t candidates =
-        t | (t << 1) | (t >> 1) | (r + 1 < rowWords ? touchedRows(r + 1) << 63 : 0);
-    if (r > 0) candidates |= touchedRows(r - 1) >> 63;
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const std::size_t y = r * 64 + static_cast<std::size_t>(std::countr_zero(candidates));
-      if (y >= height) break;
-      const std::size_t from = y > 0 ? y - 1 : 0, to = y + 1 < height ? y + 1 : y;
-      for (std::size_t s = 0; s < stride; ++s) {
-        uint64_t m = 0;
-        for (std::size_t row = from; row <= to; ++row)
-          m |= one[row * stride + s] | two[row * stride + s];
-        marks[s] = m;
-      }
-      uint8_t* const here = bits + y * rowBytes;
-      const uint8_t* const above = y > 0 ? here - rowBytes : nullptr;
-      const uint8_t* const below = y + 1 < height ? here + rowBytes : nullptr;
-      uint64_t* const touchedRow = zero + y * stride;
-      const auto touch = [touchedRow](std::size_t i) {
-        touchedRow[i / 64] |= uint64_t{1} << (i % 64);
-      };
+  for (std::size_t r = 0; r < rowsOne.size(); ++r) {
+    for (uint64_t pending = rowsOne[r] | rowsTwo[r]; pending != 0; pending &= pending - 1) {
+      const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+      const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
+      const uint64_t* const above = here - columns;
+      const uint64_t* const below = here + columns;
+      uint8_t* const firstRow = bits + tileRow * 8 * rowBytes;
+      const std::size_t rowsInTile = std::min<std::size_t>(8, height - tileRow * 8);
       std::vector<std::pair<std::size_t, uint64_t>>& decided = held[1];
       for (std::size_t s = 0; s < stride; ++s) {
-        for (uint64_t m = marks[s]; m != 0; m &= m - 1) {
-          const std::size_t word = s * 64 + static_cast<std::size_t>(std::countr_zero(m));
-          const std::size_t k = word * kWordBytes;
-          uint64_t nw, north, ne, w, p, e, sw, south, se;
-          if (above && below && k > 0 && k + kWordBytes < rowBytes) {
-            LoadInnerWord(here, k, w, p, e);
-            if (p == 0) continue;  // no ink left to take away
-            LoadInnerWord(above, k, nw, north, ne);
-            LoadInnerWord(below, k, sw, south, se);
-          } else {
-            LoadWord(here, k, rowBytes, w, p, e);
-            if (p == 0) continue;
-            LoadWord(above, k, rowBytes, nw, north, ne);
-            LoadWord(below, k, rowBytes, sw, south, se);
-          }
-          const uint64_t deleted = rule(nw, north, ne, w, p, e, sw, south, se);
+        const std::size_t at = tileRow * stride + s;
+        for (uint64_t m = one[at] | two[at]; m != 0; m &= m - 1) {
+          const std::size_t column = s * 64 + static_cast<std::size_t>(std::countr_zero(m));
+          const uint64_t p = here[column];
+          if (p == 0) continue;  // no ink left to take away
+          const uint64_t left = here[column - 1], right = here[column + 1];
+          const uint64_t n = North(p, above[column]), nl = North(left, above[column - 1]),
+                         nr = North(right, above[column + 1]);
+          const uint64_t s0 = South(p, below[column]), sl = South(left, below[column - 1]),
+                         sr = South(right, below[column + 1]);
+          const uint64_t deleted = rule(West(n, nl), n, East(n, nr), West(p, left), p,
+                                        East(p, right), West(s0, sl), s0, East(s0, sr));
           if (deleted == 0) continue;
-          decided.emplace_back(word, deleted);
-          touch(word);
-          if ((deleted >> 63) && word > 0) touch(word - 1);
-          if ((deleted & 1u) && word + 1 < words) touch(word + 1);
+          decided.emplace_back(column, deleted);
+          Record(tileRow, column, deleted);
+          for (std::size_t y = 0; y < rowsInTile; ++y) {
+            firstRow[y * rowBytes + column] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
+          }
         }
       }
-      if (!decided.empty()) zeroRows[y / 64] |= uint64_t{1} << (y % 64);
-      writeHeld();  // rows below y never read the held row
+      writeHeld();  // rows of tiles below never read the held row
       std::swap(held[0], held[1]);
-      heldRow = y;
+      heldRow = tileRow;
       changed = changed || !held[0].empty();
     }
   }
@@ -278,8 +242,12 @@ bool PassHistory::DecideMarked(uint8_t* bits, Rule rule) {
 
 int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                            const std::function<bool()>& keepGoing) {
-  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return -2;
+  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) {
+    tilesCurrent_ = false;  // the pass runs over the rows
+    return -2;
+  }
   if (!keepGoing()) return -1;
+  if (!tilesCurrent_) LoadTiles(bits);
   bool changed;
   // The two thinning rules inlined into the loop; any other through its pointer.
   if (table.wordRule == &ThinZ1) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -333,28 +334,89 @@ TEST(RasterOperationTest, SparseThinningPassesMatchThePerPixelLoop) {
   }
 }
 
-// Sparse passes find their words through bit sets of 64 words per row and of
-// 64 rows: blobs around pixel 64 of row 64 need the words beside a change and
-// the rows above and below it across those boundaries.
-TEST(RasterOperationTest, SparseThinningAcrossWordAndRowBlockEdges) {
+// Sparse passes keep one bit per tile in 64-bit words per row of tiles and
+// per 64 rows of tiles: blobs around pixel 512 and around row 512 reach across
+// those words.
+TEST(RasterOperationTest, SparseThinningAcrossTheBitSetWords) {
   std::mt19937 rng(64);
-  for (int image = 0; image < 40; ++image) {
-    InkImage in(136, 136);
-    for (int blob = 0; blob < 6; ++blob) {
-      const int cx = 44 + int(rng() % 41u), cy = 44 + int(rng() % 41u), r = 3 + int(rng() % 18u);
-      for (int y = cy - r; y <= cy + r; ++y) {
-        for (int x = cx - r; x <= cx + r; ++x) {
+  for (int image = 0; image < 24; ++image) {
+    const bool across = image % 2 == 0;  // else down
+    InkImage in(across ? 560 : 40, across ? 40 : 560);
+    const auto place = [&](int spread) {
+      const int along = 512 - spread / 2 + int(rng() % unsigned(spread)), side = int(rng() % 40u);
+      return across ? std::array<int, 2>{along, side} : std::array<int, 2>{side, along};
+    };
+    for (int blob = 0; blob < 5; ++blob) {
+      const auto [cx, cy] = place(40);
+      const int r = 3 + int(rng() % 14u);
+      for (int y = std::max(cy - r, 0); y <= std::min(cy + r, in.height - 1); ++y) {
+        for (int x = std::max(cx - r, 0); x <= std::min(cx + r, in.width - 1); ++x) {
           if (blob % 2 == 0 || (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
             in.Set(x, y, true);
         }
       }
     }
-    for (int speck = 0; speck < 30; ++speck) {
-      in.Set(44 + int(rng() % 41u), 44 + int(rng() % 41u), false);
+    for (int speck = 0; speck < 20; ++speck) {
+      const auto [x, y] = place(40);
+      in.Set(x, y, false);
     }
     const EngineRun fast = RunEngine(8, in, EvenStride(in.width));
     const EngineRun reference = RunEngine(8, in, ByteStride(in.width), RowLoop::kPerPixel);
     ASSERT_EQ(fast.image, reference.image) << "image " << image << "\ninput:\n" << in;
+  }
+}
+
+// Drawings (found by searching random ones) where, in the two passes before
+// a later one, a pixel's tile and the pixels around the tile changed only in
+// one pixel diagonally beside the tile's corner, and that pixel's change
+// decides. At every position within the 8 x 8 tiles each drawing comes once
+// where the two lie in diagonal tiles.
+TEST(RasterOperationTest, SparseThinningSeesChangesAcrossTileCorners) {
+  const char* const drawings[] = {
+      "*****-**********\n"
+      "******-**-******\n"
+      "****************\n"
+      "****************\n"
+      "-*-*************\n"
+      "**********-*****\n"
+      "****************\n"
+      "****************\n"
+      "****************\n"
+      "****************\n"
+      "********-*******\n"
+      "---***********-*\n"
+      "---***********--\n"
+      "---****-******--\n"
+      "---******-****--\n"
+      "---***********--\n",
+      "-*-**********\n"
+      "-**-*********\n"
+      "-***********-\n"
+      "-************\n"
+      "-************\n"
+      "-*******-**-*\n"
+      "-*-**********\n"
+      "-************\n"
+      "--***********\n"
+      "-****-*******\n"
+      "-************\n"
+      "-***-********\n"
+      "-************\n",
+  };
+  for (const char* art : drawings) {
+    const InkImage drawing = FromAscii(art);
+    for (int dy = 0; dy < 8; ++dy) {
+      for (int dx = 0; dx < 8; ++dx) {
+        InkImage in(drawing.width + 16, drawing.height + 16);
+        for (int y = 0; y < drawing.height; ++y) {
+          for (int x = 0; x < drawing.width; ++x) in.Set(x + 4 + dx, y + 4 + dy, drawing.At(x, y));
+        }
+        const EngineRun fast = RunEngine(8, in, EvenStride(in.width));
+        const EngineRun reference = RunEngine(8, in, ByteStride(in.width), RowLoop::kPerPixel);
+        ASSERT_EQ(fast.image, reference.image) << "at " << dx << "," << dy << "\n" << drawing;
+        ASSERT_EQ(fast.passes, reference.passes) << "at " << dx << "," << dy << "\n" << drawing;
+      }
+    }
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // What the last thinning passes changed, so that a pass looks only where
-// something can still change. A 64-pixel word of a pass comes out as it is
-// when nothing changed in it or beside it during the last two passes and the
-// pass two back used the same table: its window holds what that pass saw and
-// its pixels are what that pass made of them. The later thinning cycles,
-// which only shave the last layers off the strokes, then cost what they
-// change instead of the whole image.
+// something can still change. An 8 x 8 tile of a pass comes out as it is when
+// nothing changed in it or in the pixels around it during the last two passes
+// and the pass two back used the same table: its window holds what that pass
+// saw and its pixels are what that pass made of them. The later thinning
+// cycles, which only shave the last layers off the strokes, then cost what
+// they change instead of the whole image; square tiles keep that cost the
+// same for edges of every direction.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,8 @@ namespace pixtra::raster {
 
 struct PassTable;
 
-// The 64 pixels of a word and their neighbours, 1 bits black, the leftmost
-// pixel in bit 63; returns the black pixels that turn white.
+// 64 pixels and their neighbours, each neighbour in the same bit as its
+// pixel, 1 bits black; returns the black pixels that turn white.
 using WordRule = uint64_t (*)(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p,
                               uint64_t e, uint64_t sw, uint64_t s, uint64_t se);
 
@@ -55,25 +56,30 @@ class PassHistory {
   void EndPass(bool complete);
 
  private:
-  // The words a pass touched: its changed words and, where a word's leftmost
-  // or rightmost pixel changed, the word beside that pixel. One bit per word,
-  // `stride_` 64-bit words per image row, and one bit per row that has any.
+  // The tiles a pass touched: its changed tiles and the tiles whose border
+  // pixels lie beside a changed pixel. One bit per tile, `stride_` 64-bit
+  // words per row of tiles, and one bit per row of tiles that has any.
   struct Touched {
-    std::vector<uint64_t> words;
+    std::vector<uint64_t> tiles;
     std::vector<uint64_t> rows;
   };
-  void Record(std::size_t row, std::size_t word, uint64_t changed);
+  void Record(std::size_t tileRow, std::size_t column, uint64_t changed);
   void Clear(Touched& touched);
+  void LoadTiles(const uint8_t* bits);
   template <typename Rule>
   bool DecideMarked(uint8_t* bits, Rule rule);
 
-  std::size_t height_ = 0, rowBytes_ = 0, words_ = 0, stride_ = 0;
+  std::size_t height_ = 0, rowBytes_ = 0, tileRows_ = 0, stride_ = 0;
   bool usable_ = false;
+  // The image as 8 x 8 tiles, one per byte column and eight rows, black as 1
+  // bits, row 0 in the top byte; a white tile all round. Current from the
+  // first sparse pass on until a pass runs over the whole image.
+  std::vector<uint64_t> tiles_;
+  bool tilesCurrent_ = false;
   Touched touched_[3];  // this pass, one back, two back
   std::vector<uint64_t> rowFlags_;
-  std::vector<uint64_t> marks_;  // one row's words to be decided
-  // Decided but not yet written: the previous decided row's and this row's
-  // (word, pixels that turn white).
+  // Decided but not yet written into the tiles: the previous decided row of
+  // tiles' and this row's (column, pixels that turn white).
   std::vector<std::pair<std::size_t, uint64_t>> held_[2];
   const PassTable* tables_[2] = {};  // one and two passes back
   int completePasses_ = 0;
