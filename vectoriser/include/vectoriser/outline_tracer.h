@@ -98,11 +98,13 @@ struct NeighbourhoodPixels {  // the centre (1, 1) and its neighbours of `mask`
     return 1;
   }
 };
-struct CentreCracks {
-  bool east = false, west = false;
-  constexpr void Mark(int x, int y) {
-    if (y == 1 && x == 2) east = true;
-    if (y == 1 && x == 1) west = true;
+// Records the cracks a step marks round its pixel (x, y) as kStepMarks bits.
+struct StepCracks {
+  int x, y;
+  uint8_t bits = 0;
+  constexpr void Mark(int mx, int my) {
+    if (my == y && mx == x + 1) bits |= kStepMarksEast;
+    if (my == y && mx == x) bits |= kStepMarksWest;
   }
 };
 
@@ -112,16 +114,39 @@ constexpr std::array<uint8_t, 2 * 8 * 256> BuildContourStepTable() {
     for (int d = 1; d <= 8; ++d)
       for (int mask = 0; mask < 256; ++mask) {
         NeighbourhoodPixels pixels{mask};
-        CentreCracks cracks;
+        StepCracks cracks{1, 1};
         const ContourStep step = NextContourPixelByReading(
             pixels, 1, 1, side == 0 ? kOuterBoundary : kHoleBoundary, d, &cracks);
         table[size_t((side * 8 + d - 1) * 256 + mask)] =
-            uint8_t((step.moved ? step.direction : 0) | (cracks.east ? kStepMarksEast : 0) |
-                    (cracks.west ? kStepMarksWest : 0));
+            uint8_t((step.moved ? step.direction : 0) | cracks.bits);
       }
   return table;
 }
 inline constexpr std::array<uint8_t, 2 * 8 * 256> kContourStepTable = BuildContourStepTable();
+
+// The follower's step from (x, y) as a table entry. A store that can hand over
+// the eight neighbours at once (NeighbourMask, -1 where it cannot) has it
+// looked up; other pixels are read one at a time.
+template <class Pixels>
+uint8_t ContourStepCode(Pixels& pixels, int x, int y, int side, int d) {
+  if constexpr (requires { pixels.NeighbourMask(y, x); }) {
+    if (const int mask = pixels.NeighbourMask(y, x); mask >= 0)
+      return kContourStepTable[size_t(((side == kOuterBoundary ? 0 : 8) + ((d - 1) & 7)) * 256 +
+                                      mask)];
+  }
+  StepCracks cracks{x, y};
+  const ContourStep step = NextContourPixelByReading(pixels, x, y, side, d, &cracks);
+  return uint8_t((step.moved ? step.direction : 0) | cracks.bits);
+}
+
+// Takes the step of `code` from (x, y), marking its cracks in `cracks` if given.
+inline ContourStep TakeContourStep(uint8_t code, int x, int y, CrackMarks* cracks) {
+  if (cracks && (code & kStepMarksEast)) cracks->Mark(x + 1, y);
+  if (cracks && (code & kStepMarksWest)) cracks->Mark(x, y);
+  const int dir = code & kStepDirection;
+  if (dir == 0) return {};
+  return {true, x + kDirectionDx[dir], y + kDirectionDy[dir], dir};
+}
 
 }  // namespace detail
 
@@ -132,23 +157,10 @@ inline constexpr std::array<uint8_t, 2 * 8 * 256> kContourStepTable = BuildConto
 // back at the tip of a one-pixel spike and goes on where an outline touches
 // itself at a corner. It stops only on a lone pixel. With `cracks`, the
 // cracks to background east and west of (x, y) it looked at are marked.
-// A store that can hand over the eight neighbours at once (NeighbourMask,
-// -1 where it cannot) has the step looked up.
 template <class Pixels>
 ContourStep NextContourPixel(Pixels& pixels, int x, int y, int side, int d,
                              CrackMarks* cracks = nullptr) {
-  if constexpr (requires { pixels.NeighbourMask(y, x); }) {
-    if (const int mask = pixels.NeighbourMask(y, x); mask >= 0) {
-      const uint8_t step = detail::kContourStepTable[size_t(
-          ((side == kOuterBoundary ? 0 : 8) + ((d - 1) & 7)) * 256 + mask)];
-      if (cracks && (step & detail::kStepMarksEast)) cracks->Mark(x + 1, y);
-      if (cracks && (step & detail::kStepMarksWest)) cracks->Mark(x, y);
-      const int dir = step & detail::kStepDirection;
-      if (dir == 0) return {};
-      return {true, x + kDirectionDx[dir], y + kDirectionDy[dir], dir};
-    }
-  }
-  return detail::NextContourPixelByReading(pixels, x, y, side, d, cracks);
+  return detail::TakeContourStep(detail::ContourStepCode(pixels, x, y, side, d), x, y, cracks);
 }
 
 // Detects a walk that is caught in a cycle (Brent's method): a follower on an
@@ -185,10 +197,12 @@ inline constexpr int kCornerExtraSteps = 19;
 // without marking it as traced, and sets every corner found to 3 (the start
 // pixel when there is none). The walk is round when it enters the pixel after
 // the start again the way it first did; it goes on for kCornerExtraSteps.
-// Returns the number of corners marked.
+// Returns the number of corners marked. With `steps`, the code of every step
+// taken is appended to it: marking corners never turns background to ink or
+// back, so a walk from the same start takes the same steps.
 template <class Pixels>
 int FindOutlineCorners(Pixels& pixels, int x, int y, int side, PixelGeometry& geometry,
-                       double cornerAngle) {
+                       double cornerAngle, std::vector<uint8_t>* steps = nullptr) {
   CornerDetector detector(geometry, cornerAngle);
   const PixelPoint start{int16_t(x), int16_t(y)};
   detector.Prime(start);
@@ -205,7 +219,9 @@ int FindOutlineCorners(Pixels& pixels, int x, int y, int side, PixelGeometry& ge
       pixels.SetPixel(corner->y, corner->x, 3);
       ++corners;
     }
-    ContourStep step = NextContourPixel(pixels, cx, cy, side, d);
+    const uint8_t code = detail::ContourStepCode(pixels, cx, cy, side, d);
+    if (steps) steps->push_back(code);
+    const ContourStep step = detail::TakeContourStep(code, cx, cy, nullptr);
     if (!step.moved) break;
     cx = step.x;
     cy = step.y;
@@ -243,7 +259,10 @@ template <class Pixels, class Sink>
 void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometry,
                   double cornerAngle, Sink& sink, CrackMarks* cracks = nullptr) {
   sink.Pump();
-  FindOutlineCorners(pixels, x, y, side, geometry, cornerAngle);
+  // The trace walks from the same start as the pre-pass and marks only ink, so
+  // it takes the pre-pass's steps again as far as those go.
+  std::vector<uint8_t> steps;
+  FindOutlineCorners(pixels, x, y, side, geometry, cornerAngle, &steps);
   sink.BeginObject();
 
   std::array<PixelPoint, kOutlineBufferSize> buffer;
@@ -268,8 +287,10 @@ void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometr
   int sinceProgress = 0;
   bool anchorNext = started;
   WalkCycleGuard guard;
-  for (;;) {
-    ContourStep step = NextContourPixel(pixels, cx, cy, side, d, cracks);
+  for (size_t taken = 0;; ++taken) {
+    const uint8_t code =
+        taken < steps.size() ? steps[taken] : detail::ContourStepCode(pixels, cx, cy, side, d);
+    const ContourStep step = detail::TakeContourStep(code, cx, cy, cracks);
     if (!step.moved) break;
     cx = step.x;
     cy = step.y;
