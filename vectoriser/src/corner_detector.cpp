@@ -1,6 +1,9 @@
 #include "vectoriser/corner_detector.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "vectoriser/pixel_geometry.h"
 
@@ -38,10 +41,55 @@ namespace {
 
 int16_t Trunc(double v) { return static_cast<int16_t>(static_cast<int>(v)); }
 
+// |c| / m for the small quotients a leg of the window gives, worked out once
+// by the same double division LineDistance does.
+constexpr int kQuotientDivisors = 8, kQuotientNumerators = 64;
+constexpr std::array<std::array<double, kQuotientNumerators>, kQuotientDivisors> BuildQuotients() {
+  std::array<std::array<double, kQuotientNumerators>, kQuotientDivisors> q{};
+  for (int m = 1; m < kQuotientDivisors; ++m)
+    for (int c = 0; c < kQuotientNumerators; ++c)
+      q[size_t(m)][size_t(c)] = static_cast<double>(c) / m;
+  return q;
+}
+constexpr auto kQuotients = BuildQuotients();
+
+// f plus the LineDistance of each of points[0..3] from the line q-r, added in
+// that order: the same sum, with the line's terms taken once and small
+// quotients looked up.
+double AddLegDeviation(double f, const PixelPoint* points, PixelPoint q, PixelPoint r) {
+  const int32_t dx = r.x - q.x;
+  const int32_t dy = r.y - q.y;
+  const int32_t m = std::max(std::abs(dx), std::abs(dy));
+  if (m == 0) {
+    for (int k = 0; k < 4; ++k) f += PixelGeometry::LineDistance(points[k], q, r);
+    return f;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const int64_t c = int64_t{points[k].x - q.x} * dy - int64_t{dx} * (points[k].y - q.y);
+    const int64_t a = c < 0 ? -c : c;
+    f += m < kQuotientDivisors && a < kQuotientNumerators ? kQuotients[size_t(m)][size_t(a)]
+                                                          : static_cast<double>(a) / m;
+  }
+  return f;
+}
+
 // The mean deviation of both legs from straight, and the score from the
 // turning angle e.
 CornerCandidate Score(const CornerWindow& window, PixelGeometry& geometry, PixelPoint a,
                       PixelPoint b) {
+  const auto& P = window.points;
+  const PixelPoint p0 = P[0], p5 = P[5], p10 = P[10];
+  const double e = geometry.TurnAngle(a, p5, b);
+  double f = AddLegDeviation(AddLegDeviation(0, &P[1], p0, p5), &P[6], p5, p10);
+  f /= 8;
+  double score = std::fabs(e) - 20 * f;
+  if (score < 0) score = 0;
+  return {p5.x, p5.y, score, f};
+}
+
+// The same, with every distance from LineDistance.
+CornerCandidate ScoreByLineDistance(const CornerWindow& window, PixelGeometry& geometry,
+                                    PixelPoint a, PixelPoint b) {
   const auto& P = window.points;
   const PixelPoint p0 = P[0], p5 = P[5], p10 = P[10];
   const double e = geometry.TurnAngle(a, p5, b);
@@ -81,7 +129,7 @@ CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeom
     double sy = y[f] + y[f + 1] + y[f + 2] + y[f + 3];
     return PixelPoint{Trunc(Trunc(sx) - Trunc(3 * x[5])), Trunc(Trunc(sy) - Trunc(3 * y[5]))};
   };
-  return Score(window, geometry, leg(0), leg(7));
+  return ScoreByLineDistance(window, geometry, leg(0), leg(7));
 }
 
 }  // namespace detail

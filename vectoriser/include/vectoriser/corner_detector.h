@@ -51,8 +51,8 @@ CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geo
 
 namespace detail {
 // The same score worked out on the points as reals, truncating each leg's
-// sums back to 16 bits as the integer version does; the tests hold both to
-// identical candidates.
+// sums back to 16 bits as the integer version does, and every deviation
+// from LineDistance; the tests hold both to identical candidates.
 CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeometry& geometry);
 }  // namespace detail
 
