@@ -553,32 +553,87 @@ std::optional<RealBezier> JoinedSegment(const FitPoint* points, int count, const
 
 }  // namespace
 
-void JoinChainSegments(FittedChain& chain, const ChainJoinOptions& options) {
-  auto& segments = chain.segments;
-  auto& lastPoint = chain.lastPoint;
-  size_t k = 0;
-  while (k + 1 < segments.size()) {
-    const int from = k == 0 ? 0 : lastPoint[k - 1];
-    const int to = lastPoint[k + 1];
-    std::optional<RealBezier> joined;
-    // Neighbours fitted in one piece were one range of the fit before it
-    // split them, at a tolerance the join does not exceed: only pairs that
-    // hold a cut are tried.
-    const auto cut = std::upper_bound(chain.cuts.begin(), chain.cuts.end(), from);
-    const bool acrossCut = cut != chain.cuts.end() && *cut < to;
-    const int count = to - from + 1;
-    if (acrossCut && count < options.maxPoints && count <= kOutlinePointCapacity)
-      joined =
-          JoinedSegment(chain.points.data() + from, count, segments[k], segments[k + 1], options);
-    if (joined) {
-      segments[k] = *joined;
-      lastPoint[k] = to;
-      segments.erase(segments.begin() + std::ptrdiff_t(k) + 1);
-      lastPoint.erase(lastPoint.begin() + std::ptrdiff_t(k) + 1);
-    } else {
-      ++k;
-    }
+namespace {
+
+// Segment k becomes joined, fitted up to where segment k+1 ended, which goes.
+void ReplacePair(FittedChain& chain, size_t k, const RealBezier& joined) {
+  chain.segments[k] = joined;
+  chain.lastPoint[k] = chain.lastPoint[k + 1];
+  chain.segments.erase(chain.segments.begin() + std::ptrdiff_t(k) + 1);
+  chain.lastPoint.erase(chain.lastPoint.begin() + std::ptrdiff_t(k) + 1);
+}
+
+bool WithinJoinLimit(int count, const ChainJoinOptions& options) {
+  return count < options.maxPoints && count <= kOutlinePointCapacity;
+}
+
+// Joins segments k and k+1 of the chain when one segment does for both.
+bool JoinAt(FittedChain& chain, size_t k, const ChainJoinOptions& options) {
+  const int from = k == 0 ? 0 : chain.lastPoint[k - 1];
+  const int to = chain.lastPoint[k + 1];
+  // Neighbours fitted in one piece were one range of the fit before it
+  // split them, at a tolerance the join does not exceed: only pairs that
+  // hold a cut are tried.
+  const auto cut = std::upper_bound(chain.cuts.begin(), chain.cuts.end(), from);
+  const bool acrossCut = cut != chain.cuts.end() && *cut < to;
+  const int count = to - from + 1;
+  if (!acrossCut || !WithinJoinLimit(count, options)) return false;
+  const std::optional<RealBezier> joined = JoinedSegment(
+      chain.points.data() + from, count, chain.segments[k], chain.segments[k + 1], options);
+  if (joined) ReplacePair(chain, k, *joined);
+  return joined.has_value();
+}
+
+// A closed chain turned to begin where its last segment begins, so that the
+// last and the first segment are neighbours; where it began becomes a cut.
+void StartAtLastSegment(FittedChain& chain) {
+  const int n = int(chain.points.size());
+  const int start = chain.lastPoint[chain.lastPoint.size() - 2];
+  const int shift = n - 1 - start;  // where the old start lands
+  std::vector<FitPoint> points(chain.points.begin() + start, chain.points.end());
+  points.insert(points.end(), chain.points.begin() + 1, chain.points.begin() + start + 1);
+  std::vector<int> cuts;
+  for (int c : chain.cuts)
+    if (c > start) cuts.push_back(c - start);
+  cuts.push_back(shift);
+  for (int c : chain.cuts)
+    if (c < start) cuts.push_back(c + shift);
+  std::rotate(chain.segments.begin(), chain.segments.end() - 1, chain.segments.end());
+  chain.lastPoint.pop_back();
+  for (int& last : chain.lastPoint) last += shift;
+  chain.lastPoint.insert(chain.lastPoint.begin(), shift);
+  chain.points = std::move(points);
+  chain.cuts = std::move(cuts);
+}
+
+// Joins the last and the first segment of a closed chain round its start,
+// which is where its first piece began; the chain then begins where the
+// joined segment does. At least two segments stay.
+void JoinRoundTheStart(FittedChain& chain, const ChainJoinOptions& options) {
+  const auto& points = chain.points;
+  if (chain.segments.size() < 3 || points.front() != points.back()) return;
+  const int start = chain.lastPoint[chain.lastPoint.size() - 2];
+  const int count = int(points.size()) - start + chain.lastPoint[0];
+  if (!WithinJoinLimit(count, options)) return;
+  std::vector<FitPoint> around(points.begin() + start, points.end());
+  around.insert(around.end(), points.begin() + 1, points.begin() + chain.lastPoint[0] + 1);
+  const std::optional<RealBezier> joined =
+      JoinedSegment(around.data(), count, chain.segments.back(), chain.segments.front(), options);
+  if (!joined) return;
+  StartAtLastSegment(chain);
+  ReplacePair(chain, 0, *joined);
+  while (chain.segments.size() >= 3 && JoinAt(chain, 0, options)) {
   }
+}
+
+}  // namespace
+
+void JoinChainSegments(FittedChain& chain, const ChainJoinOptions& options) {
+  size_t k = 0;
+  while (k + 1 < chain.segments.size()) {
+    if (!JoinAt(chain, k, options)) ++k;
+  }
+  JoinRoundTheStart(chain, options);
 }
 
 }  // namespace pixtra::vectoriser

@@ -101,7 +101,8 @@ class OutlineRunSink {
       from = to;
     }
     JoinChainSegments(chain_, join_);
-    run_.pen.MoveTo(edge[0]);
+    // The join may have moved the start round the outline.
+    run_.pen.MoveTo(chain_.points.front());
     for (const RealBezier& s : chain_.segments) WriteOutlineSegment(run_, s);
   }
 

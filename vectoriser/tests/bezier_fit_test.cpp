@@ -371,6 +371,7 @@ struct JoinRow {
   const char* name;
   std::vector<std::vector<FitPoint>> pieces;  // each starts where the one before ends
   std::vector<int> lastPoint;                 // of the joined segments
+  FitPoint start;                             // where the joined chain begins
 };
 void PrintTo(const JoinRow& row, std::ostream* os) { *os << row.name; }
 
@@ -395,6 +396,7 @@ TEST_P(ChainJoin, JoinsNeighboursOneSegmentDoesFor) {
   join.lineCondition = 0.6;
   JoinChainSegments(chain, join);
   EXPECT_EQ(chain.lastPoint, GetParam().lastPoint);
+  EXPECT_EQ(chain.points.front(), GetParam().start);
   ExpectSegmentsCoverTheirPoints(chain.points, chain.segments, chain.lastPoint,
                                  std::max(std::sqrt(join.tolerance), join.lineCondition) + 1e-9);
 }
@@ -406,22 +408,43 @@ std::vector<std::vector<FitPoint>> Split(const std::vector<FitPoint>& points, si
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChainJoin,
-    testing::Values(JoinRow{"LinesInLineAcrossACut",
-                            {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {25, 0.2}, 15)},
-                            {25}},
-                    JoinRow{"RightAngleStays",
-                            {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {10, 10}, 10)},
-                            {10, 20}},
-                    JoinRow{"KinkBeyondTheLineConditionStays",
-                            {Straight({0, 0}, {20, 0}, 20), Straight({20, 0}, {40, 3}, 20)},
-                            {20, 40}},
-                    JoinRow{
-                        "ArcCutInTwoBecomesOneCurve", Split(Arc(0, 0, 30, 0, 90, 48), 20), {47}},
-                    JoinRow{"HalfCircleTakesTwo", Split(Arc(0, 0, 40, 0, 180, 91), 45), {45, 90}},
-                    JoinRow{"FirstTwoOfThreeJoin",
-                            {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {20, 0}, 10),
-                             Straight({20, 0}, {20, 10}, 10)},
-                            {20, 30}}),
+    testing::Values(
+        JoinRow{"LinesInLineAcrossACut",
+                {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {25, 0.2}, 15)},
+                {25},
+                {0, 0}},
+        JoinRow{"RightAngleStays",
+                {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {10, 10}, 10)},
+                {10, 20},
+                {0, 0}},
+        JoinRow{"KinkBeyondTheLineConditionStays",
+                {Straight({0, 0}, {20, 0}, 20), Straight({20, 0}, {40, 3}, 20)},
+                {20, 40},
+                {0, 0}},
+        JoinRow{"ArcCutInTwoBecomesOneCurve", Split(Arc(0, 0, 30, 0, 90, 48), 20), {47}, {30, 0}},
+        JoinRow{"HalfCircleTakesTwo", Split(Arc(0, 0, 40, 0, 180, 91), 45), {45, 90}, {40, 0}},
+        JoinRow{"FirstTwoOfThreeJoin",
+                {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {20, 0}, 10),
+                 Straight({20, 0}, {20, 10}, 10)},
+                {20, 30},
+                {0, 0}},
+        // closed: the first piece starts halfway along the top side
+        JoinRow{"SideRoundTheStartJoins",
+                {Straight({5, 0}, {10, 0}, 5), Straight({10, 0}, {10, 10}, 10),
+                 Straight({10, 10}, {0, 10}, 10), Straight({0, 10}, {0, 0}, 10),
+                 Straight({0, 0}, {5, 0}, 5)},
+                {10, 20, 30, 40},
+                {0, 0}},
+        JoinRow{"CornerAtTheStartStays",
+                {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {10, 10}, 10),
+                 Straight({10, 10}, {0, 10}, 10), Straight({0, 10}, {0, 0}, 10)},
+                {10, 20, 30, 40},
+                {0, 0}},
+        JoinRow{"ClosedHairpinKeepsTwoSegments",
+                {Straight({0, 0}, {10, 0}, 10), Straight({10, 0}, {0, 0.4}, 10),
+                 Straight({0, 0.4}, {0, 0}, 1)},
+                {10, 21},
+                {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 double Way(const std::vector<FitPoint>& points, int from, int to) {
