@@ -46,6 +46,36 @@ inline uint64_t ThinZ2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_
   return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(n & w & (e | s));
 }
 
+// Of four one-bit terms per pixel: at least two set.
+inline uint64_t TwoOrMore(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+  return (a & b) | (c & d) | ((a | b) & (c | d));
+}
+
+// The conditions G1 and G2 share: C(P) = 1, 2 <= min(N1(P), N2(P)) <= 3 and
+// not T(P).
+inline uint64_t GuoHallCandidates(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t e,
+                                  uint64_t sw, uint64_t s, uint64_t se) {
+  const uint64_t c1 = ~n & (ne | e), c2 = ~e & (se | s), c3 = ~s & (sw | w), c4 = ~w & (nw | n);
+  const uint64_t exactlyOneC = (c1 | c2 | c3 | c4) & ~TwoOrMore(c1, c2, c3, c4);
+  const uint64_t a1 = nw | n, a2 = ne | e, a3 = se | s, a4 = sw | w;  // the terms of N1
+  const uint64_t b1 = n | ne, b2 = e | se, b3 = s | sw, b4 = w | nw;  // the terms of N2
+  const uint64_t minInRange = TwoOrMore(a1, a2, a3, a4) & TwoOrMore(b1, b2, b3, b4) &
+                              ~(a1 & a2 & a3 & a4 & b1 & b2 & b3 & b4);
+  const uint64_t threeOfFour = ((n & e & (s | w)) | (s & w & (n | e))) & ~(n & e & s & w);
+  const uint64_t stem = ~(ne | se | sw | nw) & threeOfFour;
+  return exactlyOneC & minInRange & ~stem;
+}
+
+inline uint64_t ThinG1(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
+                       uint64_t sw, uint64_t s, uint64_t se) {
+  return p & GuoHallCandidates(nw, n, ne, w, e, sw, s, se) & ((~n & ~ne & se) | ~e);
+}
+
+inline uint64_t ThinG2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
+                       uint64_t sw, uint64_t s, uint64_t se) {
+  return p & GuoHallCandidates(nw, n, ne, w, e, sw, s, se) & ((~s & ~sw & nw) | ~w);
+}
+
 // A tile holds 8 rows of one byte column, black as 1 bits: row r in byte
 // 7 - r of the word (row 0 on top), the leftmost pixel in the top bit of its
 // byte, so pixel (r, c) is bit 63 - 8 r - c.
@@ -76,16 +106,22 @@ WordRule ThinningWordRule(ThinningStep step) {
       return ThinZ1;
     case ThinningStep::kZ2:
       return ThinZ2;
+    case ThinningStep::kG1:
+      return ThinG1;
+    case ThinningStep::kG2:
+      return ThinG2;
     default:
       return nullptr;
   }
 }
 
-bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes) {
+bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t width) {
   height_ = height;
   rowBytes_ = rowBytes;
   tileRows_ = (height + 7) / 8;
   stride_ = (rowBytes + 63) / 64;
+  fullBytes_ = std::min(width / 8, rowBytes);
+  tailInk_ = fullBytes_ < rowBytes ? static_cast<uint8_t>(0xFF00u >> (width % 8)) : 0;
   usable_ = false;
   tilesCurrent_ = false;
   completePasses_ = 0;
@@ -125,7 +161,6 @@ void PassHistory::BeginPass(const PassTable* table) {
   sparse_ = usable_ && completePasses_ >= 2 && tables_[1] == table && table->wordRule != nullptr;
   tables_[1] = tables_[0];
   tables_[0] = table;
-  if (!sparse_) tilesCurrent_ = false;  // the pass changes the rows only
   if (usable_) Clear(touched_[0]);
 }
 
@@ -153,6 +188,7 @@ void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t chang
 
 void PassHistory::RecordRow(std::size_t y) {
   if (!usable_) return;
+  tilesCurrent_ = false;                          // the pass changes the rows only
   const uint64_t row = kTopRow >> (8 * (y % 8));  // all of the byte may have changed
   for (std::size_t m = 0; m < rowFlags_.size(); ++m) {
     for (uint64_t bits = rowFlags_[m]; bits != 0; bits &= bits - 1) {
@@ -170,94 +206,166 @@ void PassHistory::LoadTiles(const uint8_t* bits) {
     const uint8_t* const row = bits + y * rowBytes_;
     uint64_t* const tiles = tiles_.data() + (y / 8 + 1) * columns + 1;
     const unsigned shift = 56 - 8 * static_cast<unsigned>(y % 8);
-    for (std::size_t k = 0; k < rowBytes_; ++k) tiles[k] |= uint64_t{uint8_t(~row[k])} << shift;
+    for (std::size_t k = 0; k < fullBytes_; ++k) tiles[k] |= uint64_t{uint8_t(~row[k])} << shift;
+    // Pixels beyond the width are white.
+    if (fullBytes_ < rowBytes_)
+      tiles[fullBytes_] |= uint64_t{uint8_t(~row[fullBytes_] & tailInk_)} << shift;
   }
   tilesCurrent_ = true;
 }
 
-// Decides, row of tiles by row of tiles, the tiles that the last two passes
-// touched. Pixels turn white in the rows at once, which the pass does not
-// read; in the tiles, which it reads, a row's results are written once the
-// next row is decided, so every tile is decided on the image as the pass
-// found it.
-template <typename Rule>
-bool PassHistory::DecideMarked(uint8_t* bits, Rule rule) {
+// One row of tiles of a pass: `column(decide)` calls decide(c) for the
+// columns to be decided. Pixels turn white in the top `rowsDone` image rows of
+// the tiles at once, in the rows, which passes do not read; in the tiles,
+// which they read, a row's results are written once the next row is decided,
+// so that every tile is decided on the image as the pass found it.
+template <typename Rule, typename Columns>
+bool PassHistory::DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t rowsDone, Rule rule,
+                                Columns columnsToDecide) {
   // Locals: stores into the image could otherwise alias the members.
-  const std::size_t height = height_, rowBytes = rowBytes_, stride = stride_;
-  const std::size_t columns = rowBytes + 2;
+  const std::size_t rowBytes = rowBytes_, columns = rowBytes + 2;
+  uint64_t* const tiles = tiles_.data();
+  const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
+  const uint64_t* const above = here - columns;
+  const uint64_t* const below = here + columns;
+  uint8_t* const firstRow = bits + tileRow * 8 * rowBytes;
+  const uint64_t done = rowsDone >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * rowsDone));
+  std::vector<std::pair<std::size_t, uint64_t>>& decided = held_[1];
+  columnsToDecide([&](std::size_t column) {
+    const uint64_t p = here[column];
+    const uint64_t left = here[column - 1], right = here[column + 1];
+    const uint64_t n = North(p, above[column]), nl = North(left, above[column - 1]),
+                   nr = North(right, above[column + 1]);
+    const uint64_t s = South(p, below[column]), sl = South(left, below[column - 1]),
+                   sr = South(right, below[column + 1]);
+    const uint64_t deleted = done & rule(West(n, nl), n, East(n, nr), West(p, left), p,
+                                         East(p, right), West(s, sl), s, East(s, sr));
+    if (deleted == 0) return;
+    decided.emplace_back(column, deleted);
+    Record(tileRow, column, deleted);
+    for (std::size_t y = 0; y < rowsDone; ++y) {
+      firstRow[y * rowBytes + column] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
+    }
+  });
+  WriteHeld();  // rows of tiles below this one never read the row held before it
+  std::swap(held_[0], held_[1]);
+  heldRow_ = tileRow;
+  return !held_[0].empty();
+}
+
+void PassHistory::WriteHeld() {
+  uint64_t* const heldTiles = tiles_.data() + (heldRow_ + 1) * (rowBytes_ + 2) + 1;
+  for (const auto& [column, deleted] : held_[0]) heldTiles[column] &= ~deleted;
+  held_[0].clear();
+}
+
+template <typename Rule>
+bool PassHistory::DecideTouched(uint8_t* bits, Rule rule) {
+  const std::size_t stride = stride_;
   const uint64_t* const one = touched_[1].tiles.data();
   const uint64_t* const two = touched_[2].tiles.data();
-  uint64_t* const tiles = tiles_.data();
-  std::vector<std::pair<std::size_t, uint64_t>>* held = held_;
-  held[0].clear();
-  std::size_t heldRow = 0;
-  bool changed = false;
-  const auto writeHeld = [&] {
-    uint64_t* const row = tiles + (heldRow + 1) * columns + 1;
-    for (const auto& [column, deleted] : held[0]) row[column] &= ~deleted;
-    held[0].clear();
-  };
-
+  const uint64_t* const tiles = tiles_.data();
+  const std::size_t columns = rowBytes_ + 2;
   const std::vector<uint64_t>& rowsOne = touched_[1].rows;
   const std::vector<uint64_t>& rowsTwo = touched_[2].rows;
+  bool changed = false;
+  held_[0].clear();
   for (std::size_t r = 0; r < rowsOne.size(); ++r) {
     for (uint64_t pending = rowsOne[r] | rowsTwo[r]; pending != 0; pending &= pending - 1) {
       const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
       const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
-      const uint64_t* const above = here - columns;
-      const uint64_t* const below = here + columns;
-      uint8_t* const firstRow = bits + tileRow * 8 * rowBytes;
-      const std::size_t rowsInTile = std::min<std::size_t>(8, height - tileRow * 8);
-      std::vector<std::pair<std::size_t, uint64_t>>& decided = held[1];
-      for (std::size_t s = 0; s < stride; ++s) {
-        const std::size_t at = tileRow * stride + s;
-        for (uint64_t m = one[at] | two[at]; m != 0; m &= m - 1) {
-          const std::size_t column = s * 64 + static_cast<std::size_t>(std::countr_zero(m));
-          const uint64_t p = here[column];
-          if (p == 0) continue;  // no ink left to take away
-          const uint64_t left = here[column - 1], right = here[column + 1];
-          const uint64_t n = North(p, above[column]), nl = North(left, above[column - 1]),
-                         nr = North(right, above[column + 1]);
-          const uint64_t s0 = South(p, below[column]), sl = South(left, below[column - 1]),
-                         sr = South(right, below[column + 1]);
-          const uint64_t deleted = rule(West(n, nl), n, East(n, nr), West(p, left), p,
-                                        East(p, right), West(s0, sl), s0, East(s0, sr));
-          if (deleted == 0) continue;
-          decided.emplace_back(column, deleted);
-          Record(tileRow, column, deleted);
-          for (std::size_t y = 0; y < rowsInTile; ++y) {
-            firstRow[y * rowBytes + column] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
-          }
-        }
-      }
-      writeHeld();  // rows of tiles below never read the held row
-      std::swap(held[0], held[1]);
-      heldRow = tileRow;
-      changed = changed || !held[0].empty();
+      const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
+      changed = DecideTileRow(bits, tileRow, rowsInTile, rule,
+                              [&](auto&& decide) {
+                                for (std::size_t s = 0; s < stride; ++s) {
+                                  const std::size_t at = tileRow * stride + s;
+                                  for (uint64_t m = one[at] | two[at]; m != 0; m &= m - 1) {
+                                    const std::size_t column =
+                                        s * 64 + static_cast<std::size_t>(std::countr_zero(m));
+                                    if (here[column] != 0)
+                                      decide(column);  // no ink left to take away
+                                  }
+                                }
+                              }) ||
+                changed;
     }
   }
-  writeHeld();
+  WriteHeld();
   return changed;
+}
+
+template <typename Rule>
+PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
+                                              const std::function<bool(std::size_t)>& beginRow) {
+  const std::size_t columns = rowBytes_ + 2, rowBytes = rowBytes_;
+  const uint64_t* const tiles = tiles_.data();
+  // Ink with ink all round it stays, for the thinning rules: such tiles are left out.
+  const uint64_t all = ~uint64_t{0};
+  const bool inkStays = rule(all, all, all, all, all, all, all, all, all) == 0;
+  WholePass pass;
+  held_[0].clear();
+  for (std::size_t tileRow = 0; tileRow < tileRows_ && pass.complete; ++tileRow) {
+    const std::size_t first = tileRow * 8, rowsInTile = std::min<std::size_t>(8, height_ - first);
+    std::size_t rowsDone = 0;
+    while (rowsDone < rowsInTile && beginRow(first + rowsDone)) ++rowsDone;
+    if (rowsDone < rowsInTile) pass.complete = false;
+    if (rowsDone == 0) break;
+    const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
+    const uint64_t* const above = here - columns;
+    const uint64_t* const below = here + columns;
+    pass.changed = DecideTileRow(bits, tileRow, rowsDone, rule,
+                                 [&](auto&& decide) {
+                                   for (std::size_t column = 0; column < rowBytes; ++column) {
+                                     const uint64_t p = here[column];
+                                     if (p == 0) continue;
+                                     if (inkStays && p == all &&
+                                         (above[column - 1] & above[column] & above[column + 1] &
+                                          here[column - 1] & here[column + 1] & below[column - 1] &
+                                          below[column] & below[column + 1]) == all) {
+                                       continue;
+                                     }
+                                     decide(column);
+                                   }
+                                 }) ||
+                   pass.changed;
+    // Bits beyond the width come out white, as from a pass over the rows.
+    if (fullBytes_ < rowBytes) {
+      for (std::size_t y = first; y < first + rowsDone; ++y) {
+        uint8_t* const row = bits + y * rowBytes;
+        row[fullBytes_] |= static_cast<uint8_t>(~tailInk_);
+        std::fill(row + fullBytes_ + 1, row + rowBytes, uint8_t{0xFF});
+      }
+    }
+  }
+  WriteHeld();
+  return pass;
+}
+
+// Calls `run` with the rule of `table`, the thinning rules inlined.
+template <typename Run>
+auto WithRule(const PassTable& table, Run&& run) {
+  const WordRule rule = table.wordRule;
+  if (rule == &ThinZ1) return run([](auto... window) { return ThinZ1(window...); });
+  if (rule == &ThinZ2) return run([](auto... window) { return ThinZ2(window...); });
+  if (rule == &ThinG1) return run([](auto... window) { return ThinG1(window...); });
+  if (rule == &ThinG2) return run([](auto... window) { return ThinG2(window...); });
+  return run(rule);
 }
 
 int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                            const std::function<bool()>& keepGoing) {
-  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) {
-    tilesCurrent_ = false;  // the pass runs over the rows
-    return -2;
-  }
+  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return -2;
   if (!keepGoing()) return -1;
   if (!tilesCurrent_) LoadTiles(bits);
-  bool changed;
-  // The two thinning rules inlined into the loop; any other through its pointer.
-  if (table.wordRule == &ThinZ1) {
-    changed = DecideMarked(bits, [](auto... window) { return ThinZ1(window...); });
-  } else if (table.wordRule == &ThinZ2) {
-    changed = DecideMarked(bits, [](auto... window) { return ThinZ2(window...); });
-  } else {
-    changed = DecideMarked(bits, table.wordRule);
-  }
-  return changed ? 1 : 0;
+  return WithRule(table, [&](auto rule) { return DecideTouched(bits, rule); }) ? 1 : 0;
+}
+
+std::optional<PassHistory::WholePass> PassHistory::RunWhole(
+    uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
+    const std::function<bool(std::size_t)>& beginRow) {
+  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return std::nullopt;
+  if (!tilesCurrent_) LoadTiles(bits);
+  return WithRule(table, [&](auto rule) { return DecideAll(bits, rule, beginRow); });
 }
 
 void PassHistory::EndPass(bool complete) {

@@ -68,10 +68,10 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
       block.thinning = BuildThinningTables();
       // The per-pixel loop stays the plain reference: every pass over every row.
       PassHistory history;
-      PassHistory* const h =
-          window.loop() == RowLoop::kFast && history.Allocate(rows.height, rows.bytesPerRow)
-              ? &history
-              : nullptr;
+      PassHistory* const h = window.loop() == RowLoop::kFast &&
+                                     history.Allocate(rows.height, rows.bytesPerRow, rows.width)
+                                 ? &history
+                                 : nullptr;
       RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
         return RunPass(window, table, rows, state, h);
       });
@@ -132,6 +132,7 @@ bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, Ra
   if (history && history->Sparse()) {
     run.currentRow = 0;  // a sparse pass shows as one row
     const auto keepGoing = [&] {
+      if (state.rasterCancelRequested) return false;  // a later pass of a cancelled run
       PumpPendingMessages(state);
       return !state.rasterCancelRequested;
     };
@@ -141,6 +142,19 @@ bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, Ra
       run.currentRow = h > 0 ? h - 1 : 0;
       history->EndPass(result >= 0);
       return result == 1;
+    }
+  }
+  if (history) {
+    const auto beginRow = [&](std::size_t y) {
+      if (state.rasterCancelRequested) return false;
+      run.processedPixels += rows.width;
+      run.currentRow = y;
+      PumpPendingMessages(state);
+      return true;
+    };
+    if (const auto pass = history->RunWhole(rows.bits, rows.bytesPerRow, table, beginRow)) {
+      history->EndPass(pass->complete);
+      return pass->changed;
     }
   }
   window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);

@@ -276,10 +276,11 @@ TEST(RasterOperationTest, ThickShapesNeedSeveralThinningCycles) {
   EXPECT_EQ(run.passes, passes);
 }
 
-// The word form of the first-stage thinning tables, for all 512 windows at
+// The word form of the thinning tables, for all 512 windows at
 // once: window code c sits in bit c % 64 of word c / 64.
 TEST(RasterOperationTest, ThinningWordRulesAgreeWithTheirTables) {
-  for (ThinningStep step : {ThinningStep::kZ1, ThinningStep::kZ2}) {
+  for (ThinningStep step :
+       {ThinningStep::kZ1, ThinningStep::kZ2, ThinningStep::kG1, ThinningStep::kG2}) {
     const WordRule rule = ThinningWordRule(step);
     ASSERT_NE(rule, nullptr);
     const NeighbourhoodTable table = BuildThinningTable(step);
@@ -300,8 +301,6 @@ TEST(RasterOperationTest, ThinningWordRulesAgreeWithTheirTables) {
       }
     }
   }
-  EXPECT_EQ(ThinningWordRule(ThinningStep::kG1), nullptr);
-  EXPECT_EQ(ThinningWordRule(ThinningStep::kG2), nullptr);
 }
 
 // Thick shapes across word and row ends take many cycles whose passes only
@@ -633,6 +632,52 @@ TEST(RasterOperationTest, CancelledThinningEndsItsLoops) {
   // without processing a row.
   EXPECT_EQ(state.rasterOp.passCounter, 6);
   EXPECT_EQ(wait.pumps, 2 * 30 + 1);
+}
+
+// A cancel during a pass over the whole image keeps the rows up to the one
+// in hand, in tiles as in rows, and the later passes process nothing; the
+// per-pixel loop is the reference.
+TEST(RasterOperationTest, CancelledThinningPassKeepsTheSameRowsInEveryLoop) {
+  InkImage in(45, 37);
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) {
+      in.Set(x, y, (x - 20) * (x - 20) + (y - 17) * (y - 17) < 250 || (x > 30 && y > 25));
+    }
+  }
+  InkImage thinned = in;
+  const int passes = ReferenceOperation(8, thinned);
+  struct CancelAt {
+    int pass;
+    std::size_t row;
+  };
+  // First and second pass (before any sparse one), in and at the end of a row
+  // of tiles, and the closing passes.
+  const CancelAt cases[] = {{1, 0},  {1, 7},          {1, 12},          {2, 8},
+                            {2, 36}, {passes - 1, 5}, {passes - 1, 23}, {passes, 16}};
+  for (const CancelAt& at : cases) {
+    InkImage result[2];
+    int passCounter[2] = {}, pumps[2] = {};
+    for (RowLoop loop : {RowLoop::kFast, RowLoop::kPerPixel}) {
+      const int i = loop == RowLoop::kFast ? 0 : 1;
+      RasterImage image = ImageOf(in);
+      RasterState state;
+      FakeWait wait(state);
+      wait.cancelPass = at.pass;
+      wait.cancelRow = at.row;
+      RasterOpOptions options;
+      options.loop = loop;
+      ASSERT_TRUE(RunRasterOperationWithWait(8, image, state, options));
+      result[i] = InkOf(image);
+      passCounter[i] = state.rasterOp.passCounter;
+      pumps[i] = wait.pumps;
+    }
+    EXPECT_EQ(result[0], result[1]) << "pass " << at.pass << " row " << at.row;
+    EXPECT_EQ(passCounter[0], passCounter[1]) << "pass " << at.pass << " row " << at.row;
+    // Sparse passes pump once, the per-pixel loop once per row.
+    if (at.pass <= 2) {
+      EXPECT_EQ(pumps[0], pumps[1]) << "pass " << at.pass << " row " << at.row;
+    }
+  }
 }
 
 struct MemoryCase {

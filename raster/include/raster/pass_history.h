@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "raster/neighbourhood_table.h"
@@ -25,22 +26,22 @@ struct PassTable;
 using WordRule = uint64_t (*)(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p,
                               uint64_t e, uint64_t sw, uint64_t s, uint64_t se);
 
-// The word form of the first-stage thinning tables (Z1 and Z2); nullptr for
-// the closing passes, which always run over the whole image.
+// The word form of the four thinning tables.
 WordRule ThinningWordRule(ThinningStep step);
 
 class PassHistory {
  public:
-  // False when memory is short; every pass then runs over the whole image.
-  bool Allocate(std::size_t height, std::size_t rowBytes);
+  // False when memory is short; every pass then runs over the rows. Bits of a
+  // row beyond `width` are white.
+  bool Allocate(std::size_t height, std::size_t rowBytes, std::size_t width);
 
   // Starts a pass with `table` (compared by address).
   void BeginPass(const PassTable* table);
   // The pass begun can run with RunSparse instead of over every row.
   bool Sparse() const { return sparse_; }
 
-  // Whole-image passes: Step records row y's changed bytes in `RowFlags()`,
-  // RecordRow(y) takes them over.
+  // Passes over the rows (RowPass): Step records row y's changed bytes in
+  // `RowFlags()`, RecordRow(y) takes them over.
   uint64_t* RowFlags() { return rowFlags_.data(); }
   void RecordRow(std::size_t y);
 
@@ -51,6 +52,17 @@ class PassHistory {
   // whole image). Else 1 when a pixel changed, 0 when none did.
   int RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                 const std::function<bool()>& keepGoing);
+
+  // A pass over the whole image with a table that has a word rule, on the
+  // tiles. `beginRow(y)` is asked before image row y, once per row; when it
+  // says no, the pass ends before that row (not complete). nullopt when the
+  // history cannot run it (run it over the rows).
+  struct WholePass {
+    bool changed = false;
+    bool complete = true;
+  };
+  std::optional<WholePass> RunWhole(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
+                                    const std::function<bool(std::size_t)>& beginRow);
 
   // The pass has run over all rows (a cancelled pass ends the history).
   void EndPass(bool complete);
@@ -66,14 +78,22 @@ class PassHistory {
   void Record(std::size_t tileRow, std::size_t column, uint64_t changed);
   void Clear(Touched& touched);
   void LoadTiles(const uint8_t* bits);
+  template <typename Rule, typename Columns>
+  bool DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t rowsDone, Rule rule,
+                     Columns columnsToDecide);
+  void WriteHeld();
   template <typename Rule>
-  bool DecideMarked(uint8_t* bits, Rule rule);
+  bool DecideTouched(uint8_t* bits, Rule rule);
+  template <typename Rule>
+  WholePass DecideAll(uint8_t* bits, Rule rule, const std::function<bool(std::size_t)>& beginRow);
 
   std::size_t height_ = 0, rowBytes_ = 0, tileRows_ = 0, stride_ = 0;
+  std::size_t fullBytes_ = 0;  // bytes of a row wholly inside the width
+  uint8_t tailInk_ = 0;        // the pixels of the next byte inside the width
   bool usable_ = false;
   // The image as 8 x 8 tiles, one per byte column and eight rows, black as 1
   // bits, row 0 in the top byte; a white tile all round. Current from the
-  // first sparse pass on until a pass runs over the whole image.
+  // first pass on tiles until a pass runs over the rows.
   std::vector<uint64_t> tiles_;
   bool tilesCurrent_ = false;
   Touched touched_[3];  // this pass, one back, two back
@@ -81,6 +101,7 @@ class PassHistory {
   // Decided but not yet written into the tiles: the previous decided row of
   // tiles' and this row's (column, pixels that turn white).
   std::vector<std::pair<std::size_t, uint64_t>> held_[2];
+  std::size_t heldRow_ = 0;
   const PassTable* tables_[2] = {};  // one and two passes back
   int completePasses_ = 0;
   bool sparse_ = false;

@@ -123,7 +123,8 @@ ModeResult ThinInMemory(const DatWorkFile& work, const Geometry& g,
   std::fputs("\n   0 ", out);
   raster::RasterState state;
   raster::PassHistory history;
-  raster::PassHistory* const h = history.Allocate(g.height, g.bytesPerRow) ? &history : nullptr;
+  raster::PassHistory* const h =
+      history.Allocate(g.height, g.bytesPerRow, g.bytesPerRow * 8) ? &history : nullptr;
   const raster::RasterRows image{rows.get(), g.bytesPerRow * 8, g.height, g.bytesPerRow};
   cycles = raster::RunThinning(tables, [&](const PassTable& table, ThinningStep step, int cycle) {
     if (platform::Interrupted()) return false;
