@@ -1,6 +1,5 @@
 #include "preview.h"
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <variant>
 
 #include "messages.h"
+#include "raster/png_library.h"
 
 namespace pixtra::cli {
 namespace {
@@ -167,28 +167,30 @@ PreviewPicture DrawPreview(const raster::RasterImage& scan, const vectoriser::Va
 
 namespace {
 
+using raster::Png;
+
 // libpng reports errors by longjmp; nothing with a destructor lives in
 // the frames it jumps over.
 bool WritePngStream(std::FILE* file, const PreviewPicture& picture) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = Png().png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  png_infop info = Png().png_create_info_struct(png);
+  if (!info || setjmp(PIXTRA_PNG_JMPBUF(png))) {
+    Png().png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
+  Png().png_init_io(png, file);
+  Png().png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                     static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  Png().png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y) {
     const Rgb* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
     static_assert(sizeof(Rgb) == 3);
-    png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+    Png().png_write_row(png, reinterpret_cast<png_const_bytep>(row));
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  Png().png_write_end(png, nullptr);
+  Png().png_destroy_write_struct(&png, &info);
   return true;
 }
 
@@ -198,6 +200,10 @@ bool WritePng(const PreviewPicture& picture, const std::string& path, std::strin
   namespace fs = std::filesystem;
   if (picture.width <= 0 || picture.height <= 0) {
     message = Tr("leeres Bild");
+    return false;
+  }
+  if (!Png().error.empty()) {
+    message = Png().error;
     return false;
   }
   const fs::path target(path);

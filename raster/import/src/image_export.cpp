@@ -1,7 +1,6 @@
 // PNG (1-bit grey, pHYs in pixels per metre) and CCITT Group 4 TIFF writers,
 // and the save dispatcher that adds them to the suite's.
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "decoded_image.h"
 #include "platform/safe_file.h"
+#include "raster/png_library.h"
 #include "raster/raster_file.h"
 #include "tiff_library.h"
 
@@ -39,31 +39,31 @@ struct PngSink {
 };
 
 void PngWrite(png_structp png, png_bytep data, size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  auto* sink = static_cast<PngSink*>(Png().png_get_io_ptr(png));
   try {
     sink->bytes.insert(sink->bytes.end(), data, data + length);
   } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
+    Png().png_error(png, "out of memory");
   }
 }
 
 void PngFlush(png_structp) {}
 
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp) { Png().png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
 // Encodes the rows; false on a libpng error or a cancel (*cancelled set).
 bool EncodePng(png_structp png, png_infop info, RasterState& state, std::span<const uint8_t> bits,
                const RasterDesc& desc, uint8_t* row, bool* cancelled) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(desc.width),
-               static_cast<png_uint_32>(desc.height), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (setjmp(PIXTRA_PNG_JMPBUF(png))) return false;
+  Png().png_set_IHDR(png, info, static_cast<png_uint_32>(desc.width),
+                     static_cast<png_uint_32>(desc.height), 1, PNG_COLOR_TYPE_GRAY,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (desc.xResolution > 0 && desc.yResolution > 0) {
-    png_set_pHYs(png, info, static_cast<png_uint_32>(desc.xResolution),
-                 static_cast<png_uint_32>(desc.yResolution), PNG_RESOLUTION_METER);
+    Png().png_set_pHYs(png, info, static_cast<png_uint_32>(desc.xResolution),
+                       static_cast<png_uint_32>(desc.yResolution), PNG_RESOLUTION_METER);
   }
-  png_write_info(png, info);
+  Png().png_write_info(png, info);
   for (int y = 0; y < desc.height; ++y) {
     if (state.rasterCancelRequested) {
       *cancelled = true;
@@ -71,9 +71,9 @@ bool EncodePng(png_structp png, png_infop info, RasterState& state, std::span<co
     }
     ReportProgress(state, y, desc.height);
     PackedRow(bits, desc, y, row);
-    png_write_row(png, row);
+    Png().png_write_row(png, row);
   }
-  png_write_end(png, info);
+  Png().png_write_end(png, info);
   return true;
 }
 
@@ -115,13 +115,18 @@ bool HasPngExtension(const std::string& path) {
 
 bool WritePngFile(RasterState& state, std::span<const uint8_t> bits, const RasterDesc& desc,
                   const std::string& path) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!Png().error.empty()) {
+    state.lastRasterMessage = "Fehler beim Schreiben der PNG-Bilddaten (" + Png().error + ")";
+    return false;
+  }
+  png_structp png =
+      Png().png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_infop info = png ? Png().png_create_info_struct(png) : nullptr;
   struct Cleanup {
     png_structp& png;
     png_infop& info;
     ~Cleanup() {
-      if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+      if (png) Png().png_destroy_write_struct(&png, info ? &info : nullptr);
     }
   } cleanup{png, info};
   if (!info) {
@@ -129,7 +134,7 @@ bool WritePngFile(RasterState& state, std::span<const uint8_t> bits, const Raste
     return false;
   }
   PngSink sink;
-  png_set_write_fn(png, &sink, PngWrite, PngFlush);
+  Png().png_set_write_fn(png, &sink, PngWrite, PngFlush);
   std::vector<uint8_t> row(PackedBytesFor(desc.width) + 1);
   bool cancelled = false;
   if (!EncodePng(png, info, state, bits, desc, row.data(), &cancelled)) {

@@ -15,6 +15,7 @@
 #include <csetjmp>
 
 #include "decoded_image.h"
+#include "jpeg_library.h"
 
 namespace pixtra::raster::import {
 
@@ -58,7 +59,7 @@ bool ReadHeader(jpeg_decompress_struct& cinfo, ErrorManager& err, Header& h, Dec
                 long maxMemory) {
   if (setjmp(err.jump)) return false;
   cinfo.mem->max_memory_to_use = maxMemory;
-  jpeg_read_header(&cinfo, TRUE);
+  Jpeg().jpeg_read_header(&cinfo, TRUE);
   h.width = cinfo.image_width;
   h.height = cinfo.image_height;
   h.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -79,15 +80,15 @@ bool ReadHeader(jpeg_decompress_struct& cinfo, ErrorManager& err, Header& h, Dec
 bool ReadRows(jpeg_decompress_struct& cinfo, ErrorManager& err, const Header& h, uint8_t* line,
               DecodeRun& run, DecodedImage& out) {
   if (setjmp(err.jump)) return false;
-  jpeg_start_decompress(&cinfo);
+  Jpeg().jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
     const int y = static_cast<int>(cinfo.output_scanline);
     if (run.RowStart(y, static_cast<int>(h.height))) {
-      jpeg_abort_decompress(&cinfo);
+      Jpeg().jpeg_abort_decompress(&cinfo);
       return true;
     }
     JSAMPROW row = h.cmyk ? line : out.GreyRow(y);
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
+    if (Jpeg().jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
     if (h.cmyk) {
       uint8_t* g = out.GreyRow(y);
       for (JDIMENSION x = 0; x < h.width; ++x) {
@@ -99,25 +100,29 @@ bool ReadRows(jpeg_decompress_struct& cinfo, ErrorManager& err, const Header& h,
     }
     if (err.truncated) return false;
   }
-  jpeg_finish_decompress(&cinfo);
+  Jpeg().jpeg_finish_decompress(&cinfo);
   return true;
 }
 
 }  // namespace
 
 bool DecodeJpeg(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out) {
+  if (!Jpeg().error.empty()) {
+    run.Fail(Jpeg().error);
+    return false;
+  }
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
-  cinfo.err = jpeg_std_error(&err.base);
+  cinfo.err = Jpeg().jpeg_std_error(&err.base);
   err.base.error_exit = OnError;
   err.base.emit_message = OnMessage;
   err.run = &run;
-  jpeg_create_decompress(&cinfo);
+  Jpeg().jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
   struct Cleanup {
     jpeg_decompress_struct& cinfo;
-    ~Cleanup() { jpeg_destroy_decompress(&cinfo); }
+    ~Cleanup() { Jpeg().jpeg_destroy_decompress(&cinfo); }
   } cleanup{cinfo};
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  Jpeg().jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   Header h;
   // A progressive file keeps two bytes of coefficients per pixel for the
   // whole picture; more than that is a hostile header's.

@@ -6,8 +6,6 @@
 // library calls hold only plain values, so nothing with a destructor is
 // skipped.
 
-#include <png.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include <new>
 
 #include "decoded_image.h"
+#include "raster/png_library.h"
 
 namespace pixtra::raster::import {
 
@@ -29,20 +28,20 @@ struct PngSource {
 };
 
 void ReadData(png_structp png, png_bytep out, size_t length) {
-  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (length > src->data.size() - src->position) png_error(png, "unexpected end of file");
+  auto* src = static_cast<PngSource*>(Png().png_get_io_ptr(png));
+  if (length > src->data.size() - src->position) Png().png_error(png, "unexpected end of file");
   std::memcpy(out, src->data.data() + src->position, length);
   src->position += length;
 }
 
 void OnError(png_structp png, png_const_charp message) {
-  auto* run = static_cast<DecodeRun*>(png_get_error_ptr(png));
+  auto* run = static_cast<DecodeRun*>(Png().png_get_error_ptr(png));
   run->LibraryError(message);
-  png_longjmp(png, 1);
+  Png().png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp png, png_const_charp message) {
-  static_cast<DecodeRun*>(png_get_error_ptr(png))->Warn(std::string("libpng: ") + message);
+  static_cast<DecodeRun*>(Png().png_get_error_ptr(png))->Warn(std::string("libpng: ") + message);
 }
 
 struct Header {
@@ -74,16 +73,16 @@ void GreyRow(const uint8_t* src, int channels, uint32_t width, uint8_t* out) {
 }
 
 void InspectHeader(png_structp png, png_infop info, Header& h) {
-  png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colourType, &h.interlace, nullptr,
-               nullptr);
-  const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  Png().png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colourType, &h.interlace,
+                     nullptr, nullptr);
+  const bool transparent = Png().png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (h.interlace == PNG_INTERLACE_NONE && h.bitDepth == 1 && !transparent) {
     if (h.colourType == PNG_COLOR_TYPE_GRAY) {
       h.bilevel = true;
     } else if (h.colourType == PNG_COLOR_TYPE_PALETTE) {
       png_colorp palette = nullptr;
       int entries = 0;
-      png_get_PLTE(png, info, &palette, &entries);
+      Png().png_get_PLTE(png, info, &palette, &entries);
       if (entries >= 1) {
         const png_color c0 = palette[0];
         const png_color c1 = entries >= 2 ? palette[1] : palette[0];
@@ -96,25 +95,25 @@ void InspectHeader(png_structp png, png_infop info, Header& h) {
 
 void SetUpTransforms(png_structp png, png_infop info, Header& h) {
   if (h.bilevel) {
-    png_read_update_info(png, info);
+    Png().png_read_update_info(png, info);
     return;
   }
-  png_set_expand(png);
-  png_set_strip_16(png);
-  if (h.interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  h.channels = png_get_channels(png, info);
+  Png().png_set_expand(png);
+  Png().png_set_strip_16(png);
+  if (h.interlace != PNG_INTERLACE_NONE) Png().png_set_interlace_handling(png);
+  Png().png_read_update_info(png, info);
+  h.channels = Png().png_get_channels(png, info);
 }
 
 // Reads the header; true when it was read.
 bool ReadHeader(png_structp png, png_infop info, Header& h, DecodedImage& out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
+  if (setjmp(PIXTRA_PNG_JMPBUF(png))) return false;
+  Png().png_read_info(png, info);
   InspectHeader(png, info, h);
   png_uint_32 x = 0, y = 0;
   int unit = 0;
-  if (png_get_pHYs(png, info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x > 0 && y > 0 &&
-      x <= INT32_MAX && y <= INT32_MAX) {
+  if (Png().png_get_pHYs(png, info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x > 0 &&
+      y > 0 && x <= INT32_MAX && y <= INT32_MAX) {
     out.xPpm = static_cast<int32_t>(x);
     out.yPpm = static_cast<int32_t>(y);
   }
@@ -124,10 +123,10 @@ bool ReadHeader(png_structp png, png_infop info, Header& h, DecodedImage& out) {
 
 // Reads the rows of a file without interlacing, one at a time.
 bool ReadRows(png_structp png, const Header& h, uint8_t* line, DecodeRun& run, DecodedImage& out) {
-  if (setjmp(png_jmpbuf(png))) return false;
+  if (setjmp(PIXTRA_PNG_JMPBUF(png))) return false;
   for (png_uint_32 y = 0; y < h.height; ++y) {
     if (run.RowStart(static_cast<int>(y), static_cast<int>(h.height))) return true;
-    png_read_row(png, line, nullptr);
+    Png().png_read_row(png, line, nullptr);
     if (h.bilevel) {
       uint8_t* row = out.desc.bits.data() + static_cast<size_t>(y) * out.desc.bytesPerRow;
       const size_t n = (h.width + 7) / 8;
@@ -143,33 +142,37 @@ bool ReadRows(png_structp png, const Header& h, uint8_t* line, DecodeRun& run, D
 
 // An interlaced file needs the whole picture: its passes fill rows in turn.
 bool ReadInterlaced(png_structp png, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
+  if (setjmp(PIXTRA_PNG_JMPBUF(png))) return false;
+  Png().png_read_image(png, rows);
   return true;
 }
 
 }  // namespace
 
 bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &run, OnError, OnWarning);
+  if (!Png().error.empty()) {
+    run.Fail(Png().error);
+    return false;
+  }
+  png_structp png = Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, &run, OnError, OnWarning);
   if (!png) {
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
+  png_infop info = Png().png_create_info_struct(png);
   struct Cleanup {
     png_structp& png;
     png_infop& info;
-    ~Cleanup() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    ~Cleanup() { Png().png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
   } cleanup{png, info};
   if (!info) {
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
     return false;
   }
   // Text and other ancillary chunks: a bounded amount only.
-  png_set_chunk_malloc_max(png, 8u << 20);
+  Png().png_set_chunk_malloc_max(png, 8u << 20);
   PngSource source{data, 0, &run};
-  png_set_read_fn(png, &source, ReadData);
+  Png().png_set_read_fn(png, &source, ReadData);
   Header h;
   if (!ReadHeader(png, info, h, out)) {
     run.Fail(kBadData);
@@ -181,7 +184,7 @@ bool DecodePng(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
     run.Fail("Nicht genügend Speicher zum Laden des Bildes");
     return false;
   }
-  const size_t rowBytes = png_get_rowbytes(png, info);
+  const size_t rowBytes = Png().png_get_rowbytes(png, info);
   if (h.interlace == PNG_INTERLACE_NONE) {
     std::vector<uint8_t> line(rowBytes);
     if (ReadRows(png, h, line.data(), run, out)) return true;

@@ -105,10 +105,10 @@ TEST(ImportCommandTest, ABadScanGivesAMessageAndNoOutput) {
   EXPECT_EQ(page.status, 2) << page.err;
 }
 
-// poppler is a module, libtiff and cairo are loaded by their readers and
-// writers: a run that opens no PDF or TIFF file and writes no page through
-// cairo loads none of them, and a program without the PDF module next to it
-// says so for a PDF file.
+// poppler is a module, libtiff, libpng, libjpeg and cairo are loaded by
+// their readers and writers: a run that opens no PDF, TIFF, PNG or JPEG file
+// and writes no page through cairo loads none of them, and a program
+// without the PDF module next to it says so for a PDF file.
 TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   const std::string bin = PIXTRA_BIN_DIR;
   TempDir dir;
@@ -119,7 +119,9 @@ TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   EXPECT_NE(libs.find("libc.so"), std::string::npos) << libs;
   EXPECT_EQ(libs.find("poppler"), std::string::npos) << libs;
   EXPECT_EQ(libs.find("libcairo"), std::string::npos) << libs;
-  EXPECT_EQ(libs.find("libtiff"), std::string::npos) << libs;
+  for (const char* codec : {"libtiff", "libpng", "libjpeg", "libz."}) {
+    EXPECT_EQ(libs.find(codec), std::string::npos) << codec << " in\n" << libs;
+  }
   std::filesystem::copy_file(bin + "/pixtra", dir.File("pixtra"));
   std::filesystem::copy_file(
       std::string(PIXTRA_SOURCE_DIR) + "/fuzz/corpus/image_import_fuzzer/scan.pdf",
