@@ -22,3 +22,29 @@ void BindSystemFunction(void* library, const char* soname, const char* name, Fun
 }
 
 }  // namespace pixtra::platform
+
+// A library's table: FUNCTIONS(X) lists the functions by X(name); the table
+// holds a pointer for each under the function's own name, and `error`.
+#define PIXTRA_SYSTEM_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+#define PIXTRA_SYSTEM_LIBRARY_TABLE(Table, FUNCTIONS) \
+  struct Table {                                      \
+    FUNCTIONS(PIXTRA_SYSTEM_FUNCTION_POINTER)         \
+    std::string error;                                \
+  }
+
+// Defines `const Table& accessor()`, which loads `libraryName` on its first call
+// and fills the table; error says why the library is not usable.
+#define PIXTRA_SYSTEM_BIND(name) \
+  ::pixtra::platform::BindSystemFunction(handle, soname, #name, table.name, table.error);
+#define PIXTRA_DEFINE_SYSTEM_LIBRARY(Table, accessor, libraryName, FUNCTIONS)          \
+  const Table& accessor() {                                                            \
+    static const Table loaded = [] {                                                   \
+      Table table;                                                                     \
+      const char* const soname = libraryName;                                          \
+      if (void* handle = ::pixtra::platform::OpenSystemLibrary(soname, table.error)) { \
+        FUNCTIONS(PIXTRA_SYSTEM_BIND)                                                  \
+      }                                                                                \
+      return table;                                                                    \
+    }();                                                                               \
+    return loaded;                                                                     \
+  }

@@ -8,45 +8,12 @@
 
 namespace pixtra::raster {
 
-namespace {
-
-template <class Library, class Bind>
-Library Load(const char* soname, Bind bind) {
-  Library lib;
-  if (void* handle = platform::OpenSystemLibrary(soname, lib.error)) bind(handle, lib);
-  return lib;
-}
-
-}  // namespace
-
-const PngLibrary& Png() {
-  static const PngLibrary lib = Load<PngLibrary>(PIXTRA_PNG_SONAME, [](void* h, PngLibrary& l) {
-#define X(name) platform::BindSystemFunction(h, PIXTRA_PNG_SONAME, #name, l.name, l.error);
-    PIXTRA_PNG_FUNCTIONS
-#undef X
-  });
-  return lib;
-}
+PIXTRA_DEFINE_SYSTEM_LIBRARY(PngLibrary, Png, PIXTRA_PNG_SONAME, PIXTRA_PNG_FUNCTIONS)
 
 namespace import {
 
-const JpegLibrary& Jpeg() {
-  static const JpegLibrary lib = Load<JpegLibrary>(PIXTRA_JPEG_SONAME, [](void* h, JpegLibrary& l) {
-#define X(name) platform::BindSystemFunction(h, PIXTRA_JPEG_SONAME, #name, l.name, l.error);
-    PIXTRA_JPEG_FUNCTIONS
-#undef X
-  });
-  return lib;
-}
-
-const TiffLibrary& Tiff() {
-  static const TiffLibrary lib = Load<TiffLibrary>(PIXTRA_TIFF_SONAME, [](void* h, TiffLibrary& l) {
-#define X(name) platform::BindSystemFunction(h, PIXTRA_TIFF_SONAME, #name, l.name, l.error);
-    PIXTRA_TIFF_FUNCTIONS
-#undef X
-  });
-  return lib;
-}
+PIXTRA_DEFINE_SYSTEM_LIBRARY(JpegLibrary, Jpeg, PIXTRA_JPEG_SONAME, PIXTRA_JPEG_FUNCTIONS)
+PIXTRA_DEFINE_SYSTEM_LIBRARY(TiffLibrary, Tiff, PIXTRA_TIFF_SONAME, PIXTRA_TIFF_FUNCTIONS)
 
 }  // namespace import
 }  // namespace pixtra::raster

@@ -8,25 +8,22 @@
 
 #include <string>
 
+#include "platform/system_library.h"
+
 namespace pixtra::raster::import {
 
-#define PIXTRA_JPEG_FUNCTIONS \
-  X(jpeg_CreateDecompress)    \
-  X(jpeg_abort_decompress)    \
-  X(jpeg_destroy_decompress)  \
-  X(jpeg_finish_decompress)   \
-  X(jpeg_mem_src)             \
-  X(jpeg_read_header)         \
-  X(jpeg_read_scanlines)      \
-  X(jpeg_start_decompress)    \
+#define PIXTRA_JPEG_FUNCTIONS(X) \
+  X(jpeg_CreateDecompress)       \
+  X(jpeg_abort_decompress)       \
+  X(jpeg_destroy_decompress)     \
+  X(jpeg_finish_decompress)      \
+  X(jpeg_mem_src)                \
+  X(jpeg_read_header)            \
+  X(jpeg_read_scanlines)         \
+  X(jpeg_start_decompress)       \
   X(jpeg_std_error)
 
-struct JpegLibrary {
-#define X(name) decltype(&::name) name = nullptr;
-  PIXTRA_JPEG_FUNCTIONS
-#undef X
-  std::string error;  // why the library is not usable; empty when it is
-};
+PIXTRA_SYSTEM_LIBRARY_TABLE(JpegLibrary, PIXTRA_JPEG_FUNCTIONS);
 
 // Loaded on the first call; error says why it could not be.
 const JpegLibrary& Jpeg();

@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "platform/system_library.h"
+
 namespace pixtra::raster::import {
 
-#define PIXTRA_TIFF_FUNCTIONS             \
+#define PIXTRA_TIFF_FUNCTIONS(X)          \
   X(TIFFClientOpenExt)                    \
   X(TIFFClose)                            \
   X(TIFFFdOpenExt)                        \
@@ -36,12 +38,7 @@ namespace pixtra::raster::import {
   X(TIFFTileSize)                         \
   X(TIFFWriteScanline)
 
-struct TiffLibrary {
-#define X(name) decltype(&::name) name = nullptr;
-  PIXTRA_TIFF_FUNCTIONS
-#undef X
-  std::string error;  // why the library is not usable; empty when it is
-};
+PIXTRA_SYSTEM_LIBRARY_TABLE(TiffLibrary, PIXTRA_TIFF_FUNCTIONS);
 
 // Loaded on the first call; error says why it could not be.
 const TiffLibrary& Tiff();

@@ -8,9 +8,11 @@
 #include <csetjmp>
 #include <string>
 
+#include "platform/system_library.h"
+
 namespace pixtra::raster {
 
-#define PIXTRA_PNG_FUNCTIONS    \
+#define PIXTRA_PNG_FUNCTIONS(X) \
   X(png_create_info_struct)     \
   X(png_create_read_struct)     \
   X(png_create_write_struct)    \
@@ -44,12 +46,7 @@ namespace pixtra::raster {
   X(png_write_info)             \
   X(png_write_row)
 
-struct PngLibrary {
-#define X(name) decltype(&::name) name = nullptr;
-  PIXTRA_PNG_FUNCTIONS
-#undef X
-  std::string error;  // why the library is not usable; empty when it is
-};
+PIXTRA_SYSTEM_LIBRARY_TABLE(PngLibrary, PIXTRA_PNG_FUNCTIONS);
 
 // Loaded on the first call; error says why it could not be.
 const PngLibrary& Png();
