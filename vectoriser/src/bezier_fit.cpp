@@ -180,6 +180,17 @@ class CubicFitter {
            (!options_.boundedArms || ArmsWithinWay(first, last, curve));
   }
 
+  // The first curve of FitOne only, on chord-length parameters, without the
+  // Newton steps: true when it keeps every point within the tolerance and
+  // its arms within the way along the points.
+  bool FitOnChords(int first, int last, Vec t1, Vec t2, Curve& curve) {
+    ChordLengthParameters(first, last);
+    curve = GenerateCurve(first, last, t1, t2);
+    int split = 0;
+    return MaxError(first, last, curve, split) < options_.tolerance &&
+           ArmsWithinWay(first, last, curve);
+  }
+
  private:
   bool FitWithinTolerance(int first, int last, Vec t1, Vec t2, Curve& curve, int& split) {
     const double e = options_.tolerance;
@@ -539,11 +550,11 @@ std::optional<RealBezier> JoinedSegment(const FitPoint* points, int count, const
   }
   BezierFitOptions fit;
   fit.tolerance = options.tolerance;
-  fit.boundedArms = true;
   CubicFitter fitter(points, count, fit);
+  // Pairs that join are nearly all fitted on the first try; the Newton steps
+  // would double the cost of the many that do not.
   Curve curve;
-  int split = 0;
-  if (!fitter.FitOne(0, count - 1, StartTangent(left), EndTangent(right), curve, split))
+  if (!fitter.FitOnChords(0, count - 1, StartTangent(left), EndTangent(right), curve))
     return std::nullopt;
   return RealBezier{{curve[0].x, curve[0].y},
                     {curve[1].x, curve[1].y},
