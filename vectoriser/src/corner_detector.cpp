@@ -55,8 +55,9 @@ constexpr auto kQuotients = BuildQuotients();
 
 // f plus the LineDistance of each of points[0..3] from the line q-r, added in
 // that order: the same sum, with the line's terms taken once and small
-// quotients looked up.
-double AddLegDeviation(double f, const PixelPoint* points, PixelPoint q, PixelPoint r) {
+// quotients looked up. Inlined into the scoring of every window.
+[[gnu::always_inline]] inline double AddLegDeviation(double f, const PixelPoint* points,
+                                                     PixelPoint q, PixelPoint r) {
   const int32_t dx = r.x - q.x;
   const int32_t dy = r.y - q.y;
   const int32_t m = std::max(std::abs(dx), std::abs(dy));
@@ -64,12 +65,19 @@ double AddLegDeviation(double f, const PixelPoint* points, PixelPoint q, PixelPo
     for (int k = 0; k < 4; ++k) f += PixelGeometry::LineDistance(points[k], q, r);
     return f;
   }
-  for (int k = 0; k < 4; ++k) {
+  auto numerator = [&](int k) {
     const int64_t c = int64_t{points[k].x - q.x} * dy - int64_t{dx} * (points[k].y - q.y);
-    const int64_t a = c < 0 ? -c : c;
-    f += m < kQuotientDivisors && a < kQuotientNumerators ? kQuotients[size_t(m)][size_t(a)]
-                                                          : static_cast<double>(a) / m;
+    return c < 0 ? -c : c;
+  };
+  if (m < kQuotientDivisors) {
+    const auto& quotients = kQuotients[size_t(m)];
+    for (int k = 0; k < 4; ++k) {
+      const int64_t a = numerator(k);
+      f += a < kQuotientNumerators ? quotients[size_t(a)] : static_cast<double>(a) / m;
+    }
+    return f;
   }
+  for (int k = 0; k < 4; ++k) f += static_cast<double>(numerator(k)) / m;
   return f;
 }
 
