@@ -322,38 +322,57 @@ int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
   return i - (column >> 2);
 }
 
-int RasterRowSource::NextCrossing(int row, int column, bool ink) {
-  if (row < 0 || row > lastRow_ || column < 0 || column > lastColumn_) return width();
-  const uint8_t* bytes = Row(row);
-  const int used = lastColumn_ / 4 + 1;  // bytes holding pixels of the row
-  // 32 pixels at a time, the leftmost in the top two bits: a value is
-  // background (1) when its high bit is clear and its low bit set, and the low
-  // bit of each pair says where the sought pixels are.
+namespace {
+
+// NextCrossing over the bytes of one row. A value is background (1) when its
+// high bit is clear and its low bit set; the low bit of each pair says where a
+// sought pixel is. Pairs never straddle a byte, so that works on the bytes as
+// loaded, and only a word holding a sought pixel is put in pixel order (the
+// leftmost pixel in the top two bits) to find it.
+template <bool kInk>
+int NextCrossingInRow(const uint8_t* bytes, int used, int column, int lastColumn) {
   constexpr uint64_t kLowBits = 0x5555555555555555u;
-  auto sought = [ink](uint64_t pixels) {
+  auto sought = [](uint64_t pixels) {
     const uint64_t notBackground = ((pixels >> 1) | ~pixels) & kLowBits;
-    return ink ? ~notBackground & kLowBits : notBackground;
+    return kInk ? ~notBackground & kLowBits : notBackground;
   };
-  int i = column >> 2;
   uint64_t before = ~uint64_t{0} >> (2 * (column & 3));  // drops the pixels left of column
-  for (; i < used; i += 8) {
-    uint64_t pixels = 0;
+  for (int i = column >> 2; i < used; i += 8) {
+    uint64_t found = 0;
     if (i + 8 <= used) {
+      uint64_t pixels;
       std::memcpy(&pixels, bytes + i, sizeof pixels);
-      if constexpr (std::endian::native == std::endian::little) pixels = __builtin_bswap64(pixels);
+      found = sought(pixels);
+      if (!found) {
+        before = ~uint64_t{0};
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) found = __builtin_bswap64(found);
     } else {
+      uint64_t pixels = 0;
       for (int k = 0; i + k < used; ++k) pixels |= uint64_t(bytes[i + k]) << (56 - 8 * k);
+      found = sought(pixels);
     }
-    const uint64_t found = sought(pixels) & before;
+    found &= before;
     before = ~uint64_t{0};
     if (found) {
       // Pairs beyond the last column (padding, or bytes past the row) may show up
       // as found: they lie after every real pixel.
       const int at = i * 4 + std::countl_zero(found) / 2;
-      return at <= lastColumn_ ? at : width();
+      return at <= lastColumn ? at : lastColumn + 1;
     }
   }
-  return width();
+  return lastColumn + 1;
+}
+
+}  // namespace
+
+int RasterRowSource::NextCrossing(int row, int column, bool ink) {
+  if (row < 0 || row > lastRow_ || column < 0 || column > lastColumn_) return width();
+  const uint8_t* bytes = Row(row);
+  const int used = lastColumn_ / 4 + 1;  // bytes holding pixels of the row
+  return ink ? NextCrossingInRow<true>(bytes, used, column, lastColumn_)
+             : NextCrossingInRow<false>(bytes, used, column, lastColumn_);
 }
 
 }  // namespace pixtra::vectoriser
