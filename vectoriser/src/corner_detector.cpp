@@ -53,42 +53,55 @@ constexpr std::array<std::array<double, kQuotientNumerators>, kQuotientDivisors>
 }
 constexpr auto kQuotients = BuildQuotients();
 
-// f plus the LineDistance of each of points[0..3] from the line q-r, added in
-// that order: the same sum, with the line's terms taken once and small
-// quotients looked up. Inlined into the scoring of every window.
-[[gnu::always_inline]] inline double AddLegDeviation(double f, const PixelPoint* points,
-                                                     PixelPoint q, PixelPoint r) {
+// The LineDistance of each of points[0..3] from the line q-r, with the
+// line's terms taken once and small quotients looked up. Inlined into the
+// scoring of every window.
+[[gnu::always_inline]] inline LegDistances DistancesFromLine(const PixelPoint* points, PixelPoint q,
+                                                             PixelPoint r) {
+  LegDistances d;
   const int32_t dx = r.x - q.x;
   const int32_t dy = r.y - q.y;
   const int32_t m = std::max(std::abs(dx), std::abs(dy));
   if (m == 0) {
-    for (int k = 0; k < 4; ++k) f += PixelGeometry::LineDistance(points[k], q, r);
-    return f;
+    for (size_t k = 0; k < 4; ++k) d[k] = PixelGeometry::LineDistance(points[k], q, r);
+    return d;
   }
-  auto numerator = [&](int k) {
+  auto numerator = [&](size_t k) {
     const int64_t c = int64_t{points[k].x - q.x} * dy - int64_t{dx} * (points[k].y - q.y);
     return c < 0 ? -c : c;
   };
   if (m < kQuotientDivisors) {
     const auto& quotients = kQuotients[size_t(m)];
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 4; ++k) {
       const int64_t a = numerator(k);
-      f += a < kQuotientNumerators ? quotients[size_t(a)] : static_cast<double>(a) / m;
+      d[k] = a < kQuotientNumerators ? quotients[size_t(a)] : static_cast<double>(a) / m;
     }
-    return f;
+    return d;
   }
-  for (int k = 0; k < 4; ++k) f += static_cast<double>(numerator(k)) / m;
-  return f;
+  for (size_t k = 0; k < 4; ++k) d[k] = static_cast<double>(numerator(k)) / m;
+  return d;
 }
 
-// The mean deviation of both legs from straight, and the score from the
-// turning angle e.
-CornerCandidate Score(const CornerWindow& window, PixelGeometry& geometry, PixelPoint a,
-                      PixelPoint b) {
+// Each leg pushed out to the point four times its mean lies from P5, the
+// sums taken to 16 bits: the first from P0, the second from P7.
+PixelPoint PushedLeg(const CornerWindow& window, size_t from) {
   const auto& P = window.points;
-  const PixelPoint p0 = P[0], p5 = P[5], p10 = P[10];
-  const double e = geometry.TurnAngle(a, p5, b);
-  double f = AddLegDeviation(AddLegDeviation(0, &P[1], p0, p5), &P[6], p5, p10);
+  const int sx = P[from].x + P[from + 1].x + P[from + 2].x + P[from + 3].x;
+  const int sy = P[from].y + P[from + 1].y + P[from + 2].y + P[from + 3].y;
+  return PixelPoint{int16_t(int16_t(sx) - int16_t(3 * P[5].x)),
+                    int16_t(int16_t(sy) - int16_t(3 * P[5].y))};
+}
+
+// The mean deviation of both legs from straight (the distances of P1..P4 from
+// P0-P5 and of P6..P9 from P5-P10, added in that order), and the score from the
+// turning angle e.
+CornerCandidate Score(const CornerWindow& window, PixelGeometry& geometry,
+                      const LegDistances& first, const LegDistances& second) {
+  const PixelPoint p5 = window.points[5];
+  const double e = geometry.TurnAngle(PushedLeg(window, 0), p5, PushedLeg(window, 7));
+  double f = 0;
+  for (double d : first) f += d;
+  for (double d : second) f += d;
   f /= 8;
   double score = std::fabs(e) - 20 * f;
   if (score < 0) score = 0;
@@ -114,16 +127,8 @@ CornerCandidate ScoreByLineDistance(const CornerWindow& window, PixelGeometry& g
 
 CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry) {
   const auto& P = window.points;
-  // Each leg is pushed out to the point four times its mean lies from P5,
-  // the sums taken to 16 bits.
-  auto leg = [&](int from) {
-    const auto f = size_t(from);
-    const int sx = P[f].x + P[f + 1].x + P[f + 2].x + P[f + 3].x;
-    const int sy = P[f].y + P[f + 1].y + P[f + 2].y + P[f + 3].y;
-    return PixelPoint{int16_t(int16_t(sx) - int16_t(3 * P[5].x)),
-                      int16_t(int16_t(sy) - int16_t(3 * P[5].y))};
-  };
-  return Score(window, geometry, leg(0), leg(7));
+  return Score(window, geometry, DistancesFromLine(&P[1], P[0], P[5]),
+               DistancesFromLine(&P[6], P[5], P[10]));
 }
 
 namespace detail {
@@ -158,7 +163,14 @@ int PickCorner(const CornerQueue& queue, double cornerAngle) {
 std::optional<PixelPoint> CornerDetector::Offer(PixelPoint p) {
   window_.Push(p);
   if (!window_.Full()) return std::nullopt;
-  queue_.Append(ScoreCornerWindow(window_, geometry_));
+  // The second leg of a window is the first of the window five points on.
+  const auto& P = window_.points;
+  LegDistances& later = laterLegs_[scored_ % laterLegs_.size()];
+  const LegDistances first =
+      scored_ >= laterLegs_.size() ? later : DistancesFromLine(&P[1], P[0], P[5]);
+  later = DistancesFromLine(&P[6], P[5], P[10]);
+  ++scored_;
+  queue_.Append(Score(window_, geometry_, first, later));
   int c = PickCorner(queue_, cornerAngle_);
   if (c < 0) return std::nullopt;
   PixelPoint corner{queue_.entries[c].x, queue_.entries[c].y};

@@ -229,6 +229,46 @@ TEST(CornerDetectorTest, StraightLineHasNoCorner) {
   for (int x = 0; x < 50; ++x) EXPECT_FALSE(detector.Offer({int16_t(x), int16_t(x / 3)}));
 }
 
+// The detector takes a window's first leg from the window five points back;
+// its queue holds what scoring every window afresh gives, also after a
+// Clear and a Prime in the middle of a walk.
+TEST(CornerDetectorTest, QueueHoldsTheScoresOfEveryWindowAfresh) {
+  std::mt19937 random(9);
+  for (const int spread : {1, 3}) {
+    PixelGeometry geometry, plain;
+    CornerDetector detector(geometry, 40.0);
+    CornerWindow window;
+    CornerQueue queue;
+    int x = 500, y = 500;
+    for (int step = 0; step < 3000; ++step) {
+      x += int(random() % unsigned(2 * spread + 1)) - spread;
+      y += int(random() % unsigned(2 * spread + 1)) - spread;
+      const PixelPoint p{int16_t(x), int16_t(y)};
+      if (step % 997 == 500) {
+        detector.Clear();
+        window.Clear();
+        queue.Clear();
+      }
+      if (step % 1009 == 700) {
+        detector.Prime(p);
+        window.Push(p);
+        continue;
+      }
+      const auto corner = detector.Offer(p);
+      window.Push(p);
+      if (!window.Full()) continue;
+      queue.Append(ScoreCornerWindow(window, plain));
+      const int c = PickCorner(queue, 40.0);
+      ASSERT_EQ(corner.has_value(), c >= 0) << "step " << step;
+      if (c >= 0) queue.RemoveUpTo(c + 2);
+      ASSERT_EQ(detector.queue().count, queue.count) << "step " << step;
+      for (int i = 0; i < queue.count; ++i)
+        ASSERT_EQ(detector.queue().entries[size_t(i)], queue.entries[size_t(i)])
+            << "step " << step << " entry " << i;
+    }
+  }
+}
+
 TEST(TraceOutlineTest, FilledSquareIsOneClosedChainCutAtItsCorners) {
   OutlineGrid grid(24, 24);
   grid.Fill(2, 2, 21, 21, 0);

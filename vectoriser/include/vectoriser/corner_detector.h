@@ -60,6 +60,9 @@ CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeom
 // the queue must be full and its oldest score above cornerAngle.
 int PickCorner(const CornerQueue& queue, double cornerAngle);
 
+// The distances of a window's four inner points of one leg from the leg's chord.
+using LegDistances = std::array<double, 4>;
+
 // One contour point in, maybe one corner out (a point offered earlier).
 class CornerDetector {
  public:
@@ -69,8 +72,12 @@ class CornerDetector {
   void Clear() {
     window_.Clear();
     queue_.Clear();
+    scored_ = 0;
   }
-  void Prime(PixelPoint p) { window_.Push(p); }
+  void Prime(PixelPoint p) {
+    window_.Push(p);
+    scored_ = 0;  // the windows scored before are no longer the ones behind
+  }
   std::optional<PixelPoint> Offer(PixelPoint p);
 
   const CornerQueue& queue() const { return queue_; }
@@ -80,6 +87,9 @@ class CornerDetector {
   double cornerAngle_;
   CornerWindow window_;
   CornerQueue queue_;
+  // The second legs of the last five windows scored, by scored_ modulo 5.
+  std::array<LegDistances, 5> laterLegs_{};
+  size_t scored_ = 0;
 };
 
 }  // namespace pixtra::vectoriser
