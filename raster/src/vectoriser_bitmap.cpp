@@ -17,19 +17,6 @@ namespace pixtra::raster {
 
 namespace {
 
-constexpr uint8_t kNibbleSpread[16] = {0, 1, 4, 5, 16, 17, 20, 21, 64, 65, 68, 69, 80, 81, 84, 85};
-
-struct SpreadTable {
-  std::array<uint8_t, 512> pairs{};
-  constexpr SpreadTable() {
-    for (int v = 0; v < 256; ++v) {
-      pairs[2 * v] = kNibbleSpread[v >> 4];
-      pairs[2 * v + 1] = kNibbleSpread[v & 15];
-    }
-  }
-};
-constexpr SpreadTable kSpread;
-
 std::array<uint8_t, kVectoriserBitmapHeaderSize> Header(uint32_t width, uint32_t height,
                                                         int32_t xPpm, int32_t yPpm,
                                                         const uint8_t (&colours)[16]) {
@@ -71,9 +58,15 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 }  // namespace
 
 void SpreadBits(std::span<const uint8_t> src, uint8_t* dest) {
-  for (uint8_t v : src) {
-    *dest++ = kSpread.pairs[2 * v];
-    *dest++ = kSpread.pairs[2 * v + 1];
+  // Bit k of each byte moves to bit 2k of sixteen, whose high byte comes
+  // first; plain arithmetic that the compiler does for many bytes at once.
+  for (size_t i = 0; i < src.size(); ++i) {
+    uint32_t x = src[i];
+    x = (x | x << 4) & 0x0F0Fu;
+    x = (x | x << 2) & 0x3333u;
+    x = (x | x << 1) & 0x5555u;
+    dest[2 * i] = static_cast<uint8_t>(x >> 8);
+    dest[2 * i + 1] = static_cast<uint8_t>(x);
   }
 }
 
@@ -95,8 +88,11 @@ bool StartVectoriserBitmap(RasterState& state, const RasterImage& image) {
   return true;
 }
 
-template <class Write>
-bool EmitVectoriserBitmap(RasterState& state, const RasterImage& image, Write&& write) {
+// `place` gives the memory the next row goes straight into, or nullptr when
+// rows are handed to `write`.
+template <class Write, class Place>
+bool EmitVectoriserBitmap(RasterState& state, const RasterImage& image, Write&& write,
+                          Place&& place) {
   const int width = image.Width();
   const int height = image.Height();
   const auto header =
@@ -117,8 +113,10 @@ bool EmitVectoriserBitmap(RasterState& state, const RasterImage& image, Write&& 
       std::min<size_t>(static_cast<size_t>(PackedBytesFor(width)), rowBytes / 2);
   if (state.frontEnd) state.frontEnd->OpenPrepareWait();
   for (int i = 0; i < height && !state.rasterCancelRequested; ++i) {
-    SpreadBits(std::span<const uint8_t>(image.Row(height - 1 - i), spreadBytes), row.data());
-    if (!write(row.data(), rowBytes)) {
+    const std::span<const uint8_t> pixels(image.Row(height - 1 - i), spreadBytes);
+    if (uint8_t* direct = place()) {
+      SpreadBits(pixels, direct);
+    } else if (SpreadBits(pixels, row.data()); !write(row.data(), rowBytes)) {
       if (state.frontEnd) state.frontEnd->ClosePrepareWait();
       return Fail(state, "File write error", "Error");
     }
@@ -137,7 +135,7 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
   if (!file.Open(path)) return Fail(state, "File open error", "Error");
   auto write = [&](const uint8_t* data, size_t size) { return file.WriteAll(data, size); };
   // A cancelled preparation leaves no half-written bitmap behind.
-  if (!EmitVectoriserBitmap(state, image, write)) return false;
+  if (!EmitVectoriserBitmap(state, image, write, [] { return nullptr; })) return false;
   if (!file.Commit()) return Fail(state, "File write error", "Error");
   return true;
 }
@@ -153,13 +151,20 @@ bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int
   void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (map == MAP_FAILED)
     return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
+  // The rows are spread where they belong; the file's zeros are their padding.
   uint8_t* at = static_cast<uint8_t*>(map);
+  const size_t rowBytes = VectoriserRowBytes(static_cast<uint32_t>(image.Width()));
   auto write = [&](const uint8_t* data, size_t n) {
     std::memcpy(at, data, n);
     at += n;
     return true;
   };
-  const bool ok = EmitVectoriserBitmap(state, image, write);
+  auto place = [&] {
+    uint8_t* row = at;
+    at += rowBytes;
+    return row;
+  };
+  const bool ok = EmitVectoriserBitmap(state, image, write, place);
   ::munmap(map, size);
   return ok;
 }
