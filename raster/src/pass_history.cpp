@@ -165,24 +165,25 @@ void PassHistory::BeginPass(const PassTable* table) {
 }
 
 void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t changed) {
-  Touched& t = touched_[0];
-  const auto touch = [&](std::size_t row, std::size_t at) {
-    t.tiles[row * stride_ + at / 64] |= uint64_t{1} << (at % 64);
-    t.rows[row / 64] |= uint64_t{1} << (row % 64);
+  // Locals: the stores could otherwise alias the sizes.
+  uint64_t* const tiles = touched_[0].tiles.data();
+  uint64_t* const rows = touched_[0].rows.data();
+  const std::size_t stride = stride_;
+  const auto bit = [](std::size_t i) { return uint64_t{1} << (i % 64); };
+  const auto touch = [&](std::size_t row, bool left, bool right) {
+    uint64_t* const words = tiles + row * stride;
+    words[column / 64] |= bit(column);
+    if (left) words[(column - 1) / 64] |= bit(column - 1);
+    if (right) words[(column + 1) / 64] |= bit(column + 1);
+    rows[row / 64] |= bit(row);
   };
   const bool left = column > 0, right = column + 1 < rowBytes_;
-  touch(tileRow, column);
-  if (left && (changed & kLeftColumn)) touch(tileRow, column - 1);
-  if (right && (changed & kRightColumn)) touch(tileRow, column + 1);
+  touch(tileRow, left && (changed & kLeftColumn), right && (changed & kRightColumn));
   if (tileRow > 0 && (changed & kTopRow)) {
-    touch(tileRow - 1, column);
-    if (left && (changed & kTopLeft)) touch(tileRow - 1, column - 1);
-    if (right && (changed & kTopRight)) touch(tileRow - 1, column + 1);
+    touch(tileRow - 1, left && (changed & kTopLeft), right && (changed & kTopRight));
   }
   if (tileRow + 1 < tileRows_ && (changed & kBottomRow)) {
-    touch(tileRow + 1, column);
-    if (left && (changed & kBottomLeft)) touch(tileRow + 1, column - 1);
-    if (right && (changed & kBottomRight)) touch(tileRow + 1, column + 1);
+    touch(tileRow + 1, left && (changed & kBottomLeft), right && (changed & kBottomRight));
   }
 }
 
@@ -200,16 +201,33 @@ void PassHistory::RecordRow(std::size_t y) {
 }
 
 void PassHistory::LoadTiles(const uint8_t* bits) {
-  const std::size_t columns = rowBytes_ + 2;
+  const std::size_t columns = rowBytes_ + 2, rowBytes = rowBytes_, fullBytes = fullBytes_;
   std::fill(tiles_.begin(), tiles_.end(), 0);
-  for (std::size_t y = 0; y < height_; ++y) {
-    const uint8_t* const row = bits + y * rowBytes_;
-    uint64_t* const tiles = tiles_.data() + (y / 8 + 1) * columns + 1;
-    const unsigned shift = 56 - 8 * static_cast<unsigned>(y % 8);
-    for (std::size_t k = 0; k < fullBytes_; ++k) tiles[k] |= uint64_t{uint8_t(~row[k])} << shift;
+  for (std::size_t tileRow = 0; tileRow < tileRows_; ++tileRow) {
+    uint64_t* const tiles = tiles_.data() + (tileRow + 1) * columns + 1;
+    const uint8_t* const first = bits + tileRow * 8 * rowBytes;
+    const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
+    if (rowsInTile == 8) {
+      for (std::size_t k = 0; k < fullBytes; ++k) {
+        uint64_t white = 0;
+        for (std::size_t y = 0; y < 8; ++y) white = (white << 8) | first[y * rowBytes + k];
+        tiles[k] = ~white;
+      }
+    } else {
+      for (std::size_t y = 0; y < rowsInTile; ++y) {
+        const unsigned shift = 56 - 8 * static_cast<unsigned>(y);
+        for (std::size_t k = 0; k < fullBytes; ++k) {
+          tiles[k] |= uint64_t{uint8_t(~first[y * rowBytes + k])} << shift;
+        }
+      }
+    }
     // Pixels beyond the width are white.
-    if (fullBytes_ < rowBytes_)
-      tiles[fullBytes_] |= uint64_t{uint8_t(~row[fullBytes_] & tailInk_)} << shift;
+    if (fullBytes < rowBytes) {
+      for (std::size_t y = 0; y < rowsInTile; ++y) {
+        const unsigned shift = 56 - 8 * static_cast<unsigned>(y);
+        tiles[fullBytes] |= uint64_t{uint8_t(~first[y * rowBytes + fullBytes] & tailInk_)} << shift;
+      }
+    }
   }
   tilesCurrent_ = true;
 }
@@ -243,8 +261,15 @@ bool PassHistory::DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t 
     if (deleted == 0) return;
     decided.emplace_back(column, deleted);
     Record(tileRow, column, deleted);
-    for (std::size_t y = 0; y < rowsDone; ++y) {
-      firstRow[y * rowBytes + column] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
+    uint8_t* const bytes = firstRow + column;
+    if (rowsDone == 8) {
+      for (std::size_t y = 0; y < 8; ++y) {
+        bytes[y * rowBytes] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
+      }
+    } else {
+      for (std::size_t y = 0; y < rowsDone; ++y) {
+        bytes[y * rowBytes] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
+      }
     }
   });
   WriteHeld();  // rows of tiles below this one never read the row held before it
