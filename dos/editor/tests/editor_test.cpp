@@ -1,6 +1,7 @@
 // The editor program: command line, start-up, command bar, main loop, exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "editor/editor.h"
 #include "editor/title_picture.h"
 #include "editor_rig.h"
+#include "picture.h"
 #include "platform/program_start.h"
 #include "testsupport/file_bytes.h"
 
@@ -276,6 +278,124 @@ TEST(MainLoop, RightClickHidesTheBarAndHelpExplains) {
   EXPECT_TRUE(std::all_of(top.begin() + 80 * 16, top.end(), [](uint8_t b) { return b == 255; }));
   EXPECT_EQ(help, "         FILTER : Störungen im Pixelbild werden ausgefiltert          ");
   EXPECT_FALSE(fs::exists(rig.dir / "TMP" / "PXT$$$$0.PXT"));
+}
+
+// Frames the rectangle from (x1, y1) to (x2, y2) on the screen.
+std::string FrameScript(int x1, int y1, int x2, int y2) {
+  return "move " + std::to_string(x1) + " " + std::to_string(y1) +
+         "\npolls 4\npress left\npolls 4\nrelease\npolls 4\nmove " + std::to_string(x2) + " " +
+         std::to_string(y2) + "\npolls 4\npress left\npolls 4\nrelease\npolls 10\n";
+}
+
+// Between commands the screen holds the window view in either display mode;
+// the mode ("VOLLBILD") only says on which view regions are framed. So the
+// same clicks change the image at twice the place when framed on the full
+// view of a 1280 x 400 image (scale 0.5), and what shows afterwards is the
+// window view, already holding the change.
+TEST(MainLoop, AfterACommandTheWindowShowsInEitherDisplayMode) {
+  struct Case {
+    const char* command;
+    std::string clicks;
+    Region window, full;  // where the image may change, framed on either view
+    int x0;               // window offset afterwards
+  };
+  const std::string frame = FrameScript(100, 50, 200, 150);
+  const Case cases[] = {
+      {"invert", "move 40 30\nclick left\npolls 20\n", {0, 0, 1279, 399}, {0, 0, 1279, 399}, 0},
+      {"remove",
+       "move 300 30\nclick left\npolls 10\n" + frame + "click right\npolls 10\n",
+       {100, 50, 200, 150},
+       {200, 100, 400, 300},
+       0},
+      {"thicken",
+       "move 418 30\nclick left\npolls 10\n" + frame + "polls 400\nclick right\npolls 10\n",
+       {100, 50, 200, 150},
+       {200, 100, 400, 300},
+       0},
+      // The section is chosen on the full view in both modes.
+      {"section",
+       "move 120 30\nclick left\npolls 20\nmove 300 0\npolls 10\nclick left\npolls 10\n",
+       {0, 0, -1, -1},
+       {0, 0, -1, -1},
+       600},
+  };
+  // A checkerboard of 12-pixel squares, so that thickening has edges to
+  // grow and the two views differ.
+  auto board = [](int x, int y) { return (x / 12 + y / 12) % 2 == 0; };
+  for (const Case& c : cases) {
+    for (const bool fullMode : {false, true}) {
+      SCOPED_TRACE(std::string(c.command) + (fullMode ? " in full-view mode" : " in window mode"));
+      Rig rig;
+      rig.editor.SetStartImage([&](Editor&) { return rig.Image(1280, 400, board); });
+      pc::HeadlessPresenter& h = rig.presenter;
+      std::string message, statusBefore, statusAfter;
+      std::vector<uint8_t> beforeToggle, afterToggle, shown, window;
+      auto script = [&](const std::string& text) {
+        ASSERT_TRUE(h.AddScript(text, message)) << message;
+      };
+      auto modeText = [&] {
+        rig.editor.Mouse().Hide();
+        const std::string text = rig.TextAt(70, 13, 8);
+        rig.editor.Mouse().Show();
+        return text;
+      };
+      script("polls 4\n");
+      h.Call([&] { beforeToggle = test::ScreenNow(rig); });
+      if (fullMode) script("move 600 107\nclick left\npolls 10\n");
+      h.Call([&] {
+        afterToggle = test::ScreenNow(rig);
+        statusBefore = modeText();
+      });
+      script(c.clicks + "polls 20\n");
+      h.Call([&] {
+        shown = test::ScreenNow(rig);
+        window = rig.editor.Store().WindowView();
+        statusAfter = modeText();
+      });
+      script("move 590 80\nclick left\npolls 10\nkey J\n");
+      rig.editor.StartUp({"3"});
+      // The run ends with the work files gone: look at the image before.
+      rig.editor.MainLoop();
+      const test::Picture after = test::ReadBack(rig);
+      rig.editor.End();
+
+      const char* mode = fullMode ? "VOLLBILD" : "FENSTER ";
+      EXPECT_EQ(statusBefore, mode);
+      EXPECT_EQ(statusAfter, mode);
+      // The toggle redraws nothing but the status line.
+      for (int row = 0; row < 480; ++row) {
+        if (row / 8 == 13) continue;
+        ASSERT_TRUE(std::equal(beforeToggle.begin() + row * 80,
+                               beforeToggle.begin() + row * 80 + 80,
+                               afterToggle.begin() + row * 80))
+            << "row " << row;
+      }
+      // Below the command bar the screen is the window view, which holds the
+      // image at the window offset as it is now.
+      EXPECT_EQ(rig.editor.Store().X0(), c.x0);
+      ASSERT_EQ(after.w, 1280);
+      int changed = 0, outside = 0;
+      const Region& may = fullMode ? c.full : c.window;
+      for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+          if (after.At(x, y) == board(x, y)) continue;
+          ++changed;
+          if (x < may.x1 || x > may.x2 || y < may.y1 || y > may.y2) ++outside;
+        }
+      }
+      EXPECT_EQ(outside, 0);
+      EXPECT_EQ(changed > 0, may.x2 >= may.x1);
+      int stale = 0, offScreen = 0;
+      for (int y = 120; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          stale += test::ScreenBlack(window, x, y) != after.At(c.x0 + x, y);
+          offScreen += test::ScreenBlack(shown, x, y) != test::ScreenBlack(window, x, y);
+        }
+      }
+      EXPECT_EQ(stale, 0);
+      EXPECT_EQ(offScreen, 0);
+    }
+  }
 }
 
 TEST(WorkFiles, ASecondEditorOnTheSamePathIsRefusedAndDeletesNothing) {
