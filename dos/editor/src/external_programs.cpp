@@ -225,12 +225,16 @@ namespace pixtra::editor {
 namespace {
 
 // A menu box of 14 rows: 1 (left button or key 1), 2 (right button or key
-// 2), or 0 for Esc.
+// 2), or 0 for Esc. Once answered the box goes and the screen is what it
+// was before, so what follows (the trace settings, a report) does not
+// stand on a menu that no longer applies.
 int Menu(Editor& e, int column, int row, int w, int titleColumn, std::string_view title,
          std::string_view answer1, std::string_view answer2) {
   GraphicsDriver& d = e.Driver();
   e.Mouse().SetCoordinateDisplay(false);
   e.Mouse().Hide();
+  std::vector<uint8_t> under(static_cast<size_t>(kViewBytesPerRow) * d.Rows());
+  d.ReadScreen(kViewBytesPerRow, d.Rows(), under.data());
   const int mode = d.TextMode();
   d.SetTextMode(3);
   e.Dialog().Box(column, row, w, 14);
@@ -240,12 +244,17 @@ int Menu(Editor& e, int column, int row, int w, int titleColumn, std::string_vie
   d.Text(titleColumn, 29, "ESC-Taste               = Abbruch");
   d.SetTextMode(mode);
   e.Mouse().Show();
-  for (;;) {
+  int answer = -1;
+  while (answer < 0) {
     const Click c = e.Dialog().WaitClick();
-    if (c.button == 1 || (c.button == 0 && c.key == '1')) return 1;
-    if (c.button == 2 || (c.button == 0 && c.key == '2')) return 2;
-    if (c.button == 0 && c.key == 27) return 0;
+    if (c.button == 1 || (c.button == 0 && c.key == '1')) answer = 1;
+    if (c.button == 2 || (c.button == 0 && c.key == '2')) answer = 2;
+    if (c.button == 0 && c.key == 27) answer = 0;
   }
+  e.Mouse().Hide();
+  d.ShowBuffer(kViewBytesPerRow, d.Rows(), under.data());
+  e.Mouse().Show();
+  return answer;
 }
 
 }  // namespace
@@ -370,8 +379,8 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   if (k == 1) pc.dos.Delete(kSkeletonFile);
   // FILTER.EXE asks on its console which filter the user wants.
   int exitCode = 0;
-  const uint16_t err = pc.dos.Exec(program, "", exitCode,
-                                   k == 0 ? pc::Dos::ExecInput::Keyboard : pc::Dos::ExecInput::None);
+  const uint16_t err = pc.dos.Exec(
+      program, "", exitCode, k == 0 ? pc::Dos::ExecInput::Keyboard : pc::Dos::ExecInput::None);
   if (err == 0) {
     Print(pc, std::string("\n\n\r   ") + name + " beendet, Taste drücken ....");
     WaitForKey(pc);

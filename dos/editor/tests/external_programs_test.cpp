@@ -284,6 +284,52 @@ TEST(ExternalPrograms, FilterMenuKeyTwoStartsTheFilterProgram) {
   EXPECT_EQ(ReadBack(t.rig), FromRows(kSquare));
 }
 
+// An answered menu leaves the screen: what follows it (the trace settings, a
+// report that the program is missing) stands on the view the menu covered.
+TEST(ExternalPrograms, AnsweredMenuLeavesTheScreenAsItWas) {
+  struct Case {
+    const char* what;
+    void (*menu)(Editor&);
+    bool programs;
+    std::string clicks;     // up to the screen that follows the menu
+    int column, row, w, h;  // the box of that screen
+    std::string close;
+  };
+  const std::string frameAll =
+      "polls 4\nmove 0 0\npolls 4\npress left\npolls 4\nrelease\npolls 4\nmove 639 479\n"
+      "polls 4\npress left\npolls 4\nrelease\npolls 10\n";
+  const Case cases[] = {
+      {"trace settings", VectoriseMenu, true, frameAll + "key 2\npolls 10\n", 17, 11, 46, 26,
+       "click right\n"},
+      {"trace missing", VectoriseMenu, false, frameAll + "key 2\npolls 10\n", 11, 34, 58, 5,
+       "click left\n"},
+      {"filter missing", FilterMenu, false, "polls 4\nkey 2\npolls 10\n", 11, 34, 58, 5,
+       "click left\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRig t;
+    if (!c.programs) t.rig.pc.dos.SetProgramDirectory(t.rig.dir / "nowhere");
+    ASSERT_TRUE(t.rig.Image(640, 480, [](int x, int y) { return (x + 2 * y) % 23 < 5; }));
+    t.Script(c.clicks);
+    std::vector<uint8_t> screen;
+    t.rig.presenter.Call([&] { screen = test::ScreenNow(t.rig); });
+    t.Script(c.close);
+    t.rig.editor.Store().ShowWindow();  // as the main loop leaves it
+    c.menu(t.rig.editor);
+    const std::vector<uint8_t>& view = t.rig.editor.Store().WindowView();
+    int differ = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const bool inBox = x >= c.column * 8 && x < (c.column + c.w) * 8 && y >= c.row * 8 &&
+                           y < (c.row + c.h) * 8;
+        if (!inBox) differ += test::ScreenBlack(screen, x, y) != test::ScreenBlack(view, x, y);
+      }
+    }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 }  // namespace
 }  // namespace pixtra::editor
 
