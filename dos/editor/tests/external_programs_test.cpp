@@ -307,26 +307,30 @@ TEST(ExternalPrograms, AnsweredMenuLeavesTheScreenAsItWas) {
        "click left\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ToolRig t;
-    if (!c.programs) t.rig.pc.dos.SetProgramDirectory(t.rig.dir / "nowhere");
-    ASSERT_TRUE(t.rig.Image(640, 480, [](int x, int y) { return (x + 2 * y) % 23 < 5; }));
-    t.Script(c.clicks);
-    std::vector<uint8_t> screen;
-    t.rig.presenter.Call([&] { screen = test::ScreenNow(t.rig); });
-    t.Script(c.close);
-    t.rig.editor.Store().ShowWindow();  // as the main loop leaves it
-    c.menu(t.rig.editor);
-    const std::vector<uint8_t>& view = t.rig.editor.Store().WindowView();
-    int differ = 0;
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const bool inBox = x >= c.column * 8 && x < (c.column + c.w) * 8 && y >= c.row * 8 &&
-                           y < (c.row + c.h) * 8;
-        if (!inBox) differ += test::ScreenBlack(screen, x, y) != test::ScreenBlack(view, x, y);
+    for (const int mode : {3, 4}) {  // VGA; Hercules, whose screen is 348 rows
+      SCOPED_TRACE(std::string(c.what) + " in mode " + std::to_string(mode));
+      ToolRig t(mode);
+      if (!c.programs) t.rig.pc.dos.SetProgramDirectory(t.rig.dir / "nowhere");
+      ASSERT_TRUE(t.rig.Image(640, 480, [](int x, int y) { return (x + 2 * y) % 23 < 5; }));
+      t.Script(c.clicks);
+      std::vector<uint8_t> screen;
+      t.rig.presenter.Call([&] { screen = test::ScreenNow(t.rig); });
+      t.Script(c.close);
+      t.rig.editor.Mouse().Hide();  // as the main loop leaves the screen
+      t.rig.editor.Store().ShowWindow();
+      t.rig.editor.Mouse().Show();
+      c.menu(t.rig.editor);
+      const std::vector<uint8_t>& view = t.rig.editor.Store().WindowView();
+      int differ = 0;
+      for (int y = 0; y < t.rig.editor.Driver().Rows(); ++y) {
+        for (int x = 0; x < 640; ++x) {
+          const bool inBox = x >= c.column * 8 && x < (c.column + c.w) * 8 && y >= c.row * 8 &&
+                             y < (c.row + c.h) * 8;
+          if (!inBox) differ += test::ScreenBlack(screen, x, y) != test::ScreenBlack(view, x, y);
+        }
       }
+      EXPECT_EQ(differ, 0);
     }
-    EXPECT_EQ(differ, 0);
   }
 }
 
