@@ -95,18 +95,19 @@ class DirtSearch {
   // the bits right of the image are 0.
   void LoadRow(int y, bool ink, uint64_t* out) const {
     const uint8_t* row = image_.Row(y);
-    const int bytes = (width_ + 7) / 8;
-    for (int w = 0; w < words_; ++w) {
-      const int from = w * 8, n = bytes - from < 8 ? bytes - from : 8;
+    const int bytes = (width_ + 7) / 8, whole = bytes / 8;
+    const uint64_t flip = ink ? ~uint64_t{0} : 0;  // paper is a set bit in the image
+    for (int w = 0; w < whole; ++w) {
+      uint64_t word;
+      std::memcpy(&word, row + 8 * w, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      out[w] = word ^ flip;
+    }
+    if (whole < words_) {
       uint64_t word = 0;
-      if (n == 8) {
-        std::memcpy(&word, row + from, 8);
-        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-      } else {
-        for (int k = 0; k < n; ++k) word |= uint64_t(row[from + k]) << (56 - 8 * k);
-      }
-      // Paper is a set bit in the image.
-      out[w] = ink ? ~word : word;
+      for (int k = 0; 8 * whole + k < bytes; ++k)
+        word |= uint64_t(row[8 * whole + k]) << (56 - 8 * k);
+      out[whole] = word ^ flip;
     }
     if (width_ % 64) out[words_ - 1] &= ~uint64_t{0} << (64 - width_ % 64);
   }
