@@ -292,18 +292,6 @@ bool RasterRowSource::IsFree(int row, int column) {
   return v == 0 || v == 3;
 }
 
-void RasterRowSource::SetPixel(int row, int column, int value) {
-  if (!Inside(row, column)) return;
-  static constexpr uint8_t kKeepMasks[4] = {63, 207, 243, 252};
-  const int slot = Slot(row);
-  uint8_t& byte = rowTable_[size_t(slot)][column / 4];
-  const auto changed = static_cast<uint8_t>((byte & kKeepMasks[column % 4]) |
-                                            ((value & 3) << (6 - (column % 4) * 2)));
-  if (changed == byte) return;
-  byte = changed;
-  dirty_[size_t(slot)] = 1;
-}
-
 int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
   if (!Inside(row, column)) return 0;
   const uint8_t* bytes = Row(row);

@@ -106,8 +106,18 @@ class RasterRowSource {
   }
   // Inside the image and 0 or 3.
   bool IsFree(int row, int column);
-  // Stores `value` (0..3); nothing outside the image.
-  void SetPixel(int row, int column, int value);
+  // Stores `value` (0..3); nothing outside the image. Inline: the tracers mark
+  // every outline pixel.
+  void SetPixel(int row, int column, int value) {
+    if (!Inside(row, column)) return;
+    const int slot = Slot(row);
+    uint8_t& byte = rowTable_[size_t(slot)][unsigned(column) >> 2];
+    const unsigned shift = 6 - 2 * (unsigned(column) & 3);
+    const auto changed = static_cast<uint8_t>((byte & ~(3u << shift)) | ((value & 3u) << shift));
+    if (changed == byte) return;
+    byte = changed;
+    dirty_[size_t(slot)] = 1;
+  }
   // Successive whole bytes equal to `byteValue` from the byte holding `column`; the last
   // byte of the row (partly padding) is never counted; 0 outside the image.
   int CountRun(int row, int column, uint8_t byteValue);
