@@ -59,21 +59,19 @@ int DirectionAngleUncached(PixelPoint from, PixelPoint to) {
 }
 
 void PixelGeometry::ClearCaches() {
-  angleCache_ = {};
+  angleCache_ = EmptyAngles();
   distanceCache_ = {};
 }
 
 int PixelGeometry::DirectionAngle(PixelPoint from, PixelPoint to) {
   int dx = to.x - from.x;
   int dy = to.y - from.y;
-  if (int exact = ExactAngle(dx, dy); exact >= 0) return exact;
-  int ax = std::abs(dx), ay = std::abs(dy);
-  if (ax < kCacheSize && ay < kCacheSize) {
-    int16_t& a = angleCache_[ax][ay];
-    // 0 marks an empty slot; a computed 0 (tiny dy) is just recomputed next time.
-    if (a == 0) a = static_cast<int16_t>(FirstQuadrantAngle(ax, ay));
-    return FromFirstQuadrant(a, dx, dy);
+  if (dx > -kCacheSize && dx < kCacheSize && dy > -kCacheSize && dy < kCacheSize) {
+    int16_t& a = angleCache_[size_t(dx + kCacheSize - 1)][size_t(dy + kCacheSize - 1)];
+    if (a < 0) a = static_cast<int16_t>(DirectionAngleUncached(from, to));
+    return a;
   }
+  if (int exact = ExactAngle(dx, dy); exact >= 0) return exact;
   return WideAngle(dx, dy);
 }
 

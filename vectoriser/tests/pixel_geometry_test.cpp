@@ -83,6 +83,19 @@ TEST(PixelGeometry, ClearingTheCachesChangesNoResult) {
   EXPECT_EQ(g.PointDistance({0, 0}, {7, 3}), dist);
 }
 
+// Every short vector in all four quadrants, and some just past the cache:
+// the cached direction, when worked out and when looked up, is the uncached one.
+TEST(PixelGeometry, CachedDirectionIsTheUncachedOne) {
+  PixelGeometry g;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int dx = -42; dx <= 42; ++dx)
+      for (int dy = -42; dy <= 42; ++dy) {
+        const PixelPoint from{100, -50}, to{int16_t(100 + dx), int16_t(-50 + dy)};
+        ASSERT_EQ(g.DirectionAngle(from, to), DirectionAngleUncached(from, to))
+            << dx << "," << dy << " pass " << pass;
+      }
+}
+
 TEST(IntegerAboveHalf, RoundsUpOnlyAboveOneHalfAndTruncatesNegatives) {
   const std::pair<double, int> cases[] = {{2.5, 2},  {2.51, 3}, {-2.7, -2}, {0.0, 0},
                                           {0.49, 0}, {7.99, 8}, {-0.5, 0},  {3.0, 3}};

@@ -80,7 +80,17 @@ class PixelGeometry {
   static constexpr int kCacheSize = 40;
 
  private:
-  std::array<std::array<int16_t, kCacheSize>, kCacheSize> angleCache_{};
+  static constexpr std::array<std::array<int16_t, 2 * kCacheSize - 1>, 2 * kCacheSize - 1>
+  EmptyAngles() {
+    std::array<std::array<int16_t, 2 * kCacheSize - 1>, 2 * kCacheSize - 1> a{};
+    for (auto& row : a) row.fill(-1);
+    return a;
+  }
+
+  // Directions of the vectors (dx, dy), both within kCacheSize - 1 of zero, at
+  // [dx + kCacheSize - 1][dy + kCacheSize - 1]; -1 where not worked out yet.
+  std::array<std::array<int16_t, 2 * kCacheSize - 1>, 2 * kCacheSize - 1> angleCache_ =
+      EmptyAngles();
   std::array<std::array<int16_t, kCacheSize>, kCacheSize> distanceCache_{};
 };
 
