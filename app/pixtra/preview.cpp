@@ -1,19 +1,14 @@
 #include "preview.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <variant>
 
 #include "messages.h"
+#include "platform/safe_file.h"
 #include "raster/png_library.h"
 
 namespace pixtra::cli {
@@ -197,7 +192,6 @@ bool WritePngStream(std::FILE* file, const PreviewPicture& picture) {
 }  // namespace
 
 bool WritePng(const PreviewPicture& picture, const std::string& path, std::string& message) {
-  namespace fs = std::filesystem;
   if (picture.width <= 0 || picture.height <= 0) {
     message = Tr("leeres Bild");
     return false;
@@ -206,29 +200,20 @@ bool WritePng(const PreviewPicture& picture, const std::string& path, std::strin
     message = Png().error;
     return false;
   }
-  const fs::path target(path);
-  std::string temp =
-      ((target.parent_path().empty() ? fs::path(".") : target.parent_path()) / ".pixtra-png-XXXXXX")
-          .string();
-  const int fd = ::mkstemp(temp.data());
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (fd >= 0) ::fchmod(fd, 0666 & ~mask);
-  if (fd < 0) {
-    message =
-        Format(Tr("%s kann nicht geschrieben werden: %s"), path.c_str(), std::strerror(errno));
+  // Replaced only when complete, like every other result.
+  platform::ReplacementFile out;
+  std::FILE* file = out.Open(path) ? out.File() : nullptr;
+  if (!file) {
+    message = out.message();
     return false;
   }
-  std::FILE* file = ::fdopen(fd, "wb");
-  bool ok = file && WritePngStream(file, picture);
-  ok = file && std::fclose(file) == 0 && ok;
-  if (!file) ::close(fd);
-  std::error_code ec;
-  if (ok) fs::rename(temp, target, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
-    message = Format(Tr("%s kann nicht geschrieben werden: %s"), path.c_str(),
-                     ok ? ec.message().c_str() : Tr("Schreibfehler"));
+  if (!WritePngStream(file, picture)) {
+    out.Discard();
+    message = Format(Tr("%s kann nicht geschrieben werden: %s"), path.c_str(), Tr("Schreibfehler"));
+    return false;
+  }
+  if (!out.Commit()) {
+    message = out.message();
     return false;
   }
   return true;

@@ -978,11 +978,10 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
     if (image.info->biYPelsPerMeter > 0) drawing.ppmY = image.info->biYPelsPerMeter;
     if (scan) {
       // The preview draws VAF records: the engine's drawing as the VAF file holds it,
-      // written to a private file (the file writer replaces its target by renaming,
-      // which a memory file's name does not allow).
-      WorkDirectory previewWork;
-      if (previewWork.path().empty()) return fail(Tr("kein temporaeres Arbeitsverzeichnis"));
-      const fs::path vaf = previewWork.path() / "preview.vaf";
+      // written to a file in memory.
+      pixtra::platform::MemoryFile previewVaf;
+      if (!previewVaf.ok()) return fail(Tr("kein Speicher fuer das Ergebnis"));
+      const fs::path vaf = previewVaf.path();
       const pixtra::convert::Status written = pixtra::convert::WriteDrawing('V', drawing, {}, vaf);
       if (!written.ok()) return fail(TrMessage(written.message()));
       const pixtra::vectoriser::VafReadResult vectors = pixtra::vectoriser::ReadVafFile(vaf);

@@ -147,6 +147,14 @@ TEST_F(Preview, VectoriseDrawsItsResultAndBadFilesFail) {
     EXPECT_EQ(p.At(2, 2), kGrey) << out;  // the scan as it came
     fs::remove(dir_ / "r.png");
   }
+  // A preview replaces an older one whole and keeps its mode.
+  std::ofstream(dir_ / "old.png") << "an older preview";
+  fs::permissions(dir_ / "old.png", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(Pixtra({"vectorise", "-q", "--preview", "old.png", "scan.pbm", "r.svg"}), 0)
+      << ReadText(dir_ / "out.log");
+  EXPECT_EQ(Read(dir_ / "old.png").width, 40);
+  EXPECT_EQ(fs::status(dir_ / "old.png").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   std::ofstream(dir_ / "keep.png") << "precious";
   EXPECT_EQ(Pixtra({"preview", "scan.pbm", "scan.pbm", "keep.png"}), 1);
   EXPECT_EQ(Pixtra({"preview", "v.vaf", "v.vaf", "keep.png"}), 1);
