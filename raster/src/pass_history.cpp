@@ -136,6 +136,7 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
       t.tiles.assign(tileRows_ * stride_, 0);
       t.rows.assign((tileRows_ + 63) / 64, 0);
     }
+    dirtyRows_.assign((tileRows_ + 63) / 64, 0);
     for (auto& held : held_) {
       held.clear();
       held.reserve(rowBytes);  // a row of tiles never holds more, so adding cannot fail
@@ -202,11 +203,14 @@ void PassHistory::RecordRow(std::size_t y) {
 
 void PassHistory::LoadTiles(const uint8_t* bits) {
   const std::size_t columns = rowBytes_ + 2, rowBytes = rowBytes_, fullBytes = fullBytes_;
-  std::fill(tiles_.begin(), tiles_.end(), 0);
+  // The tiles round the image stay white from the allocation on.
   for (std::size_t tileRow = 0; tileRow < tileRows_; ++tileRow) {
     uint64_t* const tiles = tiles_.data() + (tileRow + 1) * columns + 1;
     const uint8_t* const first = bits + tileRow * 8 * rowBytes;
     const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
+    if (rowsInTile < 8 || fullBytes < rowBytes) {
+      std::fill(tiles + (rowsInTile < 8 ? 0 : fullBytes), tiles + rowBytes, 0);
+    }
     if (rowsInTile == 8) {
       for (std::size_t k = 0; k < fullBytes; ++k) {
         uint64_t white = 0;
@@ -230,15 +234,37 @@ void PassHistory::LoadTiles(const uint8_t* bits) {
     }
   }
   tilesCurrent_ = true;
+  std::fill(dirtyRows_.begin(), dirtyRows_.end(), 0);
 }
 
-// One row of tiles of a pass: `column(decide)` calls decide(c) for the
-// columns to be decided. Pixels turn white in the top `rowsDone` image rows of
-// the tiles at once, in the rows, which passes do not read; in the tiles,
-// which they read, a row's results are written once the next row is decided,
-// so that every tile is decided on the image as the pass found it.
+void PassHistory::WriteRows(uint8_t* bits) {
+  const std::size_t columns = rowBytes_ + 2, rowBytes = rowBytes_, fullBytes = fullBytes_;
+  for (std::size_t r = 0; r < dirtyRows_.size(); ++r) {
+    for (uint64_t pending = dirtyRows_[r]; pending != 0; pending &= pending - 1) {
+      const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+      const uint64_t* const tiles = tiles_.data() + (tileRow + 1) * columns + 1;
+      const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
+      for (std::size_t y = 0; y < rowsInTile; ++y) {
+        uint8_t* const row = bits + (tileRow * 8 + y) * rowBytes;
+        const unsigned shift = 56 - 8 * static_cast<unsigned>(y);
+        for (std::size_t k = 0; k < fullBytes; ++k)
+          row[k] = static_cast<uint8_t>(~(tiles[k] >> shift));
+        if (fullBytes < rowBytes) {
+          const auto ink = static_cast<uint8_t>(tiles[fullBytes] >> shift);
+          row[fullBytes] = static_cast<uint8_t>((row[fullBytes] | tailInk_) & ~ink);
+        }
+      }
+    }
+    dirtyRows_[r] = 0;
+  }
+}
+
+// One row of tiles of a pass: `columnsToDecide(decide)` calls decide(c) for
+// the columns to be decided; pixels turn white in the top `rowsDone` image
+// rows of the tiles. A row's results are written once the next row is
+// decided, so that every tile is decided on the image as the pass found it.
 template <typename Rule, typename Columns>
-bool PassHistory::DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t rowsDone, Rule rule,
+bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule rule,
                                 Columns columnsToDecide) {
   // Locals: stores into the image could otherwise alias the members.
   const std::size_t rowBytes = rowBytes_, columns = rowBytes + 2;
@@ -246,7 +272,6 @@ bool PassHistory::DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t 
   const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
   const uint64_t* const above = here - columns;
   const uint64_t* const below = here + columns;
-  uint8_t* const firstRow = bits + tileRow * 8 * rowBytes;
   const uint64_t done = rowsDone >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * rowsDone));
   std::vector<std::pair<std::size_t, uint64_t>>& decided = held_[1];
   columnsToDecide([&](std::size_t column) {
@@ -261,21 +286,13 @@ bool PassHistory::DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t 
     if (deleted == 0) return;
     decided.emplace_back(column, deleted);
     Record(tileRow, column, deleted);
-    uint8_t* const bytes = firstRow + column;
-    if (rowsDone == 8) {
-      for (std::size_t y = 0; y < 8; ++y) {
-        bytes[y * rowBytes] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
-      }
-    } else {
-      for (std::size_t y = 0; y < rowsDone; ++y) {
-        bytes[y * rowBytes] |= static_cast<uint8_t>(deleted >> (56 - 8 * y));
-      }
-    }
   });
   WriteHeld();  // rows of tiles below this one never read the row held before it
   std::swap(held_[0], held_[1]);
   heldRow_ = tileRow;
-  return !held_[0].empty();
+  if (held_[0].empty()) return false;
+  dirtyRows_[tileRow / 64] |= uint64_t{1} << (tileRow % 64);
+  return true;
 }
 
 void PassHistory::WriteHeld() {
@@ -285,7 +302,7 @@ void PassHistory::WriteHeld() {
 }
 
 template <typename Rule>
-bool PassHistory::DecideTouched(uint8_t* bits, Rule rule) {
+bool PassHistory::DecideTouched(Rule rule) {
   const std::size_t stride = stride_;
   const uint64_t* const one = touched_[1].tiles.data();
   const uint64_t* const two = touched_[2].tiles.data();
@@ -300,7 +317,7 @@ bool PassHistory::DecideTouched(uint8_t* bits, Rule rule) {
       const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
       const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
       const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
-      changed = DecideTileRow(bits, tileRow, rowsInTile, rule,
+      changed = DecideTileRow(tileRow, rowsInTile, rule,
                               [&](auto&& decide) {
                                 for (std::size_t s = 0; s < stride; ++s) {
                                   const std::size_t at = tileRow * stride + s;
@@ -338,7 +355,7 @@ PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
     const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
     const uint64_t* const above = here - columns;
     const uint64_t* const below = here + columns;
-    pass.changed = DecideTileRow(bits, tileRow, rowsDone, rule,
+    pass.changed = DecideTileRow(tileRow, rowsDone, rule,
                                  [&](auto&& decide) {
                                    for (std::size_t column = 0; column < rowBytes; ++column) {
                                      const uint64_t p = here[column];
@@ -382,7 +399,7 @@ int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTab
   if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return -2;
   if (!keepGoing()) return -1;
   if (!tilesCurrent_) LoadTiles(bits);
-  return WithRule(table, [&](auto rule) { return DecideTouched(bits, rule); }) ? 1 : 0;
+  return WithRule(table, [&](auto rule) { return DecideTouched(rule); }) ? 1 : 0;
 }
 
 std::optional<PassHistory::WholePass> PassHistory::RunWhole(

@@ -75,6 +75,7 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
       RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
         return RunPass(window, table, rows, state, h);
       });
+      if (h) h->WriteRows(rows.bits);
       break;
     }
   }
@@ -157,6 +158,7 @@ bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, Ra
       return pass->changed;
     }
   }
+  if (history) history->WriteRows(rows.bits);
   window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);
   bool changed = false;
   std::size_t y = 0;

@@ -64,6 +64,12 @@ class PassHistory {
   std::optional<WholePass> RunWhole(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
                                     const std::function<bool(std::size_t)>& beginRow);
 
+  // RunSparse and RunWhole change the image in a tile copy of it (and make the
+  // bits beyond the width white in the rows they process); this writes the
+  // changed rows of tiles back into the rows. Passes over the rows call it
+  // first (RunPass does), and so must whoever reads the rows after a pass.
+  void WriteRows(uint8_t* bits);
+
   // The pass has run over all rows (a cancelled pass ends the history).
   void EndPass(bool complete);
 
@@ -79,11 +85,10 @@ class PassHistory {
   void Clear(Touched& touched);
   void LoadTiles(const uint8_t* bits);
   template <typename Rule, typename Columns>
-  bool DecideTileRow(uint8_t* bits, std::size_t tileRow, std::size_t rowsDone, Rule rule,
-                     Columns columnsToDecide);
+  bool DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule rule, Columns columnsToDecide);
   void WriteHeld();
   template <typename Rule>
-  bool DecideTouched(uint8_t* bits, Rule rule);
+  bool DecideTouched(Rule rule);
   template <typename Rule>
   WholePass DecideAll(uint8_t* bits, Rule rule, const std::function<bool(std::size_t)>& beginRow);
 
@@ -96,6 +101,8 @@ class PassHistory {
   // first pass on tiles until a pass runs over the rows.
   std::vector<uint64_t> tiles_;
   bool tilesCurrent_ = false;
+  // One bit per row of tiles changed since the rows were written.
+  std::vector<uint64_t> dirtyRows_;
   Touched touched_[3];  // this pass, one back, two back
   std::vector<uint64_t> rowFlags_;
   // Decided but not yet written into the tiles: the previous decided row of

@@ -131,6 +131,7 @@ ModeResult ThinInMemory(const DatWorkFile& work, const Geometry& g,
     PrintPassStart(out, false, step, cycle);
     return raster::RunPass(window, table, image, state, h);
   });
+  if (h) h->WriteRows(rows.get());
   if (!work.WriteAt(raster::kDatHeaderSize, rows.get(), size)) return ModeResult::kShortRead;
   return ModeResult::kDone;
 }
