@@ -139,11 +139,15 @@ class CubicFitter {
  public:
   CubicFitter(const OutlinePointBuffer& buffer, const BezierFitOptions& options,
               RealSegmentTable& table)
-      : points_(buffer.points.data()), n_(buffer.count), options_(options), table_(&table) {}
+      : points_(buffer.points.data()), n_(buffer.count), options_(options), table_(&table) {
+    StepLengths();
+  }
   // Over points[0 .. count-1] (count at most kOutlinePointCapacity), for
   // FitOne only: FitCubic needs a table.
   CubicFitter(const FitPoint* points, int count, const BezierFitOptions& options)
-      : points_(points), n_(count), options_(options) {}
+      : points_(points), n_(count), options_(options) {
+    StepLengths();
+  }
 
   void FitCubic(int first, int last, Vec t1, Vec t2) {
     if (options_.pumpMessages) options_.pumpMessages();
@@ -217,15 +221,20 @@ class CubicFitter {
   // the whole way along the points swings the curve out between them.
   bool ArmsWithinWay(int first, int last, const Curve& curve) const {
     double way = 0;
-    for (int i = first + 1; i <= last; ++i) way += Length(P(i) - P(i - 1));
+    for (int i = first + 1; i <= last; ++i) way += step_[size_t(i)];
     return Length(curve[1] - curve[0]) <= way && Length(curve[2] - curve[3]) <= way;
   }
 
   Vec P(int i) const { return ToVec(points_[i]); }
 
+  // Every range the fit tries walks the same steps between the points.
+  void StepLengths() {
+    for (int i = 1; i < n_; ++i) step_[size_t(i)] = Length(P(i) - P(i - 1));
+  }
+
   void ChordLengthParameters(int first, int last) {
     u_[first] = 0;
-    for (int i = first + 1; i <= last; ++i) u_[i] = u_[i - 1] + Length(P(i) - P(i - 1));
+    for (int i = first + 1; i <= last; ++i) u_[i] = u_[i - 1] + step_[size_t(i)];
     double total = u_[last];
     if (std::fabs(total) < 1e-08) total = 0.0001;
     for (int i = first + 1; i <= last; ++i) u_[i] /= total;
@@ -325,6 +334,7 @@ class CubicFitter {
   // Written from first to last before they are read, so left uninitialised:
   // a fitter is made for every run of points.
   std::array<double, kOutlinePointCapacity> u_;
+  std::array<double, kOutlinePointCapacity> step_;  // length of the step into each point
   struct Offset {
     double x, y;
   };
