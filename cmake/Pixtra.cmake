@@ -4,6 +4,13 @@ target_compile_features(pixtra_common INTERFACE cxx_std_20)
 target_compile_options(pixtra_common INTERFACE -Wall -Wextra)
 if(PIXTRA_WERROR)
   target_compile_options(pixtra_common INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # At -O3 GCC 12 warns inside libstdc++'s own string and optional code
+    # (string concatenation, optional copies) about overlaps and uninitialised
+    # reads that cannot happen; they stay warnings, not errors.
+    target_compile_options(pixtra_common INTERFACE -Wno-error=restrict
+                                                   -Wno-error=maybe-uninitialized)
+  endif()
 endif()
 if(PIXTRA_SANITIZE)
   target_compile_options(pixtra_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
