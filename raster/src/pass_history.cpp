@@ -119,7 +119,9 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
   height_ = height;
   rowBytes_ = rowBytes;
   tileRows_ = (height + 7) / 8;
-  stride_ = (rowBytes + 63) / 64;
+  // Bit e + 1 stands for tile e (and row of tiles e), with room for an 8-byte
+  // store from the byte of any bit on.
+  stride_ = (rowBytes + 2 + 63) / 64 + 1;
   fullBytes_ = std::min(width / 8, rowBytes);
   tailInk_ = fullBytes_ < rowBytes ? static_cast<uint8_t>(0xFF00u >> (width % 8)) : 0;
   usable_ = false;
@@ -134,7 +136,7 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
     tiles_.assign((tileRows_ + 2) * (rowBytes + 2), 0);
     for (Touched& t : touched_) {
       t.tiles.assign(tileRows_ * stride_, 0);
-      t.rows.assign((tileRows_ + 63) / 64, 0);
+      t.rows.assign((tileRows_ + 2 + 63) / 64 + 1, 0);
     }
     dirtyRows_.assign((tileRows_ + 63) / 64, 0);
     for (auto& held : held_) {
@@ -151,7 +153,7 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
 void PassHistory::Clear(Touched& touched) {
   for (std::size_t r = 0; r < touched.rows.size(); ++r) {
     for (uint64_t pending = touched.rows[r]; pending != 0; pending &= pending - 1) {
-      const std::size_t row = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+      const std::size_t row = r * 64 + static_cast<std::size_t>(std::countr_zero(pending)) - 1;
       std::fill_n(touched.tiles.begin() + static_cast<std::ptrdiff_t>(row * stride_), stride_, 0);
     }
     touched.rows[r] = 0;
@@ -165,27 +167,29 @@ void PassHistory::BeginPass(const PassTable* table) {
   if (usable_) Clear(touched_[0]);
 }
 
-void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t changed) {
-  // Locals: the stores could otherwise alias the sizes.
-  uint64_t* const tiles = touched_[0].tiles.data();
-  uint64_t* const rows = touched_[0].rows.data();
-  const std::size_t stride = stride_;
-  const auto bit = [](std::size_t i) { return uint64_t{1} << (i % 64); };
-  const auto touch = [&](std::size_t row, bool left, bool right) {
-    uint64_t* const words = tiles + row * stride;
-    words[column / 64] |= bit(column);
-    if (left) words[(column - 1) / 64] |= bit(column - 1);
-    if (right) words[(column + 1) / 64] |= bit(column + 1);
-    rows[row / 64] |= bit(row);
-  };
+// Sets the bits of elements e - 1, e and e + 1 (bits e, e + 1, e + 2 of the
+// set) that bits 0, 1 and 2 of `three` give, in one 8-byte store.
+inline void SetThree(uint64_t* set, std::size_t e, uint64_t three) {
+  uint8_t* const at = reinterpret_cast<uint8_t*>(set) + e / 8;
+  uint64_t bits;
+  std::memcpy(&bits, at, 8);
+  bits |= three << (e % 8);
+  std::memcpy(at, &bits, 8);
+}
+
+inline void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t changed) {
   const bool left = column > 0, right = column + 1 < rowBytes_;
-  touch(tileRow, left && (changed & kLeftColumn), right && (changed & kRightColumn));
-  if (tileRow > 0 && (changed & kTopRow)) {
-    touch(tileRow - 1, left && (changed & kTopLeft), right && (changed & kTopRight));
-  }
-  if (tileRow + 1 < tileRows_ && (changed & kBottomRow)) {
-    touch(tileRow + 1, left && (changed & kBottomLeft), right && (changed & kBottomRight));
-  }
+  const auto three = [&](uint64_t leftPixel, uint64_t rightPixel) {
+    return uint64_t{2} | uint64_t{left && (changed & leftPixel)} |
+           uint64_t{right && (changed & rightPixel)} << 2;
+  };
+  const bool up = tileRow > 0 && (changed & kTopRow);
+  const bool down = tileRow + 1 < tileRows_ && (changed & kBottomRow);
+  uint64_t* const row = touched_[0].tiles.data() + tileRow * stride_;
+  SetThree(row, column, three(kLeftColumn, kRightColumn));
+  if (up) SetThree(row - stride_, column, three(kTopLeft, kTopRight));
+  if (down) SetThree(row + stride_, column, three(kBottomLeft, kBottomRight));
+  SetThree(touched_[0].rows.data(), tileRow, uint64_t{2} | uint64_t{up} | uint64_t{down} << 2);
 }
 
 void PassHistory::RecordRow(std::size_t y) {
@@ -314,7 +318,7 @@ bool PassHistory::DecideTouched(Rule rule) {
   held_[0].clear();
   for (std::size_t r = 0; r < rowsOne.size(); ++r) {
     for (uint64_t pending = rowsOne[r] | rowsTwo[r]; pending != 0; pending &= pending - 1) {
-      const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
+      const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending)) - 1;
       const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
       const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
       changed = DecideTileRow(tileRow, rowsInTile, rule,
@@ -323,7 +327,7 @@ bool PassHistory::DecideTouched(Rule rule) {
                                   const std::size_t at = tileRow * stride + s;
                                   for (uint64_t m = one[at] | two[at]; m != 0; m &= m - 1) {
                                     const std::size_t column =
-                                        s * 64 + static_cast<std::size_t>(std::countr_zero(m));
+                                        s * 64 + static_cast<std::size_t>(std::countr_zero(m)) - 1;
                                     if (here[column] != 0)
                                       decide(column);  // no ink left to take away
                                   }

@@ -182,7 +182,8 @@ TEST(PixtraCommandsSignals, SigtermStopsLikeCtrlCWithoutLeavingFiles) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     testsupport::ScratchDir dir;
-    const int side = 6000;
+    // Black: the thinning takes a pass per row and column, most of a second.
+    const int side = 14000;
     std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
     pbm.resize(pbm.size() + static_cast<size_t>(side / 8) * side, '\xff');
     testsupport::WriteBytes(dir / "big.pbm", std::vector<uint8_t>(pbm.begin(), pbm.end()));

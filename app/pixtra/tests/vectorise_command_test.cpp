@@ -867,7 +867,7 @@ namespace {
 // status 130, no work directory left, no result half written, and the two
 // inputs under way when it came are not finished.
 TEST_F(Vectorise, SigtermStopsTheParallelWorkers) {
-  const int side = 5000;
+  const int side = 10000;  // black: its thinning takes about half a second
   std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
   pbm.resize(pbm.size() + static_cast<size_t>(side / 8) * side, '\xff');
   std::vector<std::string> args{"vectorise", "-q", "-j", "2"};

@@ -76,12 +76,14 @@ class PassHistory {
  private:
   // The tiles a pass touched: its changed tiles and the tiles whose border
   // pixels lie beside a changed pixel. One bit per tile, `stride_` 64-bit
-  // words per row of tiles, and one bit per row of tiles that has any.
+  // words per row of tiles, and one bit per row of tiles that has any; bit
+  // e + 1 stands for tile (row) e.
   struct Touched {
     std::vector<uint64_t> tiles;
     std::vector<uint64_t> rows;
   };
-  void Record(std::size_t tileRow, std::size_t column, uint64_t changed);
+  [[gnu::always_inline]] inline void Record(std::size_t tileRow, std::size_t column,
+                                            uint64_t changed);
   void Clear(Touched& touched);
   void LoadTiles(const uint8_t* bits);
   template <typename Rule, typename Columns>

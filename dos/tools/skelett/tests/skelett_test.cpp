@@ -308,11 +308,15 @@ TEST(SkelettSignals, InterruptsLeaveTheFileAndNoWorkingCopy) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     testsupport::ScratchDir dir;
-    const std::vector<uint8_t> dat = BlackSquareDat(2400);
+    const std::vector<uint8_t> dat = BlackSquareDat(9000);  // about a third of a second
     WriteBytes(dir / "big.dat", dat);
     testsupport::SpawnedProgram run(fs::path(PIXTRA_BIN_DIR) / "skelett", {"big.dat"},
                                     {{}, false, dir.path(), dir / "out.txt", dir / "err.txt"});
-    for (int i = 0; i < 4000 && dir.Names().size() < 4; ++i) {
+    // The working copy has a name or, in a directory that allows it, none yet.
+    const auto copying = [&] {
+      return dir.Names().size() >= 4 || testsupport::WritesUnnamedFileIn(run.pid(), dir.path());
+    };
+    for (int i = 0; i < 4000 && !copying(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
