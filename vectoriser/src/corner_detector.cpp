@@ -53,6 +53,9 @@ constexpr std::array<std::array<double, kQuotientNumerators>, kQuotientDivisors>
 }
 constexpr auto kQuotients = BuildQuotients();
 
+// The distances of a window's four inner points of one leg from the leg's chord.
+using LegDistances = std::array<double, 4>;
+
 // The LineDistance of each of points[0..3] from the line q-r, with the
 // line's terms taken once and small quotients looked up. Inlined into the
 // scoring of every window.
@@ -160,17 +163,31 @@ int PickCorner(const CornerQueue& queue, double cornerAngle) {
   return n;
 }
 
+void CornerDetector::Complete(int i) {
+  const size_t slot = (appended_ - uint64_t(queue_.count) + uint64_t(i)) % kKept;
+  if (!pending_[slot]) return;
+  queue_.entries[size_t(i)] = ScoreCornerWindow(windows_[slot], geometry_);
+  pending_[slot] = false;
+}
+
+const CornerQueue& CornerDetector::queue() {
+  for (int i = 0; i < queue_.count; ++i) Complete(i);
+  return queue_;
+}
+
 std::optional<PixelPoint> CornerDetector::Offer(PixelPoint p) {
   window_.Push(p);
   if (!window_.Full()) return std::nullopt;
-  // The second leg of a window is the first of the window five points on.
-  const auto& P = window_.points;
-  LegDistances& later = laterLegs_[scored_ % laterLegs_.size()];
-  const LegDistances first =
-      scored_ >= laterLegs_.size() ? later : DistancesFromLine(&P[1], P[0], P[5]);
-  later = DistancesFromLine(&P[6], P[5], P[10]);
-  ++scored_;
-  queue_.Append(Score(window_, geometry_, first, later));
+  const PixelPoint p5 = window_.points[5];
+  const double e = geometry_.TurnAngle(PushedLeg(window_, 0), p5, PushedLeg(window_, 7));
+  const size_t slot = appended_++ % kKept;
+  windows_[slot] = window_;
+  pending_[slot] = true;
+  queue_.Append({p5.x, p5.y, std::fabs(e), 0});
+  // The same test as PickCorner's first, on the oldest score or its bound.
+  if (queue_.count < CornerQueue::kSize || !(queue_.entries[0].score > cornerAngle_))
+    return std::nullopt;
+  queue();
   int c = PickCorner(queue_, cornerAngle_);
   if (c < 0) return std::nullopt;
   PixelPoint corner{queue_.entries[c].x, queue_.entries[c].y};

@@ -229,17 +229,18 @@ TEST(CornerDetectorTest, StraightLineHasNoCorner) {
   for (int x = 0; x < 50; ++x) EXPECT_FALSE(detector.Offer({int16_t(x), int16_t(x / 3)}));
 }
 
-// The detector takes a window's first leg from the window five points back;
-// its queue holds what scoring every window afresh gives, also after a
-// Clear and a Prime in the middle of a walk.
-TEST(CornerDetectorTest, QueueHoldsTheScoresOfEveryWindowAfresh) {
+// The detector scores a window in full only when a corner may be due; its
+// corners are those of scoring every window afresh, and so is its queue when
+// looked at (now and then, so that windows stay unscored in between), also
+// after a Clear and a Prime in the middle of a walk.
+TEST(CornerDetectorTest, CornersAndQueueAreThoseOfScoringEveryWindowAfresh) {
   std::mt19937 random(9);
   for (const int spread : {1, 3}) {
     PixelGeometry geometry, plain;
     CornerDetector detector(geometry, 40.0);
     CornerWindow window;
     CornerQueue queue;
-    int x = 500, y = 500;
+    int x = 500, y = 500, corners = 0;
     for (int step = 0; step < 3000; ++step) {
       x += int(random() % unsigned(2 * spread + 1)) - spread;
       y += int(random() % unsigned(2 * spread + 1)) - spread;
@@ -260,12 +261,19 @@ TEST(CornerDetectorTest, QueueHoldsTheScoresOfEveryWindowAfresh) {
       queue.Append(ScoreCornerWindow(window, plain));
       const int c = PickCorner(queue, 40.0);
       ASSERT_EQ(corner.has_value(), c >= 0) << "step " << step;
-      if (c >= 0) queue.RemoveUpTo(c + 2);
-      ASSERT_EQ(detector.queue().count, queue.count) << "step " << step;
+      if (c >= 0) {
+        ASSERT_EQ(*corner, (PixelPoint{queue.entries[size_t(c)].x, queue.entries[size_t(c)].y}));
+        queue.RemoveUpTo(c + 2);
+        ++corners;
+      }
+      if (step % 37 != 0) continue;
+      const CornerQueue& seen = detector.queue();
+      ASSERT_EQ(seen.count, queue.count) << "step " << step;
       for (int i = 0; i < queue.count; ++i)
-        ASSERT_EQ(detector.queue().entries[size_t(i)], queue.entries[size_t(i)])
+        ASSERT_EQ(seen.entries[size_t(i)], queue.entries[size_t(i)])
             << "step " << step << " entry " << i;
     }
+    EXPECT_GT(corners, 10) << "spread " << spread;
   }
 }
 

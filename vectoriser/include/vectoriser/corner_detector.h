@@ -60,10 +60,10 @@ CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeom
 // the queue must be full and its oldest score above cornerAngle.
 int PickCorner(const CornerQueue& queue, double cornerAngle);
 
-// The distances of a window's four inner points of one leg from the leg's chord.
-using LegDistances = std::array<double, 4>;
-
 // One contour point in, maybe one corner out (a point offered earlier).
+// A score is never above its window's turning angle, so a window is scored in
+// full only once a corner may be due: while the oldest candidate turns by no
+// more than the corner angle, none is.
 class CornerDetector {
  public:
   // cornerAngle: the score a corner must exceed (the shell's corner angle).
@@ -72,24 +72,27 @@ class CornerDetector {
   void Clear() {
     window_.Clear();
     queue_.Clear();
-    scored_ = 0;
   }
-  void Prime(PixelPoint p) {
-    window_.Push(p);
-    scored_ = 0;  // the windows scored before are no longer the ones behind
-  }
+  void Prime(PixelPoint p) { window_.Push(p); }
   std::optional<PixelPoint> Offer(PixelPoint p);
 
-  const CornerQueue& queue() const { return queue_; }
+  // The candidates, every one scored in full.
+  const CornerQueue& queue();
 
  private:
+  // Scores queue entry i in full if it has only its turning angle yet.
+  void Complete(int i);
+
+  static constexpr size_t kKept = 16;  // at least CornerQueue::kSize
   PixelGeometry& geometry_;
   double cornerAngle_;
   CornerWindow window_;
   CornerQueue queue_;
-  // The second legs of the last five windows scored, by scored_ modulo 5.
-  std::array<LegDistances, 5> laterLegs_{};
-  size_t scored_ = 0;
+  // The window of each candidate, by its number modulo kKept, and whether the
+  // candidate holds only the window's turning angle as its score.
+  std::array<CornerWindow, kKept> windows_{};
+  std::array<bool, kKept> pending_{};
+  uint64_t appended_ = 0;  // candidates appended so far
 };
 
 }  // namespace pixtra::vectoriser
