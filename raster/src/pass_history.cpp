@@ -276,9 +276,14 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
   const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
   const uint64_t* const above = here - columns;
   const uint64_t* const below = here + columns;
+  // The next row of tiles decides about the same columns and reads the row
+  // below it for the first time in the pass: on large images that is a cache
+  // miss per tile unless asked for a row ahead.
+  const uint64_t* const ahead = tileRow + 2 < tileRows_ ? below + columns : nullptr;
   const uint64_t done = rowsDone >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * rowsDone));
   std::vector<std::pair<std::size_t, uint64_t>>& decided = held_[1];
   columnsToDecide([&](std::size_t column) {
+    if (ahead) __builtin_prefetch(ahead + column);
     const uint64_t p = here[column];
     const uint64_t left = here[column - 1], right = here[column + 1];
     const uint64_t n = North(p, above[column]), nl = North(left, above[column - 1]),
