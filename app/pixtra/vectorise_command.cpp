@@ -511,6 +511,14 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     jobs.push_back(job);
   }
   if (!OutputsSpareTheInputs(jobs)) return std::nullopt;
+  for (const Job& job : jobs) {
+    // A format whose library is loaded on first use is refused before any work.
+    const pixtra::convert::Status ready = pixtra::convert::FormatReady(job.target->letter);
+    if (!ready.ok()) {
+      Fail(TrMessage(ready.message()));
+      return std::nullopt;
+    }
+  }
   if (o.preview) {
     if (jobs.size() != 1) {
       Fail(Tr("--preview nimmt genau eine Eingabe"));

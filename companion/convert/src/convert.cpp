@@ -96,6 +96,12 @@ bool CanWrite(char format) {
   return f && f->write;
 }
 
+Status FormatReady(char format) {
+  const FormatEntry* f = Find(format);
+  if (f && f->letter == 'D') return DxfLibraryReady();
+  return {};
+}
+
 Result<Drawing> ReadDrawing(char format, std::span<const uint8_t> bytes,
                             const ConvertSettings& settings) {
   const FormatEntry* f = Find(format);
@@ -118,6 +124,9 @@ Status RunConversion(const ConvertJob& job) {
   std::error_code ec;
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
     return Status::Fail("Zielverzeichnis " + dir.string() + " existiert nicht");
+  }
+  for (char format : {job.code.source, job.code.target}) {
+    if (Status ready = FormatReady(format); !ready.ok()) return ready;
   }
   platform::ReplacementFile out;
   if (!out.Open(job.target, platform::ReplacementFile::Access::kRandomAccess)) {

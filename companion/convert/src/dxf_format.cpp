@@ -3,9 +3,8 @@
 // flattened into it) or R2000 (LWPOLYLINE, Beziers as SPLINE when asked);
 // the reader takes LINE, ARC, CIRCLE, POLYLINE, LWPOLYLINE (with bulges)
 // and SPLINE from the model space and from the blocks its INSERTs place.
-
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
+// dxflib lives in a module (dxf/dxflib_module.cpp) loaded by the first run
+// that reads or writes a DXF file, so other runs do not load it.
 
 #include <algorithm>
 #include <cctype>
@@ -13,20 +12,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <map>
-#include <memory>
 #include <numbers>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "drawing_builder.h"
+#include "dxf_library_api.h"
 #include "formats.h"
 #include "number_text.h"
 #include "output_sink.h"
 #include "pen_path.h"
+#include "platform/system_library.h"
 
 namespace pixtra::convert {
 
@@ -34,54 +32,63 @@ namespace {
 
 constexpr double kRadian = std::numbers::pi / 180;
 
-// dxflib's own writer flushes its stream after every line; this one keeps
-// dxflib's layout of a group (code right-aligned in three columns, value on
-// the next line) but goes through the converter's buffered sink. dxflib only
-// takes a DL_WriterA, whose stream is opened on the null device and never used.
-class BufferedDxfWriter : public DL_WriterA {
+struct LoadedLibrary {
+  const PixtraDxfLibrary* library = nullptr;
+  std::string error;
+};
+
+const LoadedLibrary& Library() {
+  static const LoadedLibrary loaded = [] {
+    LoadedLibrary l;
+    l.library = platform::LoadProgramModule<PixtraDxfLibrary>(
+        kPixtraDxfModule, "pixtra_dxf_library", kPixtraDxfAbi, l.error);
+    return l;
+  }();
+  return loaded;
+}
+
+// The groups of a DXF file in dxflib's layout (code right-aligned in three
+// columns, value on the next line), through the converter's buffered sink.
+class GroupOutput {
  public:
-  BufferedDxfWriter(OutputSink& out, DL_Codes::version version)
-      : DL_WriterA("/dev/null", version), out_(out) {}
+  explicit GroupOutput(OutputSink& out) : out_(out) {}
+
+  // The callbacks the module writes through.
+  PixtraDxfOutput Callbacks() {
+    return {this, [](void* c, int gc, double v) { static_cast<GroupOutput*>(c)->Real(gc, v); },
+            [](void* c, int gc, int v) { static_cast<GroupOutput*>(c)->Int(gc, v); },
+            [](void* c, int gc, const char* v, size_t n) {
+              static_cast<GroupOutput*>(c)->String(gc, std::string_view(v, n));
+            }};
+  }
 
   // Six decimals (a nanometre in millimetres), trailing zeros dropped but
   // one decimal kept, as dxflib writes reals.
-  void dxfReal(int gc, double value) const override {
+  void Real(int gc, double value) {
     char* p = out_.Reserve(8 + kMaxFixedText);
     char* q = PutFixed<6>(PutCode(p, gc), value, true);
     *q++ = '\n';
     out_.Advance(q - p);
   }
-  void dxfInt(int gc, int value) const override {
+  void Int(int gc, int value) {
     char* p = out_.Reserve(40);
     char* q = PutInt(PutCode(p, gc), value);
     *q++ = '\n';
     out_.Advance(q - p);
   }
-  void dxfHex(int gc, int value) const override {
-    char text[16];
-    auto r = std::to_chars(text, text + sizeof text, static_cast<unsigned>(value), 16);
-    for (char* c = text; c != r.ptr; ++c) *c = static_cast<char>(std::toupper(*c));
-    std::string hex(text, r.ptr);
-    dxfString(gc, hex);
-    if (!trackOwners_) return;
-    // dxflib's OBJECTS section names no owners, which CAD programs take
-    // for a damaged file. Every dictionary comes before its entries, so
-    // the entries (group 350) of the object last begun (group 5) are
-    // known when their own records begin.
-    if (gc == 5) {
-      auto owner = owners_.find(hex);
-      dxfString(330, owner == owners_.end() ? std::string("0") : owner->second);
-      current_ = hex;
-    } else if (gc == 350) {
-      owners_.emplace(hex, current_);
+  void String(int gc, std::string_view value) {
+    if (value.size() > 256) {
+      char* p = out_.Reserve(8);
+      out_.Advance(PutCode(p, gc) - p);
+      out_.Text(value);
+      out_.Char('\n');
+      return;
     }
-  }
-  // Between these calls every object handle is followed by its owner.
-  void BeginObjects() const { trackOwners_ = true; }
-  void EndObjects() const { trackOwners_ = false; }
-  void dxfString(int gc, const char* value) const override { String(gc, std::string_view(value)); }
-  void dxfString(int gc, const std::string& value) const override {
-    String(gc, std::string_view(value));
+    char* p = out_.Reserve(8 + 256 + 1);
+    char* q = PutCode(p, gc);
+    std::memcpy(q, value.data(), value.size());
+    q[value.size()] = '\n';
+    out_.Advance(q + value.size() + 1 - p);
   }
 
  private:
@@ -98,25 +105,7 @@ class BufferedDxfWriter : public DL_WriterA {
     *p = '\n';
     return p + 1;
   }
-  void String(int gc, std::string_view value) const {
-    if (value.size() > 256) {
-      char* p = out_.Reserve(8);
-      out_.Advance(PutCode(p, gc) - p);
-      out_.Text(value);
-      out_.Char('\n');
-      return;
-    }
-    char* p = out_.Reserve(8 + 256 + 1);
-    char* q = PutCode(p, gc);
-    std::memcpy(q, value.data(), value.size());
-    q[value.size()] = '\n';
-    out_.Advance(q + value.size() + 1 - p);
-  }
   OutputSink& out_;
-  // dxflib's writers are const; the owner table is bookkeeping of the output.
-  mutable bool trackOwners_ = false;
-  mutable std::map<std::string, std::string> owners_;
-  mutable std::string current_;
 };
 
 // The standard DXF line weights in hundredths of a millimetre.
@@ -134,12 +123,11 @@ int LineWeightFor(double mm) {
 
 class DxfOut {
  public:
-  DxfOut(DL_Dxf& dxf, DL_WriterA& w, const Drawing& d, const ConvertSettings& s)
+  DxfOut(const PixtraDxfLibrary& dxf, void* w, const Drawing& d, const ConvertSettings& s)
       : dxf_(dxf),
         w_(w),
         height_(d.height),
         scale_(ScaleFor(d, s, s.units == Units::Inch ? 1 / 25.4 : 1)),
-        attributes_(s.layer, 256, -1, "BYLAYER", 1.0),
         tolerance_(FlatnessPixels(d, s)),
         isotropic_(d.ppmX == d.ppmY),
         splines_(s.dxfCurves == DxfCurves::Spline && s.dxfVersion == DxfVersion::R2000) {}
@@ -153,14 +141,14 @@ class DxfOut {
   void Flush() {
     if (chain_.size() == 2 && !chainHadCurve_) {
       Point a = Map(chain_[0]), b = Map(chain_[1]);
-      dxf_.writeLine(w_, DL_LineData(a.x, a.y, 0, b.x, b.y, 0), attributes_);
+      dxf_.Line(w_, a.x, a.y, b.x, b.y);
     } else if (chain_.size() >= 2) {
-      dxf_.writePolyline(w_, DL_PolylineData(int(chain_.size()), 0, 0, 0), attributes_);
+      dxf_.Polyline(w_, int(chain_.size()));
       for (Point p : chain_) {
         Point q = Map(p);
-        dxf_.writeVertex(w_, DL_VertexData(q.x, q.y, 0, 0));
+        dxf_.Vertex(w_, q.x, q.y);
       }
-      dxf_.writePolylineEnd(w_);
+      dxf_.PolylineEnd(w_);
     }
     chain_.clear();
     chainHadCurve_ = false;
@@ -170,7 +158,7 @@ class DxfOut {
     if (!inObject) {
       Flush();
       Point a = Map(l.from), b = Map(l.to);
-      dxf_.writeLine(w_, DL_LineData(a.x, a.y, 0, b.x, b.y, 0), attributes_);
+      dxf_.Line(w_, a.x, a.y, b.x, b.y);
       return;
     }
     Join(l.from);
@@ -191,24 +179,26 @@ class DxfOut {
     double r = a.radius * scale_.x;
     double sweep = ArcSweep(a);
     if (sweep >= 360 - 1e-9) {
-      dxf_.writeCircle(w_, DL_CircleData(c.x, c.y, 0, r), attributes_);
+      dxf_.Circle(w_, c.x, c.y, r);
     } else {
       double a1 = std::fmod(a.angle1, 360.0);
       if (a1 < 0) a1 += 360;
       double a2 = std::fmod(a1 + sweep, 360.0);
-      dxf_.writeArc(w_, DL_ArcData(c.x, c.y, 0, r, a1, a2), attributes_);
+      dxf_.Arc(w_, c.x, c.y, r, a1, a2);
     }
   }
 
   void Bezier(const BezierSegment& b, bool inObject) {
     if (splines_) {
       Flush();
-      dxf_.writeSpline(w_, DL_SplineData(3, 8, 4, 0, 8), attributes_);
+      double points[8];
+      int i = 0;
       for (Point p : {b.from, b.control1, b.control2, b.to}) {
         Point q = Map(p);
-        dxf_.writeControlPoint(w_, DL_ControlPointData(q.x, q.y, 0, 1));
+        points[i++] = q.x;
+        points[i++] = q.y;
       }
-      for (double k : {0, 0, 0, 0, 1, 1, 1, 1}) dxf_.writeKnot(w_, DL_KnotData(k));
+      dxf_.Bezier(w_, points);
       return;
     }
     if (!inObject) Flush();
@@ -226,11 +216,10 @@ class DxfOut {
     }
   }
 
-  DL_Dxf& dxf_;
-  DL_WriterA& w_;
+  const PixtraDxfLibrary& dxf_;
+  void* w_;
   double height_;
   UnitScale scale_;
-  DL_Attributes attributes_;
   double tolerance_;
   bool isotropic_;
   bool splines_;
@@ -238,84 +227,69 @@ class DxfOut {
   bool chainHadCurve_ = false;
 };
 
-void WriteTables(DL_Dxf& dxf, DL_WriterA& w, const ConvertSettings& s) {
-  w.sectionTables();
-  dxf.writeVPort(w);
-  w.tableLinetypes(3);
-  dxf.writeLinetype(w, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
-  dxf.writeLinetype(w, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
-  dxf.writeLinetype(w, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
-  w.tableEnd();
-  bool ownLayer = s.layer != "0";
-  const int weight = LineWeightFor(s.lineWidth);
-  w.tableLayers(ownLayer ? 2 : 1);
-  dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, weight, "CONTINUOUS", 1.0));
-  if (ownLayer) {
-    dxf.writeLayer(w, DL_LayerData(s.layer, 0), DL_Attributes("", 7, weight, "CONTINUOUS", 1.0));
-  }
-  w.tableEnd();
-  w.tableStyle(1);
-  dxf.writeStyle(w, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
-  w.tableEnd();
-  dxf.writeView(w);
-  dxf.writeUcs(w);
-  w.tableAppid(1);
-  dxf.writeAppid(w, "ACAD");
-  w.tableEnd();
-  dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
-  if (s.dxfVersion == DxfVersion::R2000) {  // R12 has no BLOCK_RECORD table
-    dxf.writeBlockRecord(w);
-    w.tableEnd();
-  }
-  w.sectionEnd();
-  w.sectionBlocks();
-  dxf.writeBlock(w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
-  dxf.writeEndBlock(w, "*Model_Space");
-  dxf.writeBlock(w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
-  dxf.writeEndBlock(w, "*Paper_Space");
-  w.sectionEnd();
-}
-
 // The model-space entities of a DXF file, into a DrawingBuilder.
-class DxfIn : public DL_CreationAdapter {
+class DxfIn {
  public:
   explicit DxfIn(DrawingBuilder& b) : main_(b), b_(&b) {}
+
+  // The callbacks the module reads into.
+  PixtraDxfEntities Callbacks() {
+    return {
+        this,
+        [](void* c, const char* name, double x, double y) { In(c).Block(name, x, y); },
+        [](void* c) { In(c).EndBlock(); },
+        [](void* c, const char* name, double x, double y, double sx, double sy, double angle,
+           int cols, int rows, double colSp, double rowSp, bool mirrored) {
+          In(c).AddInsert(name, {x, y}, sx, sy, angle, cols, rows, colSp, rowSp, mirrored);
+        },
+        [](void* c, double x1, double y1, double x2, double y2, bool m) {
+          In(c).Line(x1, y1, x2, y2, m);
+        },
+        [](void* c, double cx, double cy, double r, double a1, double a2, bool m) {
+          In(c).Arc(cx, cy, r, a1, a2, m);
+        },
+        [](void* c, double cx, double cy, double r, bool m) { In(c).Circle(cx, cy, r, m); },
+        [](void* c, int flags, bool m) { In(c).Polyline(flags, m); },
+        [](void* c, double x, double y, double bulge, bool m) { In(c).Vertex(x, y, bulge, m); },
+        [](void* c) { In(c).FinishPolyline(); },
+        [](void* c, int degree) { In(c).Spline(degree); },
+        [](void* c, double x, double y, bool m) { In(c).ControlPoint(x, y, m); },
+        [](void* c, double k) { In(c).Knot(k); },
+        [](void* c, double x, double y, bool m) { In(c).FitPoint(x, y, m); },
+        [](void* c, const char* key, int value) { In(c).VariableInt(key, value); },
+        [](void* c, const char* key, double v1, double v2) { In(c).VariableVector(key, v1, v2); },
+    };
+  }
 
   // Block definitions are collected in their own coordinates and drawn
   // where an INSERT of the model space places them. The layout blocks
   // (*Model_Space, *Paper_Space...) hold nothing of the model.
-  void addBlock(const DL_BlockData& data) override {
+  void Block(std::string_view name, double baseX, double baseY) {
     FinishAll();
-    if (data.name.empty() || data.name[0] == '*' || blocks_.size() >= kMaxBlocks) {
+    if (name.empty() || name[0] == '*' || blocks_.size() >= kMaxBlocks) {
       skipping_ = true;
       return;
     }
-    Block& block = blocks_.try_emplace(data.name).first->second;
-    block.base = {data.bpx, data.bpy};
+    BlockDefinition& block = blocks_.try_emplace(std::string(name)).first->second;
+    block.base = {baseX, baseY};
     block.inserts.clear();
     current_ = &block;
     b_ = &block.geometry;
   }
-  void endBlock() override {
+  void EndBlock() {
     FinishAll();
     skipping_ = false;
     current_ = nullptr;
     b_ = &main_;
   }
 
-  void addInsert(const DL_InsertData& d) override {
+  void AddInsert(const char* name, Point at, double sx, double sy, double angle, int cols, int rows,
+                 double colSp, double rowSp, bool mirrored) {
     FinishAll();
     if (Skip()) return;
-    Insert ref{d.name,
-               Point{d.ipx, d.ipy},
-               d.sx,
-               d.sy,
-               d.angle,
-               std::clamp(d.cols, 1, 1000),
-               std::clamp(d.rows, 1, 1000),
-               d.colSp,
-               d.rowSp,
-               Mirrored()};
+    Insert ref{
+        name,  at,    sx,      sy, angle, std::clamp(cols, 1, 1000), std::clamp(rows, 1, 1000),
+        colSp, rowSp, mirrored};
     if (current_) {
       if (current_->inserts.size() < kMaxBlocks) current_->inserts.push_back(ref);
     } else {
@@ -324,58 +298,56 @@ class DxfIn : public DL_CreationAdapter {
   }
   bool overflowed() const { return overflowed_; }
 
-  void addLine(const DL_LineData& l) override {
+  void Line(double x1, double y1, double x2, double y2, bool mirrored) {
     FinishAll();
     if (Skip()) return;
-    b_->Line(P(l.x1, l.y1), P(l.x2, l.y2));
+    b_->Line(P(x1, y1, mirrored), P(x2, y2, mirrored));
   }
-  void addArc(const DL_ArcData& a) override {
+  void Arc(double cx, double cy, double radius, double a1, double a2, bool mirrored) {
     FinishAll();
     if (Skip()) return;
-    double a1 = a.angle1, a2 = a.angle2;
-    if (Mirrored()) {  // seen from below: x mirrored, the arc runs the other way
+    if (mirrored) {  // seen from below: x mirrored, the arc runs the other way
       double m1 = 180 - a2, m2 = 180 - a1;
       a1 = m1, a2 = m2;
     }
-    b_->Arc(P(a.cx, a.cy), a.radius, a1, a2);
+    b_->Arc(P(cx, cy, mirrored), radius, a1, a2);
   }
-  void addCircle(const DL_CircleData& c) override {
+  void Circle(double cx, double cy, double radius, bool mirrored) {
     FinishAll();
     if (Skip()) return;
-    b_->Arc(P(c.cx, c.cy), c.radius, 0, 360);
+    b_->Arc(P(cx, cy, mirrored), radius, 0, 360);
   }
-  void addPolyline(const DL_PolylineData& p) override {
+  void Polyline(int flags, bool mirrored) {
     FinishAll();
     if (Skip()) return;
     polyline_ = true;
-    closed_ = (p.flags & 1) != 0;
-    polylineMirrored_ = Mirrored();
+    closed_ = (flags & 1) != 0;
+    polylineMirrored_ = mirrored;
     vertices_.clear();
   }
-  void addVertex(const DL_VertexData& v) override {
+  void Vertex(double x, double y, double bulge, bool mirrored) {
     if (!polyline_) return;
     if (vertices_.size() > kMaxVertices) return;
-    vertices_.push_back({P(v.x, v.y), v.bulge});
+    vertices_.push_back({P(x, y, mirrored), bulge});
   }
-  void endSequence() override { FinishPolyline(); }
 
-  void addSpline(const DL_SplineData& s) override {
+  void Spline(int degree) {
     FinishAll();
     if (Skip()) return;
     spline_ = true;
-    degree_ = s.degree;
+    degree_ = static_cast<unsigned>(degree);
     control_.clear();
     knots_.clear();
     fit_.clear();
   }
-  void addControlPoint(const DL_ControlPointData& c) override {
-    if (spline_ && control_.size() < kMaxVertices) control_.push_back(P(c.x, c.y));
+  void ControlPoint(double x, double y, bool mirrored) {
+    if (spline_ && control_.size() < kMaxVertices) control_.push_back(P(x, y, mirrored));
   }
-  void addKnot(const DL_KnotData& k) override {
-    if (spline_ && knots_.size() < kMaxVertices) knots_.push_back(k.k);
+  void Knot(double k) {
+    if (spline_ && knots_.size() < kMaxVertices) knots_.push_back(k);
   }
-  void addFitPoint(const DL_FitPointData& f) override {
-    if (spline_ && fit_.size() < kMaxVertices) fit_.push_back(P(f.x, f.y));
+  void FitPoint(double x, double y, bool mirrored) {
+    if (spline_ && fit_.size() < kMaxVertices) fit_.push_back(P(x, y, mirrored));
   }
 
   // dxflib ends every entity (each VERTEX of an R12 POLYLINE too) and calls
@@ -386,10 +358,10 @@ class DxfIn : public DL_CreationAdapter {
     FinishSpline();
   }
 
-  void setVariableInt(const std::string& key, int value, int) override {
+  void VariableInt(std::string_view key, int value) {
     if (key == "$INSUNITS") insUnits_ = value;
   }
-  void setVariableVector(const std::string& key, double v1, double v2, double, int) override {
+  void VariableVector(std::string_view key, double v1, double v2) {
     if (key == "$LIMMIN") limMin_ = Point{v1, v2};
     if (key == "$LIMMAX") limMax_ = Point{v1, v2};
   }
@@ -406,7 +378,7 @@ class DxfIn : public DL_CreationAdapter {
 
  private:
   static constexpr size_t kMaxVertices = 1 << 20;
-  struct Vertex {
+  struct PolylineVertex {
     Point p;
     double bulge;
   };
@@ -421,7 +393,7 @@ class DxfIn : public DL_CreationAdapter {
     double colSpacing, rowSpacing;
     bool mirrored;
   };
-  struct Block {
+  struct BlockDefinition {
     DrawingBuilder geometry{1, true};
     Point base;
     std::vector<Insert> inserts;
@@ -437,7 +409,7 @@ class DxfIn : public DL_CreationAdapter {
       overflowed_ = true;
       return;
     }
-    const Block& block = it->second;
+    const BlockDefinition& block = it->second;
     double sx = ref.sx == 0 ? 1 : ref.sx, sy = ref.sy == 0 ? 1 : ref.sy;
     double r = ref.angle * kRadian, cs = std::cos(r), sn = std::sin(r);
     for (int row = 0; row < ref.rows; ++row) {
@@ -466,8 +438,8 @@ class DxfIn : public DL_CreationAdapter {
       }
     }
   }
-  bool Mirrored() { return getExtrusion() && getExtrusion()->getDirection()[2] < 0; }
-  Point P(double x, double y) { return {Mirrored() ? -x : x, y}; }
+  static DxfIn& In(void* closure) { return *static_cast<DxfIn*>(closure); }
+  static Point P(double x, double y, bool mirrored) { return {mirrored ? -x : x, y}; }
 
   void FinishPolyline() {
     if (!polyline_) return;
@@ -477,7 +449,7 @@ class DxfIn : public DL_CreationAdapter {
     b_->BeginObject();
     size_t edges = closed_ ? n : n - 1;
     for (size_t i = 0; i < edges; ++i) {
-      const Vertex& v = vertices_[i];
+      const PolylineVertex& v = vertices_[i];
       Point to = vertices_[(i + 1) % n].p;
       if (v.p == to) continue;
       Edge(v.p, to, polylineMirrored_ ? -v.bulge : v.bulge);
@@ -564,13 +536,13 @@ class DxfIn : public DL_CreationAdapter {
   static constexpr int kMaxDepth = 16;
   DrawingBuilder& main_;
   DrawingBuilder* b_;  // where entities go: the model or the block being defined
-  Block* current_ = nullptr;
-  std::map<std::string, Block> blocks_;
+  BlockDefinition* current_ = nullptr;
+  std::map<std::string, BlockDefinition> blocks_;
   size_t budget_ = size_t{1} << 22;  // placements and segments that inserts may add
   bool overflowed_ = false;
   bool skipping_ = false;
   bool polyline_ = false, closed_ = false, polylineMirrored_ = false;
-  std::vector<Vertex> vertices_;
+  std::vector<PolylineVertex> vertices_;
   bool spline_ = false;
   unsigned degree_ = 3;
   std::vector<Point> control_, fit_;
@@ -675,33 +647,46 @@ Status CheckGroupPairs(std::string_view text) {
 
 }  // namespace
 
+Status DxfLibraryReady() {
+  if (Library().library) return {};
+  return Status::Fail(std::string("DXF-Bibliothek ") + kPixtraDxfModule +
+                      " nicht ladbar: " + Library().error);
+}
+
 Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
+  if (Status ready = DxfLibraryReady(); !ready.ok()) return ready;
+  const PixtraDxfLibrary& dxf = *Library().library;
   const ConvertSettings& s = c.settings;
   bool r2000 = s.dxfVersion == DxfVersion::R2000;
-  DL_Codes::version version = r2000 ? DL_Codes::AC1015 : DL_Codes::AC1009;
-  DL_Dxf dxf;
-  // out() is dxflib's only way to set the version its entity writers follow.
-  std::unique_ptr<DL_WriterA>(dxf.out("/dev/null", version));
   OutputSink sink(file, c.cancel);
-  auto w = std::make_unique<BufferedDxfWriter>(sink, version);
-  dxf.writeHeader(*w);
+  GroupOutput groups(sink);
+  const PixtraDxfOutput callbacks = groups.Callbacks();
+  struct Close {
+    const PixtraDxfLibrary& dxf;
+    void* writer;
+    ~Close() {
+      if (writer) dxf.CloseWriter(writer);
+    }
+  } w{dxf, dxf.OpenWriter(&callbacks, r2000, s.layer.c_str())};
+  if (!w.writer) {
+    return Status::Fail("kein Speicher für die DXF-Datei");
+  }
+  dxf.Header(w.writer);
   bool inch = s.units == Units::Inch;
-  w->dxfString(9, "$INSUNITS");
-  w->dxfInt(70, inch ? 1 : 4);
-  w->dxfString(9, "$MEASUREMENT");
-  w->dxfInt(70, inch ? 0 : 1);
+  groups.String(9, "$INSUNITS");
+  groups.Int(70, inch ? 1 : 4);
+  groups.String(9, "$MEASUREMENT");
+  groups.Int(70, inch ? 0 : 1);
   UnitScale scale = ScaleFor(d, s, inch ? 1 / 25.4 : 1);
-  w->dxfString(9, "$LIMMIN");
-  w->dxfReal(10, 0.0);
-  w->dxfReal(20, 0.0);
-  w->dxfString(9, "$LIMMAX");
-  w->dxfReal(10, d.width * scale.x);
-  w->dxfReal(20, d.height * scale.y);
-  w->sectionEnd();
-  WriteTables(dxf, *w, s);
+  groups.String(9, "$LIMMIN");
+  groups.Real(10, 0.0);
+  groups.Real(20, 0.0);
+  groups.String(9, "$LIMMAX");
+  groups.Real(10, d.width * scale.x);
+  groups.Real(20, d.height * scale.y);
+  dxf.Tables(w.writer, LineWeightFor(s.lineWidth));
 
-  w->sectionEntities();
-  DxfOut out(dxf, *w, d, s);
+  DxfOut out(dxf, w.writer, d, s);
   size_t object = 0;
   for (size_t i = 0; i < d.segments.size(); ++i) {
     if ((i & 0xFFF) == 0 && sink.failed()) break;
@@ -717,15 +702,10 @@ Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::
       out.Bezier(std::get<BezierSegment>(seg), inObject);
   }
   out.Flush();
-  w->sectionEnd();
-  if (r2000) {
-    w->BeginObjects();
-    dxf.writeObjects(*w);
-    dxf.writeObjectsEnd(*w);
-    w->EndObjects();
-  }
-  w->dxfEOF();
-  return sink.Close();
+  const bool finished = dxf.Finish(w.writer);
+  Status closed = sink.Close();
+  if (closed.ok() && !finished) return Status::Fail("kein Speicher für die DXF-Datei");
+  return closed;
 }
 
 Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
@@ -737,16 +717,20 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 mark some editors add
   Status shape = CheckGroupPairs(text);
   if (!shape.ok()) return shape;
+  if (Status ready = DxfLibraryReady(); !ready.ok()) return ready;
   DrawingBuilder builder(s.units == Units::Inch ? 25.4 : 1, true);
   DxfIn reader(builder);
-  try {
-    std::istringstream in(text);
-    DL_Dxf dxf;
-    if (!dxf.in(in, &reader)) return Status::Fail("DXF-Datei kann nicht gelesen werden");
-  } catch (const std::exception& e) {
-    // dxflib converts numbers with the throwing standard functions; the
-    // checks above should leave it nothing to throw on.
-    return Status::Fail(std::string("DXF-Datei kann nicht gelesen werden: ") + e.what());
+  const PixtraDxfEntities callbacks = reader.Callbacks();
+  char message[256] = "";
+  switch (Library().library->Read(text.data(), text.size(), &callbacks, message, sizeof message)) {
+    case kPixtraDxfRead:
+      break;
+    case kPixtraDxfFailed:
+      // dxflib converts numbers with the throwing standard functions; the
+      // checks above should leave it nothing to throw on.
+      return Status::Fail(std::string("DXF-Datei kann nicht gelesen werden: ") + message);
+    default:
+      return Status::Fail("DXF-Datei kann nicht gelesen werden");
   }
   reader.FinishAll();
   if (reader.overflowed()) {

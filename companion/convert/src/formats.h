@@ -26,6 +26,9 @@ Result<Drawing> ReadHpgl(Bytes bytes, const ConvertSettings& s);
 Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s);
 Result<Drawing> ReadEps(Bytes bytes, const ConvertSettings& s);
 
+// dxflib lives in a module beside the program: why it cannot be loaded.
+Status DxfLibraryReady();
+
 Status WriteVaf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file);
 Status WriteGem(const Drawing& d, const WriteContext& c, const std::filesystem::path& file);
 Status WriteWmf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file);

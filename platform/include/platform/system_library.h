@@ -2,7 +2,9 @@
 // System libraries that most runs do not need, loaded by their soname at
 // first use instead of at every program's start.
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 
 namespace pixtra::platform {
 
@@ -19,6 +21,19 @@ template <class Function>
 void BindSystemFunction(void* library, const char* soname, const char* name, Function& function,
                         std::string& error) {
   function = reinterpret_cast<Function>(SystemLibraryFunction(library, soname, name, error));
+}
+
+// The suite's own modules: `file` lies next to the program (the install
+// directory holds both), or in ../bin/ beside it for the tests and fuzzers
+// of a build tree. Its function `entry` returns a table that begins with
+// the int abiVersion of the module's build; the table when that is `abi`,
+// else nullptr with `error` saying why.
+const void* LoadProgramModule(const char* file, const char* entry, int abi, std::string& error);
+
+template <class Table>
+const Table* LoadProgramModule(const char* file, const char* entry, int abi, std::string& error) {
+  static_assert(std::is_standard_layout_v<Table> && offsetof(Table, abiVersion) == 0);
+  return static_cast<const Table*>(LoadProgramModule(file, entry, abi, error));
 }
 
 }  // namespace pixtra::platform

@@ -5,9 +5,6 @@
 // poppler lives in a module (pdf/poppler_reader.cpp) loaded by the first run
 // that opens a PDF file, so other runs do not load its libraries.
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -20,6 +17,7 @@
 
 #include "decoded_image.h"
 #include "pdf_reader_api.h"
+#include "platform/system_library.h"
 
 namespace pixtra::raster::import {
 
@@ -106,40 +104,16 @@ void OnPopplerMessage(const char* message, void* closure) {
   static_cast<DecodeRun*>(closure)->Warn(std::string("poppler: ") + message);
 }
 
-// The folder of the running program, with its final slash.
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
 struct LoadedReader {
   const PixtraPdfReader* reader = nullptr;
   std::string error;
 };
 
-// The module lies next to the program (the install directory holds both);
-// tests and fuzzers of a build tree run from folders beside its bin/.
 LoadedReader LoadReader() {
-  const std::string folder = ProgramFolder();
-  std::string error;
-  for (const std::string& dir : {folder, folder + "../bin/"}) {
-    const std::string file = dir + kPixtraPdfModule;
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      if (error.empty()) error = ::dlerror();
-      continue;
-    }
-    using Entry = const PixtraPdfReader* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(handle, "pixtra_pdf_reader"));
-    const PixtraPdfReader* reader = entry ? entry() : nullptr;
-    if (reader && reader->abiVersion == kPixtraPdfAbi) return {reader, {}};
-    ::dlclose(handle);
-    error = file + ": falsche Version";
-  }
-  return {nullptr, error};
+  LoadedReader loaded;
+  loaded.reader = platform::LoadProgramModule<PixtraPdfReader>(
+      kPixtraPdfModule, "pixtra_pdf_reader", kPixtraPdfAbi, loaded.error);
+  return loaded;
 }
 
 const LoadedReader& Reader() {

@@ -105,10 +105,10 @@ TEST(ImportCommandTest, ABadScanGivesAMessageAndNoOutput) {
   EXPECT_EQ(page.status, 2) << page.err;
 }
 
-// poppler is a module, libtiff, libpng, libjpeg and cairo are loaded by
-// their readers and writers: a run that opens no PDF, TIFF, PNG or JPEG file
-// and writes no page through cairo loads none of them, and a program
-// without the PDF module next to it says so for a PDF file.
+// poppler and dxflib are modules, libtiff, libpng, libjpeg and cairo are
+// loaded by their readers and writers: a run that opens no PDF, TIFF, PNG or
+// JPEG file, writes no DXF and no page through cairo loads none of them, and
+// a program without the PDF module next to it says so for a PDF file.
 TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   const std::string bin = PIXTRA_BIN_DIR;
   TempDir dir;
@@ -119,6 +119,7 @@ TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   EXPECT_NE(libs.find("libc.so"), std::string::npos) << libs;
   EXPECT_EQ(libs.find("poppler"), std::string::npos) << libs;
   EXPECT_EQ(libs.find("libcairo"), std::string::npos) << libs;
+  EXPECT_EQ(libs.find("dxflib"), std::string::npos) << libs;
   for (const char* codec : {"libtiff", "libpng", "libjpeg", "libz."}) {
     EXPECT_EQ(libs.find(codec), std::string::npos) << codec << " in\n" << libs;
   }
@@ -126,14 +127,64 @@ TEST(ImportCommandTest, ThePdfReaderIsLoadedOnlyForPdfFiles) {
   std::filesystem::copy_file(
       std::string(PIXTRA_SOURCE_DIR) + "/fuzz/corpus/image_import_fuzzer/scan.pdf",
       dir.File("scan.pdf"));
-  const Result r = RunIn(dir, "./pixtra vectorise -q scan.pdf out.dxf");
+  const Result r = RunIn(dir, "./pixtra vectorise -q scan.pdf out.svg");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("PDF-Leser pixtra-pdf.so nicht ladbar"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(dir.File("out.dxf")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.svg")));
   std::filesystem::copy_file(bin + "/pixtra-pdf.so", dir.File("pixtra-pdf.so"));
-  const Result ok = RunIn(dir, "./pixtra vectorise -q scan.pdf out.dxf");
+  const Result ok = RunIn(dir, "./pixtra vectorise -q scan.pdf out.svg");
   EXPECT_EQ(ok.status, 0) << ok.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.File("out.dxf")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out.svg")));
+}
+
+// Only runs that read or write DXF open the DXF module; without it next to
+// the programs they say so before any output exists, and the other formats
+// still convert.
+TEST(ImportCommandTest, TheDxfModuleIsLoadedOnlyForDxfFiles) {
+  const std::string bin = PIXTRA_BIN_DIR;
+  TempDir dir;
+  RasterState state;
+  ASSERT_TRUE(SaveRasterFile(state, testing::Drawing(200, 150, 3), dir.File("scan.pbm")));
+  const std::string pixtra = "'" + bin + "/pixtra' vectorise -q scan.pbm ";
+  const Result svg = RunIn(dir, "LD_DEBUG=files " + pixtra + "out.svg");
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_EQ(svg.err.find("pixtra-dxf.so"), std::string::npos) << svg.err;
+  const Result dxf = RunIn(dir, "LD_DEBUG=files " + pixtra + "out.dxf");
+  ASSERT_EQ(dxf.status, 0) << dxf.err;
+  EXPECT_NE(dxf.err.find("pixtra-dxf.so"), std::string::npos) << dxf.err;
+  ASSERT_EQ(RunIn(dir, pixtra + "out.vaf").status, 0);
+
+  for (const char* program : {"pixtra", "convert"}) {
+    std::filesystem::copy_file(bin + "/" + program, dir.File(program));
+  }
+  struct Run {
+    const char* command;
+    const char* output;
+  };
+  const Run runs[] = {
+      {"./pixtra vectorise -q scan.pbm new.dxf", "new.dxf"},
+      {"./pixtra convert out.vaf new.dxf", "new.dxf"},
+      {"./convert VD out.vaf new.dxf", "new.dxf"},
+      {"./convert DS out.dxf new.svg", "new.svg"},
+  };
+  for (const Run& run : runs) {
+    const Result r = RunIn(dir, run.command);
+    EXPECT_NE(r.status, 0) << run.command;
+    EXPECT_NE(r.err.find("DXF-Bibliothek pixtra-dxf.so nicht ladbar"), std::string::npos)
+        << run.command << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File(run.output))) << run.command;
+  }
+  const Result other = RunIn(dir, "./convert VS out.vaf new.svg");
+  EXPECT_EQ(other.status, 0) << other.err;
+  std::filesystem::remove(dir.File("new.svg"));
+
+  std::filesystem::copy_file(bin + "/pixtra-dxf.so", dir.File("pixtra-dxf.so"));
+  for (const Run& run : runs) {
+    const Result r = RunIn(dir, run.command);
+    EXPECT_EQ(r.status, 0) << run.command << ": " << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File(run.output))) << run.command;
+    std::filesystem::remove(dir.File(run.output));
+  }
 }
 
 }  // namespace

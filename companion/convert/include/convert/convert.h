@@ -28,6 +28,10 @@ Result<ConversionCode> ParseCode(std::string_view code);
 bool CanRead(char format);
 bool CanWrite(char format);
 
+// Whether the code for `format` can be loaded (DXF's library is a module
+// beside the program): checked before a run opens its output.
+Status FormatReady(char format);
+
 // Reads a whole file's bytes as `format`; never trusts the bytes.
 Result<Drawing> ReadDrawing(char format, std::span<const uint8_t> bytes,
                             const ConvertSettings& settings);
