@@ -32,6 +32,11 @@ class GroupWriter : public DL_WriterA {
     auto r = std::to_chars(text, text + sizeof text, static_cast<unsigned>(value), 16);
     for (char* c = text; c != r.ptr; ++c) *c = static_cast<char>(std::toupper(*c));
     std::string hex(text, r.ptr);
+    if (gc == 5 && textStyle_ == TextStyle::kRecording) textStyleHandle_ = hex;
+    // dxflib refers the dimension style to its text style by a handle it
+    // keeps only for a style named "Standard", else by whatever its memory
+    // held: the handle of the style written instead.
+    if (gc == 340 && textStyle_ == TextStyle::kReferring) hex = textStyleHandle_;
     dxfString(gc, hex);
     if (!trackOwners_) return;
     // dxflib's OBJECTS section names no owners, which CAD programs take
@@ -49,6 +54,10 @@ class GroupWriter : public DL_WriterA {
   // Between these calls every object handle is followed by its owner.
   void BeginObjects() const { trackOwners_ = true; }
   void EndObjects() const { trackOwners_ = false; }
+  // The text style's record is written (kRecording), then the dimension
+  // style that refers to it (kReferring).
+  enum class TextStyle { kNone, kRecording, kReferring };
+  void SetTextStyle(TextStyle state) const { textStyle_ = state; }
   void dxfString(int gc, const char* value) const override {
     out_.String(out_.closure, gc, value, std::strlen(value));
   }
@@ -62,6 +71,8 @@ class GroupWriter : public DL_WriterA {
   mutable bool trackOwners_ = false;
   mutable std::map<std::string, std::string> owners_;
   mutable std::string current_;
+  mutable TextStyle textStyle_ = TextStyle::kNone;
+  mutable std::string textStyleHandle_ = "0";
 };
 
 struct Writer {
@@ -127,14 +138,18 @@ void Tables(void* writer, int lineWeight) {
     }
     w.tableEnd();
     w.tableStyle(1);
+    w.SetTextStyle(GroupWriter::TextStyle::kRecording);
     dxf.writeStyle(w, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+    w.SetTextStyle(GroupWriter::TextStyle::kNone);
     w.tableEnd();
     dxf.writeView(w);
     dxf.writeUcs(w);
     w.tableAppid(1);
     dxf.writeAppid(w, "ACAD");
     w.tableEnd();
+    w.SetTextStyle(GroupWriter::TextStyle::kReferring);
     dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
+    w.SetTextStyle(GroupWriter::TextStyle::kNone);
     if (wr.version == DL_Codes::AC1015) {  // R12 has no BLOCK_RECORD table
       dxf.writeBlockRecord(w);
       w.tableEnd();

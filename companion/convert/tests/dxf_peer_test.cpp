@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "convert_fixtures.h"
@@ -105,6 +106,37 @@ TEST(DxfRoundTrip, DxfToVafToDxfKeepsEveryLineAndArc) {
     EXPECT_EQ(Drawn(Entities(dir / "second.dxf", dir)), Drawn(Entities(dir / "first.dxf", dir)))
         << "settings: " << settings;
   }
+}
+
+// The dimension style of an R2000 file names its text style by that
+// style's handle (dxflib would leave whatever its memory held there).
+TEST(DxfTables, TheDimensionStyleRefersToTheTextStyleWritten) {
+  TempDir dir;
+  ConvertSettings settings;
+  settings.dxfVersion = DxfVersion::R2000;
+  ASSERT_TRUE(WriteDrawing('D', SampleDrawing(), settings, dir / "a.dxf").ok());
+  // Each record: its group pairs after the 0 group that names it.
+  std::vector<std::pair<std::string, std::multimap<int, std::string>>> records;
+  std::istringstream in(ReadText(dir / "a.dxf"));
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
+    const int group = std::stoi(code);
+    if (group == 0) {
+      records.push_back({value, {}});
+    } else if (!records.empty()) {
+      records.back().second.emplace(group, value);
+    }
+  }
+  auto field = [](const std::multimap<int, std::string>& r, int group) {
+    auto it = r.find(group);
+    return it == r.end() ? std::string("-") : it->second;
+  };
+  std::vector<std::string> textStyles, references;
+  for (const auto& [type, r] : records) {
+    if (type == "STYLE" && field(r, 2) != "-") textStyles.push_back(field(r, 5));
+    if (type == "DIMSTYLE" && field(r, 2) != "-") references.push_back(field(r, 340));
+  }
+  ASSERT_EQ(textStyles.size(), 1u);
+  EXPECT_EQ(references, std::vector<std::string>{textStyles[0]});
 }
 
 }  // namespace
