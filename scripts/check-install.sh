@@ -30,6 +30,13 @@ for link in "$prefix"/bin/*; do
 done
 "$prefix/bin/pixtra" --help >/dev/null 2>&1 || fail "bin/pixtra does not run"
 "$prefix/lib/pixtra/trace" --help >/dev/null || fail "lib/pixtra/trace does not run"
+for module in pixtra-pdf.so pixtra-dxf.so; do
+  [ -f "$prefix/lib/pixtra/$module" ] || fail "the module $module is not in lib/pixtra"
+done
+# The DXF module is found beside the program the link in bin leads to.
+"$prefix/bin/pixtra" sample shapes-ring "$prefix/ring.pbm" >/dev/null &&
+  "$prefix/bin/pixtra" vectorise -q "$prefix/ring.pbm" "$prefix/ring.dxf" >/dev/null &&
+  [ -s "$prefix/ring.dxf" ] || fail "bin/pixtra does not write DXF"
 for plugin in svg pdf; do
   [ -f "$prefix/lib/pixtra/$plugin.dlv" ] || fail "the $plugin export plug-in is not in lib/pixtra"
 done
