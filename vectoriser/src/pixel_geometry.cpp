@@ -63,25 +63,6 @@ void PixelGeometry::ClearCaches() {
   distanceCache_ = {};
 }
 
-int PixelGeometry::DirectionAngle(PixelPoint from, PixelPoint to) {
-  int dx = to.x - from.x;
-  int dy = to.y - from.y;
-  if (dx > -kCacheSize && dx < kCacheSize && dy > -kCacheSize && dy < kCacheSize) {
-    int16_t& a = angleCache_[size_t(dx + kCacheSize - 1)][size_t(dy + kCacheSize - 1)];
-    if (a < 0) a = static_cast<int16_t>(DirectionAngleUncached(from, to));
-    return a;
-  }
-  if (int exact = ExactAngle(dx, dy); exact >= 0) return exact;
-  return WideAngle(dx, dy);
-}
-
-int PixelGeometry::TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c) {
-  int g = DirectionAngle(b, c) - DirectionAngle(a, b);
-  if (g < -180) g += 360;
-  if (g > 180) g -= 360;
-  return g;
-}
-
 int PixelGeometry::PointDistance(PixelPoint p, PixelPoint q) {
   int a = std::abs(q.x - p.x);
   int b = std::abs(q.y - p.y);

@@ -58,9 +58,24 @@ class PixelGeometry {
   void ClearCaches();
 
   // Degrees 0..359 of from->to, clockwise on screen; 0 for a zero vector.
-  int DirectionAngle(PixelPoint from, PixelPoint to);
+  // Inline for the short vectors: the corner detector turns at every point.
+  int DirectionAngle(PixelPoint from, PixelPoint to) {
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    if (dx > -kCacheSize && dx < kCacheSize && dy > -kCacheSize && dy < kCacheSize) {
+      int16_t& a = angleCache_[size_t(dx + kCacheSize - 1)][size_t(dy + kCacheSize - 1)];
+      if (a < 0) a = static_cast<int16_t>(DirectionAngleUncached(from, to));
+      return a;
+    }
+    return DirectionAngleUncached(from, to);
+  }
   // Turn at b from a->b to b->c in degrees -179..180 (positive = clockwise on screen).
-  int TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c);
+  int TurnAngle(PixelPoint a, PixelPoint b, PixelPoint c) {
+    int g = DirectionAngle(b, c) - DirectionAngle(a, b);
+    if (g < -180) g += 360;
+    if (g > 180) g -= 360;
+    return g;
+  }
   // |cross product| / max(|dx|, |dy|) of p against the line q-r (up to sqrt 2 times the true
   // distance); the Euclidean distance p-q when q == r.
   // Inline: the corner detector and the fitter call it for every traced point.
