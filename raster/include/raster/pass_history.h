@@ -47,7 +47,7 @@ class PassHistory {
 
   // The sparse pass over rows of `bytesPerRow` bytes (bits beyond the image
   // width white, as every whole pass leaves them). `keepGoing` is asked before
-  // the words are decided; when it says no, the pass changes nothing and
+  // the tiles are decided; when it says no, the pass changes nothing and
   // returns -1. -2 when the history cannot run it (run the pass over the
   // whole image). Else 1 when a pixel changed, 0 when none did.
   int RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
