@@ -178,10 +178,11 @@ inline void SetThree(uint64_t* set, std::size_t e, uint64_t three) {
 }
 
 inline void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t changed) {
-  const bool left = column > 0, right = column + 1 < rowBytes_;
+  // The pixels that have a tile beside them on the left and on the right.
+  const uint64_t left = column > 0 ? changed : 0, right = column + 1 < rowBytes_ ? changed : 0;
   const auto three = [&](uint64_t leftPixel, uint64_t rightPixel) {
-    return uint64_t{2} | uint64_t{left && (changed & leftPixel)} |
-           uint64_t{right && (changed & rightPixel)} << 2;
+    return uint64_t{2} | uint64_t{(left & leftPixel) != 0} |
+           uint64_t{(right & rightPixel) != 0} << 2;
   };
   const bool up = tileRow > 0 && (changed & kTopRow);
   const bool down = tileRow + 1 < tileRows_ && (changed & kBottomRow);
