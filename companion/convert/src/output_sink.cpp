@@ -104,7 +104,7 @@ void OutputSink::Flush(bool waiting) {
     WaitForWriter();
     if (!failed_) {
       std::swap(buffer_, spare_);
-      if (buffer_.size() < spare_.size()) buffer_.resize(spare_.size());
+      if (buffer_.size() < spare_.size()) buffer_ = ByteBuffer(spare_.size());
       {
         std::lock_guard lock(mutex_);
         handed_ = used_;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +23,21 @@
 #include "convert/result.h"
 
 namespace pixtra::convert {
+
+// Bytes that are always written before they are read: not zeroed, so a
+// short output touches only the pages it fills.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  explicit ByteBuffer(size_t size)
+      : bytes_(std::make_unique_for_overwrite<uint8_t[]>(size)), size_(size) {}
+  uint8_t* data() { return bytes_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+};
 
 class OutputSink {
  public:
@@ -94,8 +110,8 @@ class OutputSink {
 
   std::FILE* file_ = nullptr;
   const std::atomic<bool>* cancel_;
-  std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> spare_;  // the writer thread's while handed_ > 0
+  ByteBuffer buffer_;
+  ByteBuffer spare_;  // the writer thread's while handed_ > 0
   std::thread writer_;
   std::mutex mutex_;
   std::condition_variable changed_;
