@@ -285,12 +285,13 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
   std::vector<std::pair<std::size_t, uint64_t>>& decided = held_[1];
   columnsToDecide([&](std::size_t column) {
     if (ahead) __builtin_prefetch(ahead + column);
-    const uint64_t p = here[column];
-    const uint64_t left = here[column - 1], right = here[column + 1];
-    const uint64_t n = North(p, above[column]), nl = North(left, above[column - 1]),
-                   nr = North(right, above[column + 1]);
-    const uint64_t s = South(p, below[column]), sl = South(left, below[column - 1]),
-                   sr = South(right, below[column + 1]);
+    const auto c = static_cast<std::ptrdiff_t>(column);  // c - 1 is the white tile left of column 0
+    const uint64_t p = here[c];
+    const uint64_t left = here[c - 1], right = here[c + 1];
+    const uint64_t n = North(p, above[c]), nl = North(left, above[c - 1]),
+                   nr = North(right, above[c + 1]);
+    const uint64_t s = South(p, below[c]), sl = South(left, below[c - 1]),
+                   sr = South(right, below[c + 1]);
     const uint64_t deleted = done & rule(West(n, nl), n, East(n, nr), West(p, left), p,
                                          East(p, right), West(s, sl), s, East(s, sr));
     if (deleted == 0) return;
@@ -365,21 +366,22 @@ PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
     const uint64_t* const here = tiles + (tileRow + 1) * columns + 1;
     const uint64_t* const above = here - columns;
     const uint64_t* const below = here + columns;
-    pass.changed = DecideTileRow(tileRow, rowsDone, rule,
-                                 [&](auto&& decide) {
-                                   for (std::size_t column = 0; column < rowBytes; ++column) {
-                                     const uint64_t p = here[column];
-                                     if (p == 0) continue;
-                                     if (inkStays && p == all &&
-                                         (above[column - 1] & above[column] & above[column + 1] &
-                                          here[column - 1] & here[column + 1] & below[column - 1] &
-                                          below[column] & below[column + 1]) == all) {
-                                       continue;
-                                     }
-                                     decide(column);
-                                   }
-                                 }) ||
-                   pass.changed;
+    pass.changed =
+        DecideTileRow(tileRow, rowsDone, rule,
+                      [&](auto&& decide) {
+                        for (std::size_t column = 0; column < rowBytes; ++column) {
+                          const uint64_t p = here[column];
+                          if (p == 0) continue;
+                          const auto c = static_cast<std::ptrdiff_t>(column);
+                          if (inkStays && p == all &&
+                              (above[c - 1] & above[c] & above[c + 1] & here[c - 1] & here[c + 1] &
+                               below[c - 1] & below[c] & below[c + 1]) == all) {
+                            continue;
+                          }
+                          decide(column);
+                        }
+                      }) ||
+        pass.changed;
     // Bits beyond the width come out white, as from a pass over the rows.
     if (fullBytes_ < rowBytes) {
       for (std::size_t y = first; y < first + rowsDone; ++y) {
