@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -55,12 +56,15 @@ class GroupOutput {
 
   // The callbacks the module writes through.
   PixtraDxfOutput Callbacks() {
-    return {this, [](void* c, int gc, double v) { static_cast<GroupOutput*>(c)->Real(gc, v); },
-            [](void* c, int gc, int v) { static_cast<GroupOutput*>(c)->Int(gc, v); },
+    return {this,
+            [](void* c, int gc, double v) { Call(c, [&](GroupOutput& o) { o.Real(gc, v); }); },
+            [](void* c, int gc, int v) { Call(c, [&](GroupOutput& o) { o.Int(gc, v); }); },
             [](void* c, int gc, const char* v, size_t n) {
-              static_cast<GroupOutput*>(c)->String(gc, std::string_view(v, n));
+              Call(c, [&](GroupOutput& o) { o.String(gc, std::string_view(v, n)); });
             }};
   }
+  // What stopped a callback; empty while all went well.
+  const std::string& failure() const { return failure_; }
 
   // Six decimals (a nanometre in millimetres), trailing zeros dropped but
   // one decimal kept, as dxflib writes reals.
@@ -105,7 +109,20 @@ class GroupOutput {
     *p = '\n';
     return p + 1;
   }
+  // No exception may unwind through the module, whose C++ library need not
+  // be the program's: the first one ends the output.
+  template <class Step>
+  static void Call(void* closure, Step step) {
+    auto& o = *static_cast<GroupOutput*>(closure);
+    if (!o.failure_.empty()) return;
+    try {
+      step(o);
+    } catch (const std::exception& e) {
+      o.failure_ = std::string("DXF-Datei kann nicht geschrieben werden: ") + e.what();
+    }
+  }
   OutputSink& out_;
+  std::string failure_;
 };
 
 // The standard DXF line weights in hundredths of a millimetre.
@@ -236,30 +253,48 @@ class DxfIn {
   PixtraDxfEntities Callbacks() {
     return {
         this,
-        [](void* c, const char* name, double x, double y) { In(c).Block(name, x, y); },
-        [](void* c) { In(c).EndBlock(); },
+        [](void* c, const char* name, double x, double y) {
+          Call(c, [&](DxfIn& in) { in.Block(name, x, y); });
+        },
+        [](void* c) { Call(c, [](DxfIn& in) { in.EndBlock(); }); },
         [](void* c, const char* name, double x, double y, double sx, double sy, double angle,
            int cols, int rows, double colSp, double rowSp, bool mirrored) {
-          In(c).AddInsert(name, {x, y}, sx, sy, angle, cols, rows, colSp, rowSp, mirrored);
+          Call(c, [&](DxfIn& in) {
+            in.AddInsert(name, {x, y}, sx, sy, angle, cols, rows, colSp, rowSp, mirrored);
+          });
         },
         [](void* c, double x1, double y1, double x2, double y2, bool m) {
-          In(c).Line(x1, y1, x2, y2, m);
+          Call(c, [&](DxfIn& in) { in.Line(x1, y1, x2, y2, m); });
         },
         [](void* c, double cx, double cy, double r, double a1, double a2, bool m) {
-          In(c).Arc(cx, cy, r, a1, a2, m);
+          Call(c, [&](DxfIn& in) { in.Arc(cx, cy, r, a1, a2, m); });
         },
-        [](void* c, double cx, double cy, double r, bool m) { In(c).Circle(cx, cy, r, m); },
-        [](void* c, int flags, bool m) { In(c).Polyline(flags, m); },
-        [](void* c, double x, double y, double bulge, bool m) { In(c).Vertex(x, y, bulge, m); },
-        [](void* c) { In(c).FinishPolyline(); },
-        [](void* c, int degree) { In(c).Spline(degree); },
-        [](void* c, double x, double y, bool m) { In(c).ControlPoint(x, y, m); },
-        [](void* c, double k) { In(c).Knot(k); },
-        [](void* c, double x, double y, bool m) { In(c).FitPoint(x, y, m); },
-        [](void* c, const char* key, int value) { In(c).VariableInt(key, value); },
-        [](void* c, const char* key, double v1, double v2) { In(c).VariableVector(key, v1, v2); },
+        [](void* c, double cx, double cy, double r, bool m) {
+          Call(c, [&](DxfIn& in) { in.Circle(cx, cy, r, m); });
+        },
+        [](void* c, int flags, bool m) { Call(c, [&](DxfIn& in) { in.Polyline(flags, m); }); },
+        [](void* c, double x, double y, double bulge, bool m) {
+          Call(c, [&](DxfIn& in) { in.Vertex(x, y, bulge, m); });
+        },
+        [](void* c) { Call(c, [](DxfIn& in) { in.FinishPolyline(); }); },
+        [](void* c, int degree) { Call(c, [&](DxfIn& in) { in.Spline(degree); }); },
+        [](void* c, double x, double y, bool m) {
+          Call(c, [&](DxfIn& in) { in.ControlPoint(x, y, m); });
+        },
+        [](void* c, double k) { Call(c, [&](DxfIn& in) { in.Knot(k); }); },
+        [](void* c, double x, double y, bool m) {
+          Call(c, [&](DxfIn& in) { in.FitPoint(x, y, m); });
+        },
+        [](void* c, const char* key, int value) {
+          Call(c, [&](DxfIn& in) { in.VariableInt(key, value); });
+        },
+        [](void* c, const char* key, double v1, double v2) {
+          Call(c, [&](DxfIn& in) { in.VariableVector(key, v1, v2); });
+        },
     };
   }
+  // What stopped a callback (out of memory); empty while all went well.
+  const std::string& failure() const { return failure_; }
 
   // Block definitions are collected in their own coordinates and drawn
   // where an INSERT of the model space places them. The layout blocks
@@ -438,7 +473,18 @@ class DxfIn {
       }
     }
   }
-  static DxfIn& In(void* closure) { return *static_cast<DxfIn*>(closure); }
+  // No exception may unwind through the module, whose C++ library need not
+  // be the program's: the first one ends the reading.
+  template <class Step>
+  static void Call(void* closure, Step step) {
+    auto& in = *static_cast<DxfIn*>(closure);
+    if (!in.failure_.empty()) return;
+    try {
+      step(in);
+    } catch (const std::exception& e) {
+      in.failure_ = e.what();
+    }
+  }
   static Point P(double x, double y, bool mirrored) { return {mirrored ? -x : x, y}; }
 
   void FinishPolyline() {
@@ -549,6 +595,7 @@ class DxfIn {
   std::vector<double> knots_;
   std::optional<int> insUnits_;
   std::optional<Point> limMin_, limMax_;
+  std::string failure_;
 };
 
 // Whether `value` suits group code `group`: real and integer groups hold
@@ -704,7 +751,9 @@ Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::
   out.Flush();
   const bool finished = dxf.Finish(w.writer);
   Status closed = sink.Close();
-  if (closed.ok() && !finished) return Status::Fail("kein Speicher für die DXF-Datei");
+  if (!closed.ok()) return closed;
+  if (!groups.failure().empty()) return Status::Fail(groups.failure());
+  if (!finished) return Status::Fail("kein Speicher für die DXF-Datei");
   return closed;
 }
 
@@ -731,6 +780,9 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
       return Status::Fail(std::string("DXF-Datei kann nicht gelesen werden: ") + message);
     default:
       return Status::Fail("DXF-Datei kann nicht gelesen werden");
+  }
+  if (!reader.failure().empty()) {
+    return Status::Fail("DXF-Datei kann nicht gelesen werden: " + reader.failure());
   }
   reader.FinishAll();
   if (reader.overflowed()) {
