@@ -24,7 +24,9 @@ const void* LoadProgramModule(const char* file, const char* entry, int abi, std:
   error.clear();
   for (const std::filesystem::path& dir : {folder, folder / ".." / "bin"}) {
     const std::string path = (dir / file).string();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily: a module brings the C++ library, whose thousands of
+    // functions a run mostly never calls.
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
       if (error.empty()) error = ::dlerror();
       continue;
