@@ -150,6 +150,7 @@ void ScanOutlines(TraceRun& run) {
   CrackMarks cracks(image.width(), image.height());
   for (int row = 0; row <= lastRow; ++row) {
     run.BeginRow(row);
+    cracks.BeginRow(row);
     bool ink = false;  // the pixel left of the column
     // Only writing can fail or reach the output limit: asked again after each trace.
     bool stop = run.StopNow();

@@ -109,16 +109,19 @@ auto Ring(int x, int y) {
 auto Disc(int x, int y) { return std::hypot(x - 15, y - 15) <= 11; }
 auto TwoRings(int x, int y) { return Ring(x, y) || Ring(x - 44, y); }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, OutlineShapeTest,
-                         ::testing::Values(ShapeCase{"FilledSquare20", Art(26, 24, Square20), 1},
-                                           ShapeCase{"Ring", Art(41, 41, Ring), 2},
-                                           ShapeCase{"Disc", Art(31, 31, Disc), 1},
-                                           ShapeCase{"TwoRings", Art(86, 41, TwoRings), 4},
-                                           ShapeCase{"ShapeAtTheImageEdges",
-                                                     Art(12, 9, [](int, int) { return true; }), 1},
-                                           ShapeCase{"DiagonalNeighbours",
-                                                     "-----\n-*---\n--*--\n---*-\n-----\n", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, OutlineShapeTest,
+    ::testing::Values(
+        ShapeCase{"FilledSquare20", Art(26, 24, Square20), 1},
+        ShapeCase{"Ring", Art(41, 41, Ring), 2}, ShapeCase{"Disc", Art(31, 31, Disc), 1},
+        ShapeCase{"TwoRings", Art(86, 41, TwoRings), 4},
+        ShapeCase{"ShapeAtTheImageEdges", Art(12, 9, [](int, int) { return true; }), 1},
+        ShapeCase{"DiagonalNeighbours", "-----\n-*---\n--*--\n---*-\n-----\n", 1},
+        // 23 x 4 holes under one-pixel walls, the outer
+        // boundary along both ends of every row.
+        ShapeCase{"MeshOfOnePixelWalls",
+                  Art(70, 13, [](int x, int y) { return x % 3 == 0 || y % 3 == 0; }), 93}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Outlines that touch themselves at a corner, narrow to one-pixel spikes or
 // are one pixel thin are each traced whole, once: one closed object per

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "outline_grid.h"
@@ -153,6 +155,40 @@ TEST(NextContourPixelTest, LookedUpStepIsTheStepRead) {
             ASSERT_EQ(a.y, b.y);
             for (int cx : {x, x + 1}) ASSERT_EQ(read.Marked(cx, y), looked.Marked(cx, y)) << cx;
           }
+  }
+}
+
+// The marks against a plain set, the scan going down row by row. Each row
+// marks its own row, rows below it and the row it has left, in bursts of one
+// crack up to more than a row's worth (lists of one block and of several,
+// lists turned into bits, bits given back and taken again); the cracks at
+// both row ends and outside them are included.
+TEST(CrackMarksTest, AnswersLikeASetOfTheRowsNotLeft) {
+  std::mt19937 random(11);
+  for (const int width : {1, 30, 31, 100, 300, 700}) {
+    const int height = 12;
+    const int rowWords = (width + 2 + 31) / 32;
+    CrackMarks marks(width, height);
+    std::set<std::pair<int, int>> reference;
+    for (int row = 0; row < height; ++row) {
+      marks.BeginRow(row);
+      for (const int burst : {1, 5, 9, 17, rowWords - 1, rowWords, 3 * width}) {
+        const int y = row - 1 + int(random() % unsigned(height - row + 1));
+        for (int i = 0; i < burst; ++i) {
+          const unsigned r = random() % 6;
+          const int x = r == 0   ? 0
+                        : r == 1 ? width
+                        : r == 2 ? -1
+                                 : int(random() % unsigned(width + 3));
+          marks.Mark(x, y);
+          if (y >= row && y < height && x >= 0 && x <= width + 1) reference.insert({x, y});
+        }
+      }
+      for (int y = row - 1; y <= height; ++y)
+        for (int x = -1; x <= width + 2; ++x)
+          ASSERT_EQ(marks.Marked(x, y), y >= row && reference.count({x, y}) > 0)
+              << width << " wide, row " << row << ", at " << x << "," << y;
+    }
   }
 }
 

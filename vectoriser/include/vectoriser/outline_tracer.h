@@ -7,6 +7,7 @@
 // Pixel values: 0 ink not yet traced, 1 background (also everything outside
 // the image), 2 on an outline already traced, 3 ink marked as a corner.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -31,27 +32,145 @@ struct ContourStep {
 // crack x of a row lies between pixel x - 1 and pixel x (0 .. width). Every
 // crack between ink and background belongs to exactly one outline, so the
 // scan starts a trace only at a crack no outline has taken yet.
+//
+// The scan asks only about its own row and the rows below it, so a row's marks
+// are dropped once the scan has left it (BeginRow), and a row below the scan
+// keeps a list of the cracks marked in it until the scan gets there: the marks
+// cost memory in proportion to the outlines met so far, not to the page. The
+// lists are chains of small blocks from one pool, so marking allocates nothing
+// once the pool has grown. A list as long as the row's bits turns into bits,
+// which bounds a row at its size as bits.
 class CrackMarks {
  public:
   CrackMarks(int width, int height)
-      : stride_(size_t(width) + 2), height_(height), bits_((stride_ * size_t(height) + 63) / 64) {}
-  void Mark(int x, int y) {
-    if (const size_t i = Index(x, y); i != kNone) bits_[i / 64] |= uint64_t{1} << (i % 64);
+      : stride_(uint32_t(std::max(width, 0)) + 2),
+        height_(height),
+        words_((stride_ + 31) / 32),
+        current_(words_),
+        rows_(size_t(std::max(height, 0))) {}
+  // The scan has reached row y; rows only ever go down. The marks of the rows
+  // above it are dropped, and marking there has no effect from now on.
+  void BeginRow(int y) {
+    if (y <= row_) return;
+    std::fill(current_.begin(), current_.end(), 0);
+    for (int r = row_ + 1; r < y && r < height_; ++r) Release(rows_[size_t(r)], false);
+    row_ = y;
+    if (y < height_) Release(rows_[size_t(y)], true);
   }
+  void Mark(int x, int y) {
+    if (y < row_ || y >= height_ || x < 0 || uint32_t(x) >= stride_) return;
+    const uint32_t c = uint32_t(x);
+    if (y == row_) {
+      current_[c / 32] |= uint32_t{1} << (c % 32);
+      return;
+    }
+    Row& row = rows_[size_t(y)];
+    if (row.count == kBits) {
+      bits_[size_t(row.first) * words_ + c / 32] |= uint32_t{1} << (c % 32);
+      return;
+    }
+    if (row.count % kBlockCracks == 0 || row.count + 1 == words_)
+      return MarkInNewBlockOrBits(row, c);
+    blocks_[row.first][row.count++ % kBlockCracks] = c;
+  }
+  // False for the rows the scan has left.
   bool Marked(int x, int y) const {
-    const size_t i = Index(x, y);
-    return i != kNone && (bits_[i / 64] >> (i % 64)) & 1;
+    if (y < row_ || y >= height_ || x < 0 || uint32_t(x) >= stride_) return false;
+    const uint32_t c = uint32_t(x);
+    if (y == row_) return (current_[c / 32] >> (c % 32)) & 1;
+    const Row& row = rows_[size_t(y)];
+    if (row.count == kBits) return (bits_[size_t(row.first) * words_ + c / 32] >> (c % 32)) & 1;
+    if (row.count == 0) return false;
+    bool found = false;
+    ForEachCrack(row, [&](uint32_t m) { found = found || m == c; });
+    return found;
   }
 
  private:
-  static constexpr size_t kNone = ~size_t{0};
-  size_t Index(int x, int y) const {
-    if (y < 0 || y >= height_ || x < 0 || size_t(x) >= stride_) return kNone;
-    return size_t(y) * stride_ + size_t(x);
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  static constexpr uint32_t kBits = ~uint32_t{0};  // Row::count of a row held as bits
+  static constexpr uint32_t kBlockCracks = 8;
+  using Block = std::array<uint32_t, kBlockCracks>;
+  // A list: `count` cracks, the newest block `first` holding count % 8 of them
+  // (all 8 when that is 0), the blocks after it (next_) full. As bits: the slot
+  // `first` of bits_.
+  struct Row {
+    uint32_t first = kNone;
+    uint32_t count = 0;
+  };
+
+  // The rare paths stay out of line, which keeps Mark short.
+  [[gnu::noinline]] void MarkInNewBlockOrBits(Row& row, uint32_t c) {
+    if (row.count % kBlockCracks == 0) row.first = NewBlock(row.first);
+    blocks_[row.first][row.count++ % kBlockCracks] = c;
+    if (row.count == words_) TurnIntoBits(row);
   }
-  size_t stride_;
+  uint32_t NewBlock(uint32_t next) {
+    uint32_t b = freeBlocks_;
+    if (b == kNone) {
+      b = uint32_t(blocks_.size());
+      blocks_.emplace_back();
+      next_.push_back(next);
+    } else {
+      freeBlocks_ = next_[b];
+      next_[b] = next;
+    }
+    return b;
+  }
+  // Calls f for every crack of a list row; returns its last block.
+  template <class F>
+  uint32_t ForEachCrack(const Row& row, F f) const {
+    uint32_t in = row.count % kBlockCracks == 0 ? kBlockCracks : row.count % kBlockCracks;
+    for (uint32_t b = row.first;; b = next_[b], in = kBlockCracks) {
+      for (uint32_t i = 0; i < in; ++i) f(blocks_[b][i]);
+      if (next_[b] == kNone) return b;
+    }
+  }
+  // Gives the row's blocks or bits back, spreading its marks into current_ first if asked.
+  void Release(Row& row, bool toCurrent) {
+    if (row.count == kBits) {
+      const auto slot = bits_.begin() + ptrdiff_t(size_t(row.first) * words_);
+      if (toCurrent) std::copy(slot, slot + ptrdiff_t(words_), current_.begin());
+      std::fill(slot, slot + ptrdiff_t(words_), 0);
+      freeSlots_.push_back(row.first);
+    } else if (row.count > 0) {
+      const uint32_t last =
+          toCurrent
+              ? ForEachCrack(row, [&](uint32_t m) { current_[m / 32] |= uint32_t{1} << (m % 32); })
+              : ForEachCrack(row, [](uint32_t) {});
+      next_[last] = freeBlocks_;
+      freeBlocks_ = row.first;
+    }
+    row = Row();
+  }
+  void TurnIntoBits(Row& row) {
+    uint32_t slot;
+    if (freeSlots_.empty()) {
+      slot = uint32_t(bits_.size() / words_);
+      bits_.resize(bits_.size() + words_);
+    } else {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+    }
+    const auto bits = bits_.begin() + ptrdiff_t(size_t(slot) * words_);
+    ForEachCrack(row, [&](uint32_t m) { bits[m / 32] |= uint32_t{1} << (m % 32); });
+    Release(row, false);
+    row.first = slot;
+    row.count = kBits;
+  }
+
+  uint32_t stride_;
   int height_;
-  std::vector<uint64_t> bits_;
+  uint32_t words_;  // of a row as bits
+  int row_ = 0;     // the scan's row, held as bits in current_
+  std::vector<uint32_t> current_;
+  std::vector<Row> rows_;
+  std::vector<Block> blocks_;
+  // Of each block: the row's block of earlier cracks, or the next free block.
+  std::vector<uint32_t> next_;
+  uint32_t freeBlocks_ = kNone;
+  std::vector<uint32_t> bits_;  // slots of words_ for the rows held as bits, zero when free
+  std::vector<uint32_t> freeSlots_;
 };
 
 namespace detail {
