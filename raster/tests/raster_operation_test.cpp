@@ -322,7 +322,7 @@ TEST(RasterOperationTest, SparseThinningPassesMatchThePerPixelLoop) {
         }
       }
     }
-    for (int speck = 0; speck < 40; ++speck) {
+    for (int dot = 0; dot < 40; ++dot) {
       in.Set(int(rng() % unsigned(size[0])), int(rng() % unsigned(size[1])), false);
     }
     const EngineRun fast = RunEngine(8, in, EvenStride(in.width) + 8);
@@ -355,7 +355,7 @@ TEST(RasterOperationTest, SparseThinningAcrossTheBitSetWords) {
         }
       }
     }
-    for (int speck = 0; speck < 20; ++speck) {
+    for (int dot = 0; dot < 20; ++dot) {
       const auto [x, y] = place(40);
       in.Set(x, y, false);
     }
@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "-----\n-***-\n-***-\n-***-\n-----\n", 1},
         KnownCase{"ErodeSquareLeavesCentre", 6, "-----\n-***-\n-***-\n-***-\n-----\n",
                   "-----\n-----\n--*--\n-----\n-----\n", 1},
-        KnownCase{"ErodeDilateRemovesSpeck", 3, "------\n-***--\n-***-*\n-***--\n------\n",
+        KnownCase{"ErodeDilateRemovesDot", 3, "------\n-***--\n-***-*\n-***--\n------\n",
                   "------\n-***--\n-***--\n-***--\n------\n", 2},
         KnownCase{"DilateErodeFillsGap", 4, "-------\n-**-**-\n-**-**-\n-------\n",
                   "-------\n-*****-\n-*****-\n-------\n", 2},

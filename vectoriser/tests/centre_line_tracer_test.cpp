@@ -215,7 +215,7 @@ TEST(MarkStartPixel, BranchingStartStaysFreeAnEndIsUsed) {
   EXPECT_EQ(end.image().PixelAt(1, 3), 2);
 }
 
-TEST(ScanCentreLines, WhiteImageAndSpecksWriteNothing) {
+TEST(ScanCentreLines, WhiteImageAndDotsWriteNothing) {
   testing::ModeRun r = testing::TraceArt("--------\n--*-----\n------*-\n--------\n");
   EXPECT_TRUE(r.vaf.elements.empty());
   EXPECT_EQ(r.image, "--------\n--2-----\n------2-\n--------\n");

@@ -315,8 +315,8 @@ TEST_P(HostModeMarksTest, EightLinesBeforeTheFirstObject) {
   const HostCase& c = GetParam();
   ShellValues shell;
   shell.hostMode = c.hostMode;
-  auto speck = [](int x, int y) { return x == 8 && y == 8; };
-  testing::ModeRun r = TraceOutlines(Art(c.width, c.height, speck), shell);
+  auto dot = [](int x, int y) { return x == 8 && y == 8; };
+  testing::ModeRun r = TraceOutlines(Art(c.width, c.height, dot), shell);
   Objects o = SplitObjects(r.vaf);
   ASSERT_EQ(int(o.loose.size()), c.marks);
   EXPECT_EQ(r.counters.lineCount, c.marks + 1);

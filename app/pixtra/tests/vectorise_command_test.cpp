@@ -194,12 +194,12 @@ TEST_F(Vectorise, OneStrokeLinesNeedNoPreTreatment) {
 
 // DTP mode traces the ink as it is unless --pre shell asks for the desktop
 // program's closing and thickness check, which deletes one-pixel lines;
-// specks go up to --speck-size pixels.
+// dots go up to --speck-size pixels.
 TEST_F(Vectorise, DtpPreTreatmentChoices) {
   pixtra::sample::SampleCanvas c(120, 60);
   pixtra::sample::DrawLine(c, {10, 10}, {110, 10});  // one pixel thick
   pixtra::sample::FillRectangle(c, 10, 30, 40, 50);
-  c.Set(80, 40);                                // a speck of one pixel
+  c.Set(80, 40);                                // a dot of one pixel
   c.Set(90, 40), c.Set(91, 40), c.Set(90, 41);  // one of three
   const fs::path in = dir_ / "pre.pbm";
   ASSERT_TRUE(pixtra::sample::WritePbm(c, in).ok);
@@ -208,10 +208,10 @@ TEST_F(Vectorise, DtpPreTreatmentChoices) {
     int objects;  // outlines in the SVG file
   };
   const Row rows[] = {
-      {{}, 3},                     // line, box, the three-pixel speck
+      {{}, 3},                     // line, box, the three-pixel dot
       {{"--pre", "none"}, 3},      // the same, said
-      {{"--speck-size", "0"}, 4},  // every speck kept
-      {{"--speck-size", "3"}, 2},  // both specks gone
+      {{"--speck-size", "0"}, 4},  // every dot kept
+      {{"--speck-size", "3"}, 2},  // both dots gone
       {{"--pre", "shell"}, 2},     // the one-pixel line deleted
   };
   for (const Row& r : rows) {

@@ -90,7 +90,7 @@ SampleCanvas SampleDrawing() {
   DrawLine(c, {700, 660}, {850, 590}, w);
   DrawLine(c, {700, 660}, {760, 660}, w);
 
-  // Specks of dirt as a scanner leaves them.
+  // Dots of dirt as a scanner leaves them.
   uint32_t seed = 12345;
   for (int i = 0; i < 16; ++i) {
     seed = seed * 1103515245u + 12345u;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using raster::testing::ReadBytes;
 using raster::testing::WriteBytes;
 
-// Header with odd reserved bytes, random blobs and specks, random padding bits.
+// Header with odd reserved bytes, random blobs and dots, random padding bits.
 std::vector<uint8_t> MakeDat(uint16_t width, uint16_t height, unsigned seed) {
   auto header = raster::EncodeDatHeader({width, height, 300, 200});
   std::vector<uint8_t> bytes(header.begin(), header.end());
@@ -37,11 +37,11 @@ std::vector<uint8_t> MakeDat(uint16_t width, uint16_t height, unsigned seed) {
   const std::size_t bpr = raster::DatBytesPerRow(width);
   std::mt19937 rng(seed);
   std::vector<uint8_t> rows(bpr * height, 0xFF);
-  std::bernoulli_distribution speck(0.05);
+  std::bernoulli_distribution dot(0.05);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < int(bpr * 8); ++x) {
       const bool blob = ((x / 6) + (y / 5)) % 3 == 0;
-      if (blob != speck(rng)) rows[y * bpr + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+      if (blob != dot(rng)) rows[y * bpr + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
     }
   }
   bytes.insert(bytes.end(), rows.begin(), rows.end());

@@ -23,7 +23,7 @@ struct Page {
   bool centreLines = true;  // false: too thick for a quick centre-line run
 };
 
-// Ink blobs of random sizes on paper, with single specks between them.
+// Ink blobs of random sizes on paper, with single dots between them.
 sample::SampleCanvas RandomImage(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
   sample::SampleCanvas c(width, height);

@@ -75,7 +75,7 @@ double TextWidth(double height, std::string_view text);
 
 // Small technical drawing like a scan at 150 dpi: lines at several angles,
 // circles, arcs, dimension lines and lettering, strokes about 3 pixels wide,
-// a few specks of dirt. 1200 x 850.
+// a few dots of dirt. 1200 x 850.
 SampleCanvas SampleDrawing();
 
 // A4 at 300 dpi (2480 x 3508) of one-pixel 8-connected line art, as a
