@@ -30,6 +30,8 @@ polls 4
 press left
 polls 4
 release'
+# Appended to a script: leaves pxt through the exit field and answers J.
+quit_pxt() { printf 'move 590 80\nclick left\npolls 10\nkey J\n'; }
 cat > "$work/vga.txt" <<'SCRIPT'
 shot pxt-title.png
 wait 1100
@@ -61,11 +63,8 @@ wait 1100
 move 330 300
 polls 10
 shot pxt-hercules.png
-move 590 80
-click left
-polls 10
-key J
 SCRIPT
+quit_pxt >> "$work/hercules.txt"
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script vga.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script hercules.txt --shots "$out" --image drawing.pbm 4)
 cat > "$work/edit.txt" <<'SCRIPT'
@@ -114,11 +113,8 @@ polls 400
 move 330 300
 polls 20
 shot pxt-rotate-after.png
-move 590 80
-click left
-polls 10
-key J
 SCRIPT
+quit_pxt >> "$work/edit.txt"
 # A drawing of one-pixel lines for the own vectoriser.
 python3 - "$work/lines.pbm" <<'PY'
 import sys
@@ -173,11 +169,8 @@ polls 400
 shot pxt-polylines-packed.png
 click left
 polls 20
-move 590 80
-click left
-polls 10
-key J
 SCRIPT
+quit_pxt >> "$work/vector.txt"
 # The sample drawing filtered by FILTER.EXE (which asks which filter),
 # thinned by SKELETT.EXE and traced by TRACE.EXE, framed whole in the full
 # view: the text screens of the started programs, the trace settings and the
@@ -224,11 +217,8 @@ polls 50
 shot pxt-traced.png
 click left
 polls 20
-move 590 80
-click left
-polls 10
-key J
 SCRIPT
+quit_pxt >> "$work/trace.txt"
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script trace.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script edit.txt --shots "$out" --image drawing.pbm 3)
 (cd "$work" && "$OLDPWD/$build/bin/pxt" --headless --script vector.txt --shots "$out" --image lines.pbm 3)
@@ -272,11 +262,8 @@ polls 400
 move 600 460
 polls 10
 shot pxt-file-loaded.png
-move 590 80
-click left
-polls 10
-key J
 SCRIPT
+quit_pxt >> "$work/selector.txt"
 (cd "$sel" && "$OLDPWD/$build/bin/pxt" --headless --script ../selector.txt --shots "$out" \
   --drive A="$work/disk" 3)
 ls "$out"/pxt-*.png
