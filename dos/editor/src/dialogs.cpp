@@ -66,10 +66,9 @@ void Dialogs::Box(int column, int row, int w, int h) {
 }
 
 void Dialogs::MessageBox(int column, int row, int w, int h, std::string_view text) {
-  mouse_.Hide();
+  const PointerHidden hidden(mouse_);
   Box(column, row, w, h);
   driver_.Text(column + 3, row + 2, text);
-  mouse_.Show();
 }
 
 void Dialogs::Notice(int column, int row, int w, std::string_view text) {
@@ -78,7 +77,12 @@ void Dialogs::Notice(int column, int row, int w, std::string_view text) {
   driver_.SetTextMode(3);
   MessageBox(column, row, w, 5, text);
   driver_.SetTextMode(mode);
+  // The pointer shows while the click is awaited, and goes again if it was
+  // hidden before.
+  const bool shown = mouse_.Visible();
+  mouse_.Show();
   WaitClick();
+  if (!shown) mouse_.Hide();
 }
 
 Click Dialogs::WaitClick() {
@@ -196,9 +200,10 @@ void Dialogs::ShowNumber(int column, int row, long value, int width) {
   std::snprintf(text, sizeof text, "%*ld", width, value);
   const int mode = driver_.TextMode();
   driver_.SetTextMode(3);
-  mouse_.Hide();
-  driver_.Text(column, row, text);
-  mouse_.Show();
+  {
+    const PointerHidden hidden(mouse_);
+    driver_.Text(column, row, text);
+  }
   driver_.SetTextMode(mode);
 }
 

@@ -121,10 +121,8 @@ MousePoll MouseLayer::Poll() {
     char text[32];
     std::snprintf(text, sizeof text, "X:%3d  Y:%3d", p.x % 1000, p.y % 1000);
     // A hidden pointer stays hidden (the file selector uses it unseen).
-    const bool shown = visible_;
-    Hide();
+    const PointerHidden hidden(*this);
     driver_.Text(67, 1, text);
-    if (shown) Show();
   }
   return p;
 }

@@ -196,6 +196,29 @@ TEST(StartUp, ShowsTheTitlePictureForASecond) {
   rig.pc.SetHost(&rig.presenter);
 }
 
+// Loading a start image larger than the screen shows a message; the
+// pointer must stay hidden through it, or it saves the blank screen under
+// it and gives that back over the image at its first move.
+TEST(StartUp, ThePointersFirstMoveLeavesTheStartImageWhole) {
+  Rig rig;
+  rig.editor.SetStartImage(
+      [&](Editor&) { return rig.Image(1280, 960, [](int, int) { return true; }); });
+  std::vector<uint8_t> screen;
+  std::string message;
+  ASSERT_TRUE(rig.presenter.AddScript("polls 4\nmove 100 400\npolls 4\n", message)) << message;
+  rig.presenter.Call([&] { screen = test::ScreenNow(rig); });
+  ASSERT_TRUE(rig.presenter.AddScript("move 590 80\nclick left\npolls 10\nkey J\n", message));
+  ASSERT_TRUE(rig.editor.StartUp({"3"}));
+  rig.editor.MainLoop();
+  rig.editor.End();
+  ASSERT_FALSE(screen.empty());
+  // The pointer starts at the middle of the screen, below the command bar.
+  int white = 0;
+  for (int y = 240; y < 256; ++y)
+    for (int x = 320; x < 344; ++x) white += !test::ScreenBlack(screen, x, y);
+  EXPECT_EQ(white, 0);
+}
+
 TEST(TitlePicture, DecodesWhatItEncodesAndRefusesDamage) {
   std::vector<uint8_t> bits(80 * 10);
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i % 7 == 0 ? i : 255);

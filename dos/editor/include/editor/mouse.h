@@ -58,4 +58,24 @@ class MouseLayer {
   int shownX_ = -1, shownY_ = -1;
 };
 
+// Keeps the pointer off the screen while something is drawn, and shows it
+// again only if it was shown: a message drawn while the pointer is hidden
+// (during start-up, in the file selector) must not bring it back, or the
+// bytes it saves are those of the screen before the next drawing.
+class PointerHidden {
+ public:
+  explicit PointerHidden(MouseLayer& mouse) : mouse_(mouse), shown_(mouse.Visible()) {
+    mouse_.Hide();
+  }
+  ~PointerHidden() {
+    if (shown_) mouse_.Show();
+  }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+
+ private:
+  MouseLayer& mouse_;
+  bool shown_;
+};
+
 }  // namespace pixtra::editor
