@@ -84,6 +84,7 @@ class EngineProgress : public vectoriser::RunFrontEnd {
   void OpenProgressWindow(vectoriser::ProgressBoard& board, const std::string&) override;
   void CloseProgressWindow() override { board_ = nullptr; }
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  bool ShowsProgress() const override { return progress_.ShowsUpdates(); }
 
  private:
   FileProgress& progress_;

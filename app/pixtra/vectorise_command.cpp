@@ -593,7 +593,10 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     if (gInterrupted) return false;
     if (!rasterOperations_) return true;
     Say(Format(Tr("Rasteroperation %s"), Tr(pixtra::raster::RasterOpName(op)).c_str()));
-    return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_) &&
+    // Nothing shows the image while the operation runs.
+    pixtra::raster::RasterOpOptions inPlace;
+    inPlace.inPlace = true;
+    return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_, inPlace) &&
            !raster_.rasterCancelRequested;
   }
   bool WriteVectoriserBitmap() override {

@@ -65,13 +65,13 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
       single(BuildThicknessCheckTable());
       break;
     case RasterOp::kSkeleton: {
-      block.thinning = BuildThinningTables();
       // The per-pixel loop stays the plain reference: every pass over every row.
       PassHistory history;
       PassHistory* const h = window.loop() == RowLoop::kFast &&
                                      history.Allocate(rows.height, rows.bytesPerRow, rows.width)
                                  ? &history
                                  : nullptr;
+      block.thinning = BuildThinningTables(h == nullptr);
       RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
         return RunPass(window, table, rows, state, h);
       });
@@ -114,9 +114,9 @@ std::string RasterOpName(int op) {
   }
 }
 
-ThinningTables BuildThinningTables() {
-  auto compile = [](ThinningStep step) {
-    PassTable table = CompilePassTable(BuildThinningTable(step));
+ThinningTables BuildThinningTables(bool lookups) {
+  auto compile = [lookups](ThinningStep step) {
+    PassTable table = lookups ? CompilePassTable(BuildThinningTable(step)) : PassTable{};
     table.wordRule = ThinningWordRule(step);
     return table;
   };
@@ -182,9 +182,12 @@ bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
     return false;
   };
   const std::size_t imageBytes = rows.bytesPerRow * rows.height;
-  auto copy = Allocate<uint8_t>(imageBytes > 0 ? imageBytes : 1, 1, options);
-  if (!copy) return fail(kNoMemoryImage);
-  if (imageBytes > 0) std::memcpy(copy.get(), rows.bits, imageBytes);
+  std::unique_ptr<uint8_t[]> copy;
+  if (!options.inPlace) {
+    if (options.failAllocation != 1) copy.reset(new (std::nothrow) uint8_t[imageBytes > 0 ? imageBytes : 1]);
+    if (!copy) return fail(kNoMemoryImage);
+    if (imageBytes > 0) std::memcpy(copy.get(), rows.bits, imageBytes);
+  }
 
   RowPass window(rows.bytesPerRow, rows.width, options.loop);
   if (options.failAllocation == 2 || !window.Allocate()) return fail(kNoMemoryLines);
@@ -198,9 +201,9 @@ bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
   run.operationName = RasterOpName(op);
 
   RasterRows work = rows;
-  work.bits = copy.get();
+  if (copy) work.bits = copy.get();
   ApplyOperation(op, window, block[0], work, state);
-  if (imageBytes > 0) std::memcpy(rows.bits, copy.get(), imageBytes);
+  if (copy && imageBytes > 0) std::memcpy(rows.bits, copy.get(), imageBytes);
   return true;
 }
 

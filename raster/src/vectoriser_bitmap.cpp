@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -57,14 +58,36 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 
 }  // namespace
 
+namespace {
+
+// Bit k of each byte moves to bit 2k of sixteen, whose high byte comes first.
+inline uint16_t SpreadByte(uint32_t x) {
+  x = (x | x << 4) & 0x0F0Fu;
+  x = (x | x << 2) & 0x3333u;
+  x = (x | x << 1) & 0x5555u;
+  return static_cast<uint16_t>(x);
+}
+
+}  // namespace
+
 void SpreadBits(std::span<const uint8_t> src, uint8_t* dest) {
-  // Bit k of each byte moves to bit 2k of sixteen, whose high byte comes
-  // first; plain arithmetic that the compiler does for many bytes at once.
-  for (size_t i = 0; i < src.size(); ++i) {
-    uint32_t x = src[i];
-    x = (x | x << 4) & 0x0F0Fu;
-    x = (x | x << 2) & 0x3333u;
-    x = (x | x << 1) & 0x5555u;
+  // Four bytes at a time in one word: each byte into a 16-bit lane of its
+  // own, spread there, the two bytes of each lane swapped into file order.
+  size_t i = 0;
+  for (; std::endian::native == std::endian::little && i + 4 <= src.size(); i += 4) {
+    uint32_t four;
+    std::memcpy(&four, src.data() + i, 4);
+    uint64_t x = four;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
+    x = (x | x << 2) & 0x3333333333333333u;
+    x = (x | x << 1) & 0x5555555555555555u;
+    x = ((x >> 8) & 0x00FF00FF00FF00FFu) | ((x & 0x00FF00FF00FF00FFu) << 8);
+    std::memcpy(dest + 2 * i, &x, 8);
+  }
+  for (; i < src.size(); ++i) {
+    const uint16_t x = SpreadByte(src[i]);
     dest[2 * i] = static_cast<uint8_t>(x >> 8);
     dest[2 * i + 1] = static_cast<uint8_t>(x);
   }

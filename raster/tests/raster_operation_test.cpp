@@ -223,11 +223,12 @@ struct EngineRun {
 };
 
 EngineRun RunEngine(int op, const InkImage& in, std::size_t stride, RowLoop loop = RowLoop::kFast,
-                    uint8_t padding = 0xFF) {
+                    uint8_t padding = 0xFF, bool inPlace = false) {
   auto packed = Pack(in, stride, padding);
   RasterState state;
   RasterOpOptions options;
   options.loop = loop;
+  options.inPlace = inPlace;
   EngineRun run;
   run.ok = RunRasterOperation(op, packed.rows, state, options);
   run.image = Unpack(packed.rows);
@@ -247,13 +248,16 @@ TEST(RasterOperationTest, RandomDrawingsMatchTheRules) {
         const int expectedPasses = ReferenceOperation(op, expected);
         for (std::size_t stride : {ByteStride(in.width), EvenStride(in.width) + 2}) {
           for (RowLoop loop : {RowLoop::kFast, RowLoop::kPerPixel}) {
-            // Black padding must not leak into the result.
-            const EngineRun run = RunEngine(op, in, stride, loop, 0x00);
-            ASSERT_TRUE(run.ok);
-            ASSERT_EQ(run.image, expected) << "op " << op << " noise " << noise << " stride "
-                                           << stride << " loop " << int(loop) << "\ninput:\n"
-                                           << in;
-            ASSERT_EQ(run.passes, expectedPasses) << "op " << op;
+            for (bool inPlace : {false, true}) {
+              // Black padding must not leak into the result.
+              const EngineRun run = RunEngine(op, in, stride, loop, 0x00, inPlace);
+              ASSERT_TRUE(run.ok);
+              ASSERT_EQ(run.image, expected)
+                  << "op " << op << " noise " << noise << " stride " << stride << " loop "
+                  << int(loop) << " in place " << inPlace << "\ninput:\n"
+                  << in;
+              ASSERT_EQ(run.passes, expectedPasses) << "op " << op;
+            }
           }
         }
       }
@@ -655,27 +659,31 @@ TEST(RasterOperationTest, CancelledThinningPassKeepsTheSameRowsInEveryLoop) {
   const CancelAt cases[] = {{1, 0},  {1, 7},          {1, 12},          {2, 8},
                             {2, 36}, {passes - 1, 5}, {passes - 1, 23}, {passes, 16}};
   for (const CancelAt& at : cases) {
-    InkImage result[2];
-    int passCounter[2] = {}, pumps[2] = {};
-    for (RowLoop loop : {RowLoop::kFast, RowLoop::kPerPixel}) {
-      const int i = loop == RowLoop::kFast ? 0 : 1;
+    // The per-pixel loop, the fast loop on a copy and in place.
+    InkImage result[3];
+    int passCounter[3] = {}, pumps[3] = {};
+    for (int i = 0; i < 3; ++i) {
       RasterImage image = ImageOf(in);
       RasterState state;
       FakeWait wait(state);
       wait.cancelPass = at.pass;
       wait.cancelRow = at.row;
       RasterOpOptions options;
-      options.loop = loop;
+      options.loop = i == 0 ? RowLoop::kPerPixel : RowLoop::kFast;
+      options.inPlace = i == 2;
       ASSERT_TRUE(RunRasterOperationWithWait(8, image, state, options));
       result[i] = InkOf(image);
       passCounter[i] = state.rasterOp.passCounter;
       pumps[i] = wait.pumps;
     }
-    EXPECT_EQ(result[0], result[1]) << "pass " << at.pass << " row " << at.row;
-    EXPECT_EQ(passCounter[0], passCounter[1]) << "pass " << at.pass << " row " << at.row;
+    for (int i = 1; i < 3; ++i) {
+      EXPECT_EQ(result[i], result[0]) << "pass " << at.pass << " row " << at.row << " run " << i;
+      EXPECT_EQ(passCounter[i], passCounter[0]) << "pass " << at.pass << " row " << at.row;
+    }
     // Sparse passes pump once, the per-pixel loop once per row.
     if (at.pass <= 2) {
-      EXPECT_EQ(pumps[0], pumps[1]) << "pass " << at.pass << " row " << at.row;
+      EXPECT_EQ(pumps[1], pumps[0]) << "pass " << at.pass << " row " << at.row;
+      EXPECT_EQ(pumps[2], pumps[0]) << "pass " << at.pass << " row " << at.row;
     }
   }
 }
@@ -700,6 +708,16 @@ TEST_P(OutOfMemoryTest, LeavesImageAndReports) {
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0], std::string("Fehler bei Rasteroperation: ") + GetParam().message);
   EXPECT_EQ(wait.closed, 1);
+}
+
+TEST(RasterOperationTest, InPlaceNeedsNoImageCopy) {
+  RasterImage image = ImageOf(FromAscii("-*-\n***\n-*-\n"));
+  RasterState state;
+  RasterOpOptions options;
+  options.failAllocation = 1;
+  options.inPlace = true;
+  ASSERT_TRUE(RunRasterOperation(5, image, state, options));
+  EXPECT_EQ(InkOf(image), FromAscii("***\n***\n***\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, OutOfMemoryTest,

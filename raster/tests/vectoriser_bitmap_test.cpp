@@ -34,6 +34,16 @@ TEST(VectoriserBitmapTest, SpreadMovesEachBitToTheLowBitOfItsPixel) {
     SpreadBits(c.in, out.data());
     EXPECT_EQ(out, c.out);
   }
+  // Rows of every length around the four bytes done at once, each bit alone.
+  for (size_t size = 1; size <= 13; ++size) {
+    for (size_t bit = 0; bit < 8 * size; ++bit) {
+      Bytes in(size), expected(2 * size), out(2 * size, 0xAA);
+      in[bit / 8] = static_cast<uint8_t>(0x80 >> (bit % 8));
+      expected[bit / 4] = static_cast<uint8_t>(0x40 >> (2 * (bit % 4)));
+      SpreadBits(in, out.data());
+      ASSERT_EQ(out, expected) << "size " << size << " bit " << bit;
+    }
+  }
 }
 
 TEST(VectoriserBitmapTest, RowLength) {

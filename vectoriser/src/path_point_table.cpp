@@ -1,5 +1,7 @@
 #include "vectoriser/path_point_table.h"
 
+#include <algorithm>
+
 namespace pixtra::vectoriser {
 
 std::ostream& operator<<(std::ostream& os, const PathPoint& p) {
@@ -21,7 +23,9 @@ void PathPointTable::ClearWorkFields() {
     PathPoint& p = points[size_t(i)];
     p = {p.x, p.y, p.Cc};
   }
-  for (int i = count; i < int(points.size()); ++i) points[size_t(i)] = {};
+  // Entries past the slack are never read (Append zeroes an entry as it is taken).
+  const int end = std::min(count + kPathPointSlack, int(points.size()));
+  for (int i = count; i < end; ++i) points[size_t(i)] = {};
 }
 
 int PathPointTable::NextVertex(int i) const {

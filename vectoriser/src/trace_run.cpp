@@ -48,15 +48,20 @@ void TraceRun::StartScan() {
   SetText(kProgressBeziers, 0);
   SetText(kProgressFifth, 0);
   currentRow_ = 0;
+  showsProgress_ = frontEnd_.ShowsProgress();
 }
 
 void TraceRun::BeginRow(int row) {
   currentRow_ = row;
-  SetText(kProgressRow, row);
+  if (showsProgress_) SetText(kProgressRow, row);
   RefreshCounts();
 }
 
 void TraceRun::RefreshCounts() {
+  if (!showsProgress_) {
+    PumpPendingMessages();
+    return;
+  }
   const RunCounters& c = sink.counters();
   SetText(kProgressLines, c.lineCount);
   SetText(kProgressBeziers, c.bezierCount);
@@ -70,6 +75,7 @@ void TraceRun::PumpPendingMessages() {
 }
 
 void TraceRun::FinishScan() {
+  showsProgress_ = true;
   SetText(kProgressRow, currentRow_);
   RefreshCounts();
   sink.FinishDrawing();

@@ -39,6 +39,9 @@ class RecordingFrontEnd : public RunFrontEnd {
   }
   // For tests that run the frame without opening the window.
   void Attach(ProgressBoard& board) { board_ = &board; }
+  bool ShowsProgress() const override { return showsProgress; }
+
+  bool showsProgress = true;
 
   int pumps = 0;
   int windowsOpened = 0;

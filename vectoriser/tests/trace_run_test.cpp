@@ -54,6 +54,43 @@ TEST(TraceRun, ProgressTextsAndCancelAfterTheCurrentRow) {
   }
 }
 
+// A front end that shows no progress pumps as often but sees the texts of
+// the start only, until the end sets them all.
+TEST(TraceRun, ProgressTextsOnlyAtStartAndEndWhenNotShown) {
+  auto bmp = TempPath("unshown.bmp");
+  std::string art;
+  for (int row = 0; row < 6; ++row) art += "-**--**-\n";
+  testing::WriteTraceBitmap(bmp, art);
+  for (bool outline : {false, true}) {
+    int pumps[2] = {};
+    for (bool shows : {true, false}) {
+      EngineState engine;
+      engine.options.opt_dtp_vek = outline;
+      RecordingFrontEnd ui;
+      ui.showsProgress = shows;
+      ui.Attach(engine.progress);
+      RasterRowSource image;
+      ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &ui), 0);
+      ASSERT_TRUE(engine.vaf.Open(TempPath("unshown.vaf")));
+      TraceRun run(engine, image, ui, ShellValues{});
+      ScanImage(run);
+      engine.vaf.Close();
+      pumps[shows] = ui.pumps;
+      const auto& t = engine.progress.texts;
+      EXPECT_EQ(t[kProgressRow], "5");
+      EXPECT_EQ(t[kProgressLines], std::to_string(run.sink.counters().lineCount));
+      EXPECT_NE(t[kProgressLines], "0");
+      // Rows seen while pumping: every row, or only the one the end sets.
+      ASSERT_FALSE(ui.rowsSeen.empty());
+      EXPECT_EQ(ui.rowsSeen.front(), shows ? 0 : 5) << "outline " << outline;
+      if (!shows) {
+        EXPECT_EQ(ui.rowsSeen, std::vector<int>{5}) << "outline " << outline;
+      }
+    }
+    EXPECT_EQ(pumps[0], pumps[1]) << "outline " << outline;
+  }
+}
+
 TEST(TraceRun, CountTextsShowTheFull32BitValues) {
   auto bmp = TempPath("counts.bmp");
   testing::WriteTraceBitmap(bmp, "----\n");

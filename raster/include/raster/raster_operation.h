@@ -45,7 +45,10 @@ struct RasterRows {
 struct ThinningTables {
   PassTable z1, z2, g1, g2;
 };
-ThinningTables BuildThinningTables();
+// `lookups` false: the word rules only, for passes that a PassHistory runs
+// (its sparse and whole passes never read the lookup tables); the row loop
+// needs them.
+ThinningTables BuildThinningTables(bool lookups = true);
 
 // One pass of `table` over rows in memory, top to bottom, written in place.
 // Increases state.rasterOp.passCounter and pumps the messages once per row;
@@ -81,12 +84,18 @@ struct RasterOpOptions {
   // When n > 0, the n-th buffer of the run (1 image copy, 2 line buffer,
   // 3 tables) is taken as unobtainable.
   int failAllocation = 0;
+  // The rows themselves are processed, without the image copy: for callers
+  // that show nothing of the image while the operation runs (the rows pass
+  // through intermediate states, and thinning writes them only now and
+  // then). The result is the same.
+  bool inPlace = false;
 };
 
 // Runs operation `op` on the rows: an image copy is processed and written
-// back, also after a cancel (the rows done so far stay). Unknown numbers run
-// no pass and succeed. Out of memory leaves the rows unchanged and returns
-// false with the buffer's message in state.rasterOp.lastMessage.
+// back (unless options.inPlace), also after a cancel (the rows done so far
+// stay). Unknown numbers run no pass and succeed. Out of memory leaves the
+// rows unchanged and returns false with the buffer's message in
+// state.rasterOp.lastMessage.
 bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
                         const RasterOpOptions& options = {});
 

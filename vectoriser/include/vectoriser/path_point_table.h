@@ -51,7 +51,8 @@ struct PathPointTable {
   bool full() const { return count >= kPathPointCapacity; }
   // Appends a point with its step code and all work fields 0; false when full.
   bool Append(int x, int y, int Cc);
-  // Zeroes every work field (Dc .. cr) and the slack past the last point.
+  // Zeroes every work field (Dc .. cr) and the slack past the last point
+  // (entries beyond it may hold an earlier path's points).
   void ClearWorkFields();
   // The next vertex (cr != 0) after i, or -1.
   int NextVertex(int i) const;

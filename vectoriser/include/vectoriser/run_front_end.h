@@ -46,6 +46,9 @@ class RunFrontEnd : public MessagePump {
   virtual void CloseProgressWindow() = 0;
   // Task-modal message box with an OK button.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // Whether anything reads the progress texts while the run goes; when not,
+  // the run sets them at its start and end only.
+  virtual bool ShowsProgress() const { return true; }
 };
 
 // Does nothing: for runs that need no front end.

@@ -40,7 +40,8 @@ class TraceRun {
   // Before each scan row: the Zeile text, then RefreshCounts.
   void BeginRow(int row);
   // Count texts from the sink's counters (fifth: arcs, or objects in outline mode),
-  // then PumpPendingMessages.
+  // then PumpPendingMessages. The texts are left alone while the front end does not
+  // show them (FinishScan sets them).
   void RefreshCounts();
   void PumpPendingMessages();
   // The scan ends after the current row: cancelled, a record failed to write, or the
@@ -73,6 +74,7 @@ class TraceRun {
   RunFrontEnd& frontEnd_;
   int currentRow_ = 0;
   uint64_t outputLimit_ = 0;
+  bool showsProgress_ = true;
 };
 
 }  // namespace pixtra::vectoriser
