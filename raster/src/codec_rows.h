@@ -4,6 +4,7 @@
 // cancel and one message for a failed row.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,7 +90,14 @@ bool WriteRows(RasterState& state, std::span<const uint8_t> bits, const RasterDe
 
 // Files whose bit value 1 is black store every byte inverted.
 inline void InvertBytes(uint8_t* bytes, size_t n) {
-  for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>(~bytes[k]);
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {  // a word at a time: a byte loop is not vectorised
+    uint64_t word;
+    std::memcpy(&word, bytes + k, sizeof word);
+    word = ~word;
+    std::memcpy(bytes + k, &word, sizeof word);
+  }
+  for (; k < n; ++k) bytes[k] = static_cast<uint8_t>(~bytes[k]);
 }
 
 }  // namespace pixtra::raster

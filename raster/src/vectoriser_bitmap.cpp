@@ -60,36 +60,44 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 
 namespace {
 
-// Bit k of each byte moves to bit 2k of sixteen, whose high byte comes first.
-inline uint16_t SpreadByte(uint32_t x) {
-  x = (x | x << 4) & 0x0F0Fu;
-  x = (x | x << 2) & 0x3333u;
-  x = (x | x << 1) & 0x5555u;
-  return static_cast<uint16_t>(x);
+// Four source bytes, the first in the low bits, spread to eight destination
+// bytes in memory order: source byte j fills bytes 2j (its high nibble) and
+// 2j + 1 (its low nibble), each nibble's bit k at bit 2k.
+uint64_t SpreadFour(uint32_t bytes) {
+  uint64_t x = bytes;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+  x = (x >> 4 & 0x000F000F000F000Fu) | (x & 0x000F000F000F000Fu) << 8;
+  x = (x | x << 2) & 0x3333333333333333u;
+  return (x | x << 1) & 0x5555555555555555u;
 }
 
 }  // namespace
 
 void SpreadBits(std::span<const uint8_t> src, uint8_t* dest) {
-  // Four bytes at a time in one word: each byte into a 16-bit lane of its
-  // own, spread there, the two bytes of each lane swapped into file order.
+  static_assert(std::endian::native == std::endian::little);
+  // Eight bytes at a time; paper (all ones) and solid ink, most of a page, need
+  // no arithmetic.
+  const size_t n = src.size();
   size_t i = 0;
-  for (; std::endian::native == std::endian::little && i + 4 <= src.size(); i += 4) {
-    uint32_t four;
-    std::memcpy(&four, src.data() + i, 4);
-    uint64_t x = four;
-    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
-    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
-    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
-    x = (x | x << 2) & 0x3333333333333333u;
-    x = (x | x << 1) & 0x5555555555555555u;
-    x = ((x >> 8) & 0x00FF00FF00FF00FFu) | ((x & 0x00FF00FF00FF00FFu) << 8);
-    std::memcpy(dest + 2 * i, &x, 8);
+  for (; i + 8 <= n; i += 8) {
+    uint64_t in;
+    std::memcpy(&in, src.data() + i, sizeof in);
+    uint64_t out[2];
+    if (in == ~uint64_t{0}) {
+      out[0] = out[1] = 0x5555555555555555u;
+    } else if (in == 0) {
+      out[0] = out[1] = 0;
+    } else {
+      out[0] = SpreadFour(static_cast<uint32_t>(in));
+      out[1] = SpreadFour(static_cast<uint32_t>(in >> 32));
+    }
+    std::memcpy(dest + 2 * i, out, sizeof out);
   }
-  for (; i < src.size(); ++i) {
-    const uint16_t x = SpreadByte(src[i]);
-    dest[2 * i] = static_cast<uint8_t>(x >> 8);
-    dest[2 * i + 1] = static_cast<uint8_t>(x);
+  for (; i < n; ++i) {
+    const uint64_t out = SpreadFour(src[i]);
+    dest[2 * i] = static_cast<uint8_t>(out);
+    dest[2 * i + 1] = static_cast<uint8_t>(out >> 8);
   }
 }
 

@@ -46,6 +46,26 @@ TEST(VectoriserBitmapTest, SpreadMovesEachBitToTheLowBitOfItsPixel) {
   }
 }
 
+// Whole words of paper or ink, mixed words and a tail, at every offset of a
+// row: each bit lands on its own pixel.
+TEST(VectoriserBitmapTest, SpreadLongRowsPixelByPixel) {
+  Bytes in;
+  for (int i = 0; i < 8; ++i) in.push_back(0xFF);
+  for (int i = 0; i < 8; ++i) in.push_back(0x00);
+  for (int i = 0; i < 29; ++i) in.push_back(static_cast<uint8_t>(i * 37 + 11));
+  in[20] = 0xFF;
+  for (size_t length = 0; length <= in.size(); ++length) {
+    const std::span<const uint8_t> part(in.data(), length);
+    Bytes out(2 * length + 1, 0xEE);
+    SpreadBits(part, out.data());
+    for (size_t bit = 0; bit < 8 * length; ++bit) {
+      const int pixel = (out[bit / 4] >> (6 - 2 * (bit % 4))) & 3;
+      ASSERT_EQ(pixel, (in[bit / 8] >> (7 - bit % 8)) & 1) << length << " " << bit;
+    }
+    EXPECT_EQ(out.back(), 0xEE) << length;
+  }
+}
+
 TEST(VectoriserBitmapTest, RowLength) {
   for (auto [width, r] : {std::pair{1u, 4u}, {16u, 4u}, {17u, 8u}, {32u, 8u}, {2480u, 620u}}) {
     EXPECT_EQ(VectoriserRowBytes(width), r) << width;

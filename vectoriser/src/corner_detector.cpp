@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "vectoriser/pixel_geometry.h"
 
@@ -16,14 +17,23 @@ std::ostream& operator<<(std::ostream& out, const CornerCandidate& c) {
 
 void CornerWindow::Push(PixelPoint p) {
   if (count == kSize) {
-    for (int i = 1; i < kSize; ++i) points[i - 1] = points[i];
+    // Through a copy of fixed size, which the compiler keeps in registers: the
+    // shift as a loop becomes a call of memmove for every contour point.
+    std::array<PixelPoint, kSize - 1> rest;
+    std::memcpy(rest.data(), &points[1], sizeof rest);
+    std::memcpy(&points[0], rest.data(), sizeof rest);
     --count;
   }
   points[count++] = p;
 }
 
 void CornerQueue::Append(const CornerCandidate& c) {
-  if (count == kSize) RemoveUpTo(0);
+  if (count == kSize) {
+    std::array<CornerCandidate, kSize - 1> rest;
+    std::memcpy(rest.data(), &entries[1], sizeof rest);
+    std::memcpy(&entries[0], rest.data(), sizeof rest);
+    --count;
+  }
   entries[count++] = c;
 }
 
@@ -175,9 +185,9 @@ const CornerQueue& CornerDetector::queue() {
   return queue_;
 }
 
-std::optional<PixelPoint> CornerDetector::Offer(PixelPoint p) {
+bool CornerDetector::Take(PixelPoint p) {
   window_.Push(p);
-  if (!window_.Full()) return std::nullopt;
+  if (!window_.Full()) return false;
   const PixelPoint p5 = window_.points[5];
   const double e = geometry_.TurnAngle(PushedLeg(window_, 0), p5, PushedLeg(window_, 7));
   const size_t slot = appended_++ % kKept;
@@ -185,14 +195,16 @@ std::optional<PixelPoint> CornerDetector::Offer(PixelPoint p) {
   pending_[slot] = true;
   queue_.Append({p5.x, p5.y, std::fabs(e), 0});
   // The same test as PickCorner's first, on the oldest score or its bound.
-  if (queue_.count < CornerQueue::kSize || !(queue_.entries[0].score > cornerAngle_))
-    return std::nullopt;
+  return queue_.count == CornerQueue::kSize && queue_.entries[0].score > cornerAngle_;
+}
+
+bool CornerDetector::PickDue(PixelPoint& corner) {
   queue();
-  int c = PickCorner(queue_, cornerAngle_);
-  if (c < 0) return std::nullopt;
-  PixelPoint corner{queue_.entries[c].x, queue_.entries[c].y};
+  const int c = PickCorner(queue_, cornerAngle_);
+  if (c < 0) return false;
+  corner = {queue_.entries[c].x, queue_.entries[c].y};
   queue_.RemoveUpTo(c + 2);
-  return corner;
+  return true;
 }
 
 }  // namespace pixtra::vectoriser

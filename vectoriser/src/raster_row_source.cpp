@@ -82,16 +82,12 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   openProblem_.clear();
   file_ = std::fopen(path.c_str(), "r+b");
   if (file_ == nullptr) return kOpenFailed;
-  streamBuffer_.resize(kStreamBufferSize);
-  std::setvbuf(file_, streamBuffer_.data(), _IOFBF, streamBuffer_.size());
 
+  // The headers are read past the stream, which gets its buffer only when the
+  // rows go through it: a mapped image needs none.
   uint8_t headers[kFileHeaderLength + kInfoHeaderLength];
-  if (std::fread(headers, 1, kFileHeaderLength, file_) != kFileHeaderLength || headers[0] != 'B' ||
-      headers[1] != 'M') {
-    Fail();
-    return kOpenFailed;
-  }
-  if (std::fread(headers + kFileHeaderLength, 1, kInfoHeaderLength, file_) != kInfoHeaderLength) {
+  if (pread(fileno(file_), headers, sizeof headers, 0) != ssize_t(sizeof headers) ||
+      headers[0] != 'B' || headers[1] != 'M') {
     Fail();
     return kOpenFailed;
   }
@@ -171,11 +167,13 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
     }
   }
   try {
+    streamBuffer_.resize(kStreamBufferSize);
     rowBuffer_.assign(size_t{windowRows_} * rowBytes_, 0);
   } catch (const std::bad_alloc&) {
     Fail();
     return kOpenFailed;
   }
+  std::setvbuf(file_, streamBuffer_.data(), _IOFBF, streamBuffer_.size());
   for (size_t i = 0; i < windowRows_; ++i) rowTable_[i] = rowBuffer_.data() + i * rowBytes_;
   LoadSlots(0, windowRows_);
   return kOpenOk;

@@ -74,12 +74,23 @@ class CornerDetector {
     queue_.Clear();
   }
   void Prime(PixelPoint p) { window_.Push(p); }
-  std::optional<PixelPoint> Offer(PixelPoint p);
+  // Inline, and the steps behind it answer in registers: an optional built
+  // out of line and returned through memory stalled every contour point.
+  std::optional<PixelPoint> Offer(PixelPoint p) {
+    PixelPoint corner;
+    if (Take(p) && PickDue(corner)) return corner;
+    return std::nullopt;
+  }
 
   // The candidates, every one scored in full.
   const CornerQueue& queue();
 
  private:
+  // Moves the window on by p and queues its middle point scored by its turning
+  // angle; true when a corner may be due.
+  bool Take(PixelPoint p);
+  // The corner picked from the queue, scored in full, if one is due.
+  bool PickDue(PixelPoint& corner);
   // Scores queue entry i in full if it has only its turning angle yet.
   void Complete(int i);
 
