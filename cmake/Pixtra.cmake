@@ -22,6 +22,26 @@ if(PIXTRA_FUZZ)
   target_compile_options(pixtra_common INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# Outside the sanitizer and fuzz builds every function and object gets its own
+# section, so the linker drops what no program reaches (most of the static C++
+# library, the unused instantiations), and the relative relocations are packed
+# where the linker can (a table of a few hundred bytes instead of a hundred
+# kilobytes read at every start). Smaller programs map fewer pages: each page
+# fault maps the code around it too.
+set(PIXTRA_LEAN_LINK OFF)
+if(NOT PIXTRA_SANITIZE AND NOT PIXTRA_FUZZ)
+  set(PIXTRA_LEAN_LINK ON)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" PIXTRA_LINKER_PACKS_RELOCATIONS)
+  set(PIXTRA_LEAN_COMPILE_OPTIONS -ffunction-sections -fdata-sections)
+  set(PIXTRA_LEAN_LINK_OPTIONS -Wl,--gc-sections -Wl,-O1)
+  if(PIXTRA_LINKER_PACKS_RELOCATIONS)
+    list(APPEND PIXTRA_LEAN_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+  endif()
+  target_compile_options(pixtra_common INTERFACE ${PIXTRA_LEAN_COMPILE_OPTIONS})
+  target_link_options(pixtra_common INTERFACE ${PIXTRA_LEAN_LINK_OPTIONS})
+endif()
+
 include(GNUInstallDirs)
 set(PIXTRA_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/pixtra)
 
