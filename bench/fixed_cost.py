@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""What a pixtra process costs whatever its image: start, command line, exit.
+
+Runs, alternating and as whole processes,
+
+  /bin/true                                          (what any process costs)
+  pixtra --version                                   (start and exit only)
+  pixtra vectorise --help                            (the command's set-up too)
+  pixtra vectorise -q --mode dtp PAGE.pbm OUT.svg    (outlines, 1 Mpx)
+  pixtra vectorise -q PAGE.pbm OUT.dxf               (centre lines, 1 Mpx)
+  potrace -s PAGE.pbm -o OUT.svg
+
+and prints the medians of wall time and minor page faults and the largest
+peak resident memory, all from /usr/bin/time. PAGE is the generated A4
+shapes page cropped to 841 x 1190, as the smallest size of
+size_scaling_vs_potrace.py. Given a second build (BASE), its pixtra runs
+beside the first in the same alternation, for before and after figures
+taken in one run. With --instructions each pixtra run is counted once more
+under valgrind's callgrind (instructions are steadier than time on a busy
+machine).
+
+    bench/fixed_cost.py [BUILD_DIR] [BASE] [--repeat N] [--instructions]
+
+Needs potrace (scripts/install-deps.sh bench), and valgrind for --instructions.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_tools import pixtra_and_potrace  # noqa: E402
+from size_scaling_vs_potrace import SIZES, read_pbm, write_tiling  # noqa: E402
+
+
+def run(argv):
+    """Wall seconds, peak resident kB and minor faults of one process (from
+    /usr/bin/time: a child forked from this interpreter would count its pages)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M %R", "-o", report.name] + argv,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        seconds = time.perf_counter() - start
+        fields = report.read().split()
+    if process.returncode != 0 or len(fields) < 2:
+        sys.exit(f"{' '.join(argv)} failed ({process.returncode}):\n"
+                 f"{process.stderr.decode(errors='replace')}")
+    return seconds, int(fields[-2]), int(fields[-1])
+
+
+def instructions(argv):
+    """Instructions of one run under callgrind."""
+    process = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"]
+                             + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    found = re.search(rb"Collected : (\d+)", process.stderr)
+    return int(found.group(1)) if found else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("base", nargs="?")
+    parser.add_argument("--repeat", type=int, default=31)
+    parser.add_argument("--instructions", action="store_true")
+    args = parser.parse_args()
+    builds = [args.build] + ([args.base] if args.base else [])
+    programs = [pixtra_and_potrace(build) for build in builds]
+    if args.instructions and not shutil.which("valgrind"):
+        sys.exit("valgrind not found")
+
+    with tempfile.TemporaryDirectory(prefix="pixtra-fixed-") as tmp:
+        page, svg, dxf = (os.path.join(tmp, n) for n in ("page.pbm", "out.svg", "out.dxf"))
+        subprocess.run([programs[0], "sample", "a4-shapes", page], check=True,
+                       stdout=subprocess.DEVNULL)
+        width, height = SIZES[0]
+        write_tiling(read_pbm(page), width, height, page)
+
+        kinds = [("--version", ["--version"]),
+                 ("vectorise --help", ["vectorise", "--help"]),
+                 ("dtp 1 Mpx", ["vectorise", "-q", "--mode", "dtp", page, svg]),
+                 ("cad 1 Mpx", ["vectorise", "-q", page, dxf])]
+        # The builds' runs of one command line next to each other.
+        cases = [("/bin/true", ["/bin/true"])]
+        cases += [(f"{kind} ({build})", [pixtra] + argv)
+                  for kind, argv in kinds for build, pixtra in zip(builds, programs)]
+        cases.append(("potrace 1 Mpx", ["potrace", "-s", page, "-o", svg]))
+
+        samples = {name: [] for name, _ in cases}
+        for _ in range(args.repeat):
+            for name, argv in cases:
+                samples[name].append(run(argv))
+
+        print(f"{'run':40} {'wall ms':>8} {'peak kB':>8} {'faults':>7}"
+              + (f" {'instructions':>13}" if args.instructions else ""))
+        for name, argv in cases:
+            runs = samples[name]
+            line = (f"{name:40} {statistics.median(r[0] for r in runs) * 1e3:8.2f}"
+                    f" {max(r[1] for r in runs):8d} {statistics.median(r[2] for r in runs):7.0f}")
+            if args.instructions and argv[0] in programs:
+                line += f" {instructions(argv):13d}"
+            print(line, flush=True)
+
+
+if __name__ == "__main__":
+    main()
