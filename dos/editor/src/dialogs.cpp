@@ -77,12 +77,15 @@ void Dialogs::Notice(int column, int row, int w, std::string_view text) {
   driver_.SetTextMode(3);
   MessageBox(column, row, w, 5, text);
   driver_.SetTextMode(mode);
-  // The pointer shows while the click is awaited, and goes again if it was
-  // hidden before.
+  WaitClickWithPointer();
+}
+
+Click Dialogs::WaitClickWithPointer() {
   const bool shown = mouse_.Visible();
   mouse_.Show();
-  WaitClick();
+  const Click c = WaitClick();
   if (!shown) mouse_.Hide();
+  return c;
 }
 
 Click Dialogs::WaitClick() {

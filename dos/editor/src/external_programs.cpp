@@ -51,7 +51,7 @@ void ReportBox(Editor& e, int column, int row, int w, const std::string& text) {
   e.Dialog().Beep();
   e.Driver().SetTextMode(3);
   e.Dialog().MessageBox(column, row, w, 5, text);
-  e.Dialog().WaitClick();
+  e.Dialog().WaitClickWithPointer();
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ bool RunTrace(Editor& e, const Region& region) {
   if (!pc.dos.ProgramAvailable("TRACE.EXE")) {
     dialogs.Beep();
     dialogs.MessageBox(11, 34, 58, 5, "Fehler ! Programm nicht vorhanden : TRACE.EXE");
-    dialogs.WaitClick();
+    dialogs.WaitClickWithPointer();
     return false;
   }
   const bool start = TraceSettingsScreen(e.Driver(), e.Mouse(), dialogs, state.traceOptions,
@@ -361,7 +361,7 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   if (!pc.dos.ProgramAvailable(program)) {
     e.Dialog().Beep();
     e.Dialog().MessageBox(11, 34, 58, 5, "Fehler ! Programm nicht vorhanden : " + program);
-    e.Dialog().WaitClick();
+    e.Dialog().WaitClickWithPointer();
     return;
   }
   e.Mouse().SetCursor(kDiskCursor);

@@ -21,7 +21,7 @@ void Say(Editor& e, int column, int row, int w, const std::string& text) {
   e.Dialog().Beep();
   e.Driver().SetTextMode(3);
   e.Dialog().MessageBox(column, row, w, 5, text);
-  e.Dialog().WaitClick();
+  e.Dialog().WaitClickWithPointer();
 }
 
 std::string Code4(int code) {

@@ -265,6 +265,29 @@ TEST(Dialogs, BoxMessageAndBeep) {
   EXPECT_EQ(rig.TextAt(27, 22, 26), "Es ist kein Bild geladen .");
 }
 
+// A message leaves the pointer as it found it; a notice shows it while it
+// waits for the click and hides it again if it was hidden.
+TEST(Dialogs, MessagesKeepAHiddenPointerHidden) {
+  Rig rig;
+  rig.Boot(3);
+  MouseLayer& mouse = rig.editor.Mouse();
+  mouse.Hide();
+  rig.editor.Dialog().MessageBox(10, 4, 20, 5, "Hallo");
+  EXPECT_FALSE(mouse.Visible());
+  bool shownWhileWaiting = false;
+  std::string message;
+  ASSERT_TRUE(rig.presenter.AddScript("polls 2\n", message));
+  rig.presenter.Call([&] { shownWhileWaiting = rig.pc.mouse.CursorVisible(); });
+  ASSERT_TRUE(rig.presenter.AddScript("click left\n", message));
+  rig.editor.Dialog().Notice(24, 20, 34, "Es ist kein Bild geladen .");
+  EXPECT_TRUE(shownWhileWaiting);
+  EXPECT_FALSE(mouse.Visible());
+  EXPECT_FALSE(rig.pc.mouse.CursorVisible());
+  mouse.Show();
+  rig.editor.Dialog().MessageBox(10, 4, 20, 5, "Hallo");
+  EXPECT_TRUE(mouse.Visible());
+}
+
 TEST(Dialogs, ChoiceBoxAnswers) {
   struct Row {
     const char* script;

@@ -36,6 +36,9 @@ class Dialogs {
   void Notice(int column, int row, int w, std::string_view text);
   // Waits for a click of one button alone (press and release) or a key.
   Click WaitClick();
+  // WaitClick with the pointer shown meanwhile; a pointer that was hidden
+  // goes again afterwards.
+  Click WaitClickWithPointer();
   char LastKey() const { return lastKey_; }
 
   // Edits `text` in a field at (column, row). Integer and real fields:
