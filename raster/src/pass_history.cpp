@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "raster/row_pass.h"
 
@@ -12,67 +13,71 @@ namespace pixtra::raster {
 
 namespace {
 
+// Two words in one vector register, for the rules on two tiles at once.
+using TwoWords = uint64_t __attribute__((vector_size(16)));
+
+// The rules are written for one word of 64 pixels (W = uint64_t) and for
+// two such words side by side (W = TwoWords), two tiles at a time.
+
 // The conditions Z1 and Z2 share: 3 to 6 black neighbours and exactly one
 // white-to-black step around N, NE, E, SE, S, SW, W, NW. With at most one
 // step the black neighbours form one unbroken arc of the ring and the white
 // ones the rest, so "at least 3 black" is three black in a row and "at most 6"
 // is two white in a row; three black and two white also rule out no step.
-inline uint64_t ZhangSuenCandidates(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t e,
-                                    uint64_t sw, uint64_t s, uint64_t se) {
+template <typename W>
+inline W ZhangSuenCandidates(W nw, W n, W ne, W w, W e, W sw, W s, W se) {
   // Each of the eight runs of three, two at a time around a black pair.
-  const uint64_t threeBlack =
+  const W threeBlack =
       (ne & e & (n | se)) | (se & s & (e | sw)) | (sw & w & (s | nw)) | (nw & n & (w | ne));
   // No two white in a row: every pair around a corner has a black pixel.
-  const uint64_t noTwoWhite = (ne | (n & e)) & (se | (e & s)) & (sw | (s & w)) & (nw | (w & n));
+  const W noTwoWhite = (ne | (n & e)) & (se | (e & s)) & (sw | (s & w)) & (nw | (w & n));
   // The ring runs through four stretches edge, corner, edge (N NE E, E SE S, S SW W,
   // W NW N); each holds at most one white-to-black step, stepping up at the corner when
   // it is black and else after it. Two or more steps: two of the four stretches.
-  const auto stepIn = [](uint64_t from, uint64_t corner, uint64_t to) {
-    return ((~from ^ to) & corner) ^ to;
-  };
-  const uint64_t a = stepIn(n, ne, e), b = stepIn(e, se, s), c = stepIn(s, sw, w),
-                 d = stepIn(w, nw, n);
-  const uint64_t twice = (a & b) | (c & d) | ((a | b) & (c | d));
+  const auto stepIn = [](W from, W corner, W to) { return ((~from ^ to) & corner) ^ to; };
+  const W a = stepIn(n, ne, e), b = stepIn(e, se, s), c = stepIn(s, sw, w), d = stepIn(w, nw, n);
+  const W twice = (a & b) | (c & d) | ((a | b) & (c | d));
   return threeBlack & ~noTwoWhite & ~twice;
 }
 
-inline uint64_t ThinZ1(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
-                       uint64_t sw, uint64_t s, uint64_t se) {
+template <typename W>
+inline W ThinZ1(W nw, W n, W ne, W w, W p, W e, W sw, W s, W se) {
   return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(e & s & (n | w));
 }
 
-inline uint64_t ThinZ2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
-                       uint64_t sw, uint64_t s, uint64_t se) {
+template <typename W>
+inline W ThinZ2(W nw, W n, W ne, W w, W p, W e, W sw, W s, W se) {
   return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(n & w & (e | s));
 }
 
 // Of four one-bit terms per pixel: at least two set.
-inline uint64_t TwoOrMore(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+template <typename W>
+inline W TwoOrMore(W a, W b, W c, W d) {
   return (a & b) | (c & d) | ((a | b) & (c | d));
 }
 
 // The conditions G1 and G2 share: C(P) = 1, 2 <= min(N1(P), N2(P)) <= 3 and
 // not T(P).
-inline uint64_t GuoHallCandidates(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t e,
-                                  uint64_t sw, uint64_t s, uint64_t se) {
-  const uint64_t c1 = ~n & (ne | e), c2 = ~e & (se | s), c3 = ~s & (sw | w), c4 = ~w & (nw | n);
-  const uint64_t exactlyOneC = (c1 | c2 | c3 | c4) & ~TwoOrMore(c1, c2, c3, c4);
-  const uint64_t a1 = nw | n, a2 = ne | e, a3 = se | s, a4 = sw | w;  // the terms of N1
-  const uint64_t b1 = n | ne, b2 = e | se, b3 = s | sw, b4 = w | nw;  // the terms of N2
-  const uint64_t minInRange = TwoOrMore(a1, a2, a3, a4) & TwoOrMore(b1, b2, b3, b4) &
-                              ~(a1 & a2 & a3 & a4 & b1 & b2 & b3 & b4);
-  const uint64_t threeOfFour = ((n & e & (s | w)) | (s & w & (n | e))) & ~(n & e & s & w);
-  const uint64_t stem = ~(ne | se | sw | nw) & threeOfFour;
+template <typename W>
+inline W GuoHallCandidates(W nw, W n, W ne, W w, W e, W sw, W s, W se) {
+  const W c1 = ~n & (ne | e), c2 = ~e & (se | s), c3 = ~s & (sw | w), c4 = ~w & (nw | n);
+  const W exactlyOneC = (c1 | c2 | c3 | c4) & ~TwoOrMore(c1, c2, c3, c4);
+  const W a1 = nw | n, a2 = ne | e, a3 = se | s, a4 = sw | w;  // the terms of N1
+  const W b1 = n | ne, b2 = e | se, b3 = s | sw, b4 = w | nw;  // the terms of N2
+  const W minInRange = TwoOrMore(a1, a2, a3, a4) & TwoOrMore(b1, b2, b3, b4) &
+                       ~(a1 & a2 & a3 & a4 & b1 & b2 & b3 & b4);
+  const W threeOfFour = ((n & e & (s | w)) | (s & w & (n | e))) & ~(n & e & s & w);
+  const W stem = ~(ne | se | sw | nw) & threeOfFour;
   return exactlyOneC & minInRange & ~stem;
 }
 
-inline uint64_t ThinG1(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
-                       uint64_t sw, uint64_t s, uint64_t se) {
+template <typename W>
+inline W ThinG1(W nw, W n, W ne, W w, W p, W e, W sw, W s, W se) {
   return p & GuoHallCandidates(nw, n, ne, w, e, sw, s, se) & ((~n & ~ne & se) | ~e);
 }
 
-inline uint64_t ThinG2(uint64_t nw, uint64_t n, uint64_t ne, uint64_t w, uint64_t p, uint64_t e,
-                       uint64_t sw, uint64_t s, uint64_t se) {
+template <typename W>
+inline W ThinG2(W nw, W n, W ne, W w, W p, W e, W sw, W s, W se) {
   return p & GuoHallCandidates(nw, n, ne, w, e, sw, s, se) & ((~s & ~sw & nw) | ~w);
 }
 
@@ -88,28 +93,36 @@ constexpr uint64_t kBottomLeft = 0x80u, kBottomRight = 0x01u;
 
 // Each pixel's neighbour to the west (east): the tile moved one column, its
 // first (last) column taken from the tile beside it.
-inline uint64_t West(uint64_t tile, uint64_t left) {
+template <typename W>
+inline W West(W tile, W left) {
   return ((tile >> 1) & ~kLeftColumn) | ((left << 7) & kLeftColumn);
 }
-inline uint64_t East(uint64_t tile, uint64_t right) {
+template <typename W>
+inline W East(W tile, W right) {
   return ((tile << 1) & ~kRightColumn) | ((right >> 7) & kRightColumn);
 }
 // Each pixel's neighbour to the north (south), likewise by rows.
-inline uint64_t North(uint64_t tile, uint64_t above) { return (tile >> 8) | (above << 56); }
-inline uint64_t South(uint64_t tile, uint64_t below) { return (tile << 8) | (below >> 56); }
+template <typename W>
+inline W North(W tile, W above) {
+  return (tile >> 8) | (above << 56);
+}
+template <typename W>
+inline W South(W tile, W below) {
+  return (tile << 8) | (below >> 56);
+}
 
 }  // namespace
 
 WordRule ThinningWordRule(ThinningStep step) {
   switch (step) {
     case ThinningStep::kZ1:
-      return ThinZ1;
+      return ThinZ1<uint64_t>;
     case ThinningStep::kZ2:
-      return ThinZ2;
+      return ThinZ2<uint64_t>;
     case ThinningStep::kG1:
-      return ThinG1;
+      return ThinG1<uint64_t>;
     case ThinningStep::kG2:
-      return ThinG2;
+      return ThinG2<uint64_t>;
     default:
       return nullptr;
   }
@@ -283,21 +296,54 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
   const uint64_t* const ahead = tileRow + 2 < tileRows_ ? below + columns : nullptr;
   const uint64_t done = rowsDone >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * rowsDone));
   std::vector<std::pair<std::size_t, uint64_t>>& decided = held_[1];
-  columnsToDecide([&](std::size_t column) {
-    if (ahead) __builtin_prefetch(ahead + column);
-    const auto c = static_cast<std::ptrdiff_t>(column);  // c - 1 is the white tile left of column 0
-    const uint64_t p = here[c];
-    const uint64_t left = here[c - 1], right = here[c + 1];
-    const uint64_t n = North(p, above[c]), nl = North(left, above[c - 1]),
-                   nr = North(right, above[c + 1]);
-    const uint64_t s = South(p, below[c]), sl = South(left, below[c - 1]),
-                   sr = South(right, below[c + 1]);
-    const uint64_t deleted = done & rule(West(n, nl), n, East(n, nr), West(p, left), p,
-                                         East(p, right), West(s, sl), s, East(s, sr));
+  // The pixels of a tile that turn white, from its window; `load(row, d)` gives
+  // the tile d columns right of the tile (or tiles) decided in `row`.
+  const auto decide = [&](auto load) {
+    const auto p = load(here, 0), left = load(here, -1), right = load(here, 1);
+    const auto n = North(p, load(above, 0)), nl = North(left, load(above, -1)),
+               nr = North(right, load(above, 1));
+    const auto s = South(p, load(below, 0)), sl = South(left, load(below, -1)),
+               sr = South(right, load(below, 1));
+    return done & rule(West(n, nl), n, East(n, nr), West(p, left), p, East(p, right), West(s, sl),
+                       s, East(s, sr));
+  };
+  // c - 1 is the white tile left of column 0.
+  const auto one = [](std::size_t column) {
+    return [c = static_cast<std::ptrdiff_t>(column)](const uint64_t* row, std::ptrdiff_t d) {
+      return row[c + d];
+    };
+  };
+  const auto keep = [&](std::size_t column, uint64_t deleted) {
     if (deleted == 0) return;
     decided.emplace_back(column, deleted);
     Record(tileRow, column, deleted);
+  };
+  // The word rules decide two tiles at a time; a rule given only as a
+  // function of words (a table's rule) one at a time.
+  constexpr bool kPairs = std::is_invocable_v<Rule, TwoWords, TwoWords, TwoWords, TwoWords,
+                                              TwoWords, TwoWords, TwoWords, TwoWords, TwoWords>;
+  std::size_t waiting = 0;
+  bool isWaiting = false;
+  columnsToDecide([&](std::size_t column) {
+    if (ahead) __builtin_prefetch(ahead + column);
+    if constexpr (kPairs) {
+      if (!isWaiting) {
+        waiting = column;
+        isWaiting = true;
+        return;
+      }
+      isWaiting = false;
+      const auto a = static_cast<std::ptrdiff_t>(waiting), b = static_cast<std::ptrdiff_t>(column);
+      const TwoWords deleted = decide([a, b](const uint64_t* row, std::ptrdiff_t d) {
+        return TwoWords{row[a + d], row[b + d]};
+      });
+      keep(waiting, deleted[0]);
+      keep(column, deleted[1]);
+    } else {
+      keep(column, decide(one(column)));
+    }
   });
+  if (isWaiting) keep(waiting, decide(one(waiting)));
   WriteHeld();  // rows of tiles below this one never read the row held before it
   std::swap(held_[0], held_[1]);
   heldRow_ = tileRow;
@@ -399,10 +445,10 @@ PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
 template <typename Run>
 auto WithRule(const PassTable& table, Run&& run) {
   const WordRule rule = table.wordRule;
-  if (rule == &ThinZ1) return run([](auto... window) { return ThinZ1(window...); });
-  if (rule == &ThinZ2) return run([](auto... window) { return ThinZ2(window...); });
-  if (rule == &ThinG1) return run([](auto... window) { return ThinG1(window...); });
-  if (rule == &ThinG2) return run([](auto... window) { return ThinG2(window...); });
+  if (rule == &ThinZ1<uint64_t>) return run([](auto... window) { return ThinZ1(window...); });
+  if (rule == &ThinZ2<uint64_t>) return run([](auto... window) { return ThinZ2(window...); });
+  if (rule == &ThinG1<uint64_t>) return run([](auto... window) { return ThinG1(window...); });
+  if (rule == &ThinG2<uint64_t>) return run([](auto... window) { return ThinG2(window...); });
   return run(rule);
 }
 
