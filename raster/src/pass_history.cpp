@@ -91,6 +91,21 @@ constexpr uint64_t kBottomRow = 0xFFu;
 constexpr uint64_t kTopLeft = uint64_t{1} << 63, kTopRight = uint64_t{1} << 56;
 constexpr uint64_t kBottomLeft = 0x80u, kBottomRight = 0x01u;
 
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Eight words of eight bytes, a square of bytes, transposed in place: byte j
+// of word y becomes byte y of word j.
+inline void TransposeBytes(uint64_t (&words)[8]) {
+  const auto swap = [&](std::size_t a, std::size_t b, unsigned shift, uint64_t mask) {
+    const uint64_t t = ((words[a] >> shift) ^ words[b]) & mask;
+    words[b] ^= t;
+    words[a] ^= t << shift;
+  };
+  for (std::size_t y = 0; y < 4; ++y) swap(y, y + 4, 32, 0x00000000FFFFFFFFu);
+  for (std::size_t y : {0, 1, 4, 5}) swap(y, y + 2, 16, 0x0000FFFF0000FFFFu);
+  for (std::size_t y : {0, 2, 4, 6}) swap(y, y + 1, 8, 0x00FF00FF00FF00FFu);
+}
+
 // Each pixel's neighbour to the west (east): the tile moved one column, its
 // first (last) column taken from the tile beside it.
 template <typename W>
@@ -230,7 +245,16 @@ void PassHistory::LoadTiles(const uint8_t* bits) {
       std::fill(tiles + (rowsInTile < 8 ? 0 : fullBytes), tiles + rowBytes, 0);
     }
     if (rowsInTile == 8) {
-      for (std::size_t k = 0; k < fullBytes; ++k) {
+      std::size_t k = 0;
+      if constexpr (kLittleEndian) {
+        for (; k + 8 <= fullBytes; k += 8) {
+          uint64_t words[8];
+          for (std::size_t y = 0; y < 8; ++y) std::memcpy(&words[y], first + y * rowBytes + k, 8);
+          TransposeBytes(words);
+          for (std::size_t j = 0; j < 8; ++j) tiles[k + j] = ~__builtin_bswap64(words[j]);
+        }
+      }
+      for (; k < fullBytes; ++k) {
         uint64_t white = 0;
         for (std::size_t y = 0; y < 8; ++y) white = (white << 8) | first[y * rowBytes + k];
         tiles[k] = ~white;
@@ -262,10 +286,23 @@ void PassHistory::WriteRows(uint8_t* bits) {
       const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending));
       const uint64_t* const tiles = tiles_.data() + (tileRow + 1) * columns + 1;
       const std::size_t rowsInTile = std::min<std::size_t>(8, height_ - tileRow * 8);
+      uint8_t* const first = bits + tileRow * 8 * rowBytes;
+      std::size_t done = 0;  // bytes of each row written eight tiles at a time
+      if constexpr (kLittleEndian) {
+        if (rowsInTile == 8) {
+          for (; done + 8 <= fullBytes; done += 8) {
+            uint64_t words[8];
+            for (std::size_t j = 0; j < 8; ++j) words[j] = __builtin_bswap64(~tiles[done + j]);
+            TransposeBytes(words);
+            for (std::size_t y = 0; y < 8; ++y)
+              std::memcpy(first + y * rowBytes + done, &words[y], 8);
+          }
+        }
+      }
       for (std::size_t y = 0; y < rowsInTile; ++y) {
-        uint8_t* const row = bits + (tileRow * 8 + y) * rowBytes;
+        uint8_t* const row = first + y * rowBytes;
         const unsigned shift = 56 - 8 * static_cast<unsigned>(y);
-        for (std::size_t k = 0; k < fullBytes; ++k)
+        for (std::size_t k = done; k < fullBytes; ++k)
           row[k] = static_cast<uint8_t>(~(tiles[k] >> shift));
         if (fullBytes < rowBytes) {
           const auto ink = static_cast<uint8_t>(tiles[fullBytes] >> shift);
