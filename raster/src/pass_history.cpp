@@ -95,15 +95,19 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // Eight words of eight bytes, a square of bytes, transposed in place: byte j
 // of word y becomes byte y of word j.
-inline void TransposeBytes(uint64_t (&words)[8]) {
+[[gnu::always_inline]] inline void TransposeBytes(uint64_t (&words)[8]) {
   const auto swap = [&](std::size_t a, std::size_t b, unsigned shift, uint64_t mask) {
     const uint64_t t = ((words[a] >> shift) ^ words[b]) & mask;
     words[b] ^= t;
     words[a] ^= t << shift;
   };
-  for (std::size_t y = 0; y < 4; ++y) swap(y, y + 4, 32, 0x00000000FFFFFFFFu);
-  for (std::size_t y : {0, 1, 4, 5}) swap(y, y + 2, 16, 0x0000FFFF0000FFFFu);
-  for (std::size_t y : {0, 2, 4, 6}) swap(y, y + 1, 8, 0x00FF00FF00FF00FFu);
+  constexpr uint64_t kHalves = 0x00000000FFFFFFFFu, kQuarters = 0x0000FFFF0000FFFFu,
+                     kBytes = 0x00FF00FF00FF00FFu;
+  swap(0, 4, 32, kHalves), swap(1, 5, 32, kHalves), swap(2, 6, 32, kHalves),
+      swap(3, 7, 32, kHalves);
+  swap(0, 2, 16, kQuarters), swap(1, 3, 16, kQuarters), swap(4, 6, 16, kQuarters);
+  swap(5, 7, 16, kQuarters);
+  swap(0, 1, 8, kBytes), swap(2, 3, 8, kBytes), swap(4, 5, 8, kBytes), swap(6, 7, 8, kBytes);
 }
 
 // Each pixel's neighbour to the west (east): the tile moved one column, its
