@@ -225,6 +225,30 @@ inline void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_
   SetThree(touched_[0].rows.data(), tileRow, uint64_t{2} | uint64_t{up} | uint64_t{down} << 2);
 }
 
+void PassHistory::RecordTiles(std::size_t tileRow,
+                              const std::vector<std::pair<std::size_t, uint64_t>>& changedTiles) {
+  // Record for each tile, with what is the same along the row worked out once.
+  const std::size_t stride = stride_, last = rowBytes_ - 1;
+  uint64_t* const row = touched_[0].tiles.data() + tileRow * stride;
+  uint64_t* const up = tileRow > 0 ? row - stride : nullptr;
+  uint64_t* const down = tileRow + 1 < tileRows_ ? row + stride : nullptr;
+  uint64_t top = 0, bottom = 0;
+  for (const auto& [column, changed] : changedTiles) {
+    const uint64_t left = column > 0 ? changed : 0, right = column < last ? changed : 0;
+    const auto three = [&](uint64_t leftPixel, uint64_t rightPixel) {
+      return uint64_t{2} | uint64_t{(left & leftPixel) != 0} |
+             uint64_t{(right & rightPixel) != 0} << 2;
+    };
+    SetThree(row, column, three(kLeftColumn, kRightColumn));
+    top |= changed & kTopRow;
+    bottom |= changed & kBottomRow;
+    if (up && (changed & kTopRow)) SetThree(up, column, three(kTopLeft, kTopRight));
+    if (down && (changed & kBottomRow)) SetThree(down, column, three(kBottomLeft, kBottomRight));
+  }
+  SetThree(touched_[0].rows.data(), tileRow,
+           uint64_t{2} | uint64_t{up && top} | uint64_t{down && bottom} << 2);
+}
+
 void PassHistory::RecordRow(std::size_t y) {
   if (!usable_) return;
   tilesCurrent_ = false;                          // the pass changes the rows only
@@ -357,7 +381,6 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
   const auto keep = [&](std::size_t column, uint64_t deleted) {
     if (deleted == 0) return;
     decided.emplace_back(column, deleted);
-    Record(tileRow, column, deleted);
   };
   // The word rules decide two tiles at a time; a rule given only as a
   // function of words (a table's rule) one at a time.
@@ -385,6 +408,7 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
     }
   });
   if (isWaiting) keep(waiting, decide(one(waiting)));
+  if (!decided.empty()) RecordTiles(tileRow, decided);
   WriteHeld();  // rows of tiles below this one never read the row held before it
   std::swap(held_[0], held_[1]);
   heldRow_ = tileRow;

@@ -84,6 +84,9 @@ class PassHistory {
   };
   [[gnu::always_inline]] inline void Record(std::size_t tileRow, std::size_t column,
                                             uint64_t changed);
+  // Record of every (column, changed pixels) of a row of tiles.
+  void RecordTiles(std::size_t tileRow,
+                   const std::vector<std::pair<std::size_t, uint64_t>>& changedTiles);
   void Clear(Touched& touched);
   void LoadTiles(const uint8_t* bits);
   template <typename Rule, typename Columns>
