@@ -171,10 +171,8 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
       t.rows.assign((tileRows_ + 2 + 63) / 64 + 1, 0);
     }
     dirtyRows_.assign((tileRows_ + 63) / 64, 0);
-    for (auto& held : held_) {
-      held.clear();
-      held.reserve(rowBytes);  // a row of tiles never holds more, so adding cannot fail
-    }
+    for (auto& held : held_) held.assign(rowBytes, {});  // a row of tiles never holds more
+    heldCount_ = 0;
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -225,15 +223,16 @@ inline void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_
   SetThree(touched_[0].rows.data(), tileRow, uint64_t{2} | uint64_t{up} | uint64_t{down} << 2);
 }
 
-void PassHistory::RecordTiles(std::size_t tileRow,
-                              const std::vector<std::pair<std::size_t, uint64_t>>& changedTiles) {
+void PassHistory::RecordTiles(std::size_t tileRow, const std::pair<std::size_t, uint64_t>* changed,
+                              std::size_t count) {
   // Record for each tile, with what is the same along the row worked out once.
   const std::size_t stride = stride_, last = rowBytes_ - 1;
   uint64_t* const row = touched_[0].tiles.data() + tileRow * stride;
   uint64_t* const up = tileRow > 0 ? row - stride : nullptr;
   uint64_t* const down = tileRow + 1 < tileRows_ ? row + stride : nullptr;
   uint64_t top = 0, bottom = 0;
-  for (const auto& [column, changed] : changedTiles) {
+  for (const auto* tile = changed; tile != changed + count; ++tile) {
+    const auto [column, changed] = *tile;
     const uint64_t left = column > 0 ? changed : 0, right = column < last ? changed : 0;
     const auto three = [&](uint64_t leftPixel, uint64_t rightPixel) {
       return uint64_t{2} | uint64_t{(left & leftPixel) != 0} |
@@ -360,7 +359,8 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
   // miss per tile unless asked for a row ahead.
   const uint64_t* const ahead = tileRow + 2 < tileRows_ ? below + columns : nullptr;
   const uint64_t done = rowsDone >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * rowsDone));
-  std::vector<std::pair<std::size_t, uint64_t>>& decided = held_[1];
+  std::pair<std::size_t, uint64_t>* const decided = held_[1].data();
+  std::size_t count = 0;
   // The pixels of a tile that turn white, from its window; `load(row, d)` gives
   // the tile d columns right of the tile (or tiles) decided in `row`.
   const auto decide = [&](auto load) {
@@ -379,8 +379,8 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
     };
   };
   const auto keep = [&](std::size_t column, uint64_t deleted) {
-    if (deleted == 0) return;
-    decided.emplace_back(column, deleted);
+    decided[count] = {column, deleted};
+    count += deleted != 0;
   };
   // The word rules decide two tiles at a time; a rule given only as a
   // function of words (a table's rule) one at a time.
@@ -408,19 +408,21 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
     }
   });
   if (isWaiting) keep(waiting, decide(one(waiting)));
-  if (!decided.empty()) RecordTiles(tileRow, decided);
+  if (count > 0) RecordTiles(tileRow, decided, count);
   WriteHeld();  // rows of tiles below this one never read the row held before it
   std::swap(held_[0], held_[1]);
+  heldCount_ = count;
   heldRow_ = tileRow;
-  if (held_[0].empty()) return false;
+  if (count == 0) return false;
   dirtyRows_[tileRow / 64] |= uint64_t{1} << (tileRow % 64);
   return true;
 }
 
 void PassHistory::WriteHeld() {
   uint64_t* const heldTiles = tiles_.data() + (heldRow_ + 1) * (rowBytes_ + 2) + 1;
-  for (const auto& [column, deleted] : held_[0]) heldTiles[column] &= ~deleted;
-  held_[0].clear();
+  const std::pair<std::size_t, uint64_t>* const held = held_[0].data();
+  for (std::size_t i = 0; i < heldCount_; ++i) heldTiles[held[i].first] &= ~held[i].second;
+  heldCount_ = 0;
 }
 
 template <typename Rule>
@@ -433,7 +435,7 @@ bool PassHistory::DecideTouched(Rule rule) {
   const std::vector<uint64_t>& rowsOne = touched_[1].rows;
   const std::vector<uint64_t>& rowsTwo = touched_[2].rows;
   bool changed = false;
-  held_[0].clear();
+  heldCount_ = 0;
   for (std::size_t r = 0; r < rowsOne.size(); ++r) {
     for (uint64_t pending = rowsOne[r] | rowsTwo[r]; pending != 0; pending &= pending - 1) {
       const std::size_t tileRow = r * 64 + static_cast<std::size_t>(std::countr_zero(pending)) - 1;
@@ -467,7 +469,7 @@ PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
   const uint64_t all = ~uint64_t{0};
   const bool inkStays = rule(all, all, all, all, all, all, all, all, all) == 0;
   WholePass pass;
-  held_[0].clear();
+  heldCount_ = 0;
   for (std::size_t tileRow = 0; tileRow < tileRows_ && pass.complete; ++tileRow) {
     const std::size_t first = tileRow * 8, rowsInTile = std::min<std::size_t>(8, height_ - first);
     std::size_t rowsDone = 0;
