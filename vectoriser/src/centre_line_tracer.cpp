@@ -166,16 +166,10 @@ void ScanCentreLines(TraceRun& run) {
   const int64_t maxPieces = int64_t(image.width()) * image.height() / 256 + 16;
   for (int row = 0; row <= image.lastRow(); ++row) {
     run.BeginRow(row);
-    for (int column = 0; column <= image.lastColumn(); ++column) {
+    // Column by column, the row read again after every trace (which marks it).
+    for (int column = image.NextFree(row, 0); column <= image.lastColumn();
+         column = image.NextFree(row, column + 1)) {
       if (run.StopNow()) break;
-      if (column % 4 == 0) {
-        const int skip = image.CountRun(row, column, kBackgroundByte);
-        if (skip >= 1) {
-          column += skip * 4 - 1;
-          continue;
-        }
-      }
-      if (!image.IsFree(row, column)) continue;
       CentreLineTrace trace = TraceCentreLine(run, column, row, table);
       run.RefreshCounts();
       ProcessPath(run, table);

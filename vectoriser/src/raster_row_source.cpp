@@ -308,6 +308,39 @@ int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
   return i - (column >> 2);
 }
 
+int RasterRowSource::NextFree(int row, int column) {
+  if (row < 0 || row > lastRow_ || column > lastColumn_) return width();
+  column = std::max(column, 0);
+  const uint8_t* const bytes = Row(row);
+  const int lastByte = lastColumn_ >> 2;
+  // The low bit of each pair is set where the pixel's two bits are equal
+  // (0 or 3); pairs never straddle a byte, so words work as loaded.
+  constexpr uint64_t kLowBits = 0x5555555555555555u;
+  const auto freePairs = [](uint64_t pixels) { return ~((pixels >> 1) ^ pixels) & kLowBits; };
+  int i = column >> 2;
+  uint64_t found = freePairs(bytes[i]) & (0x55u >> (2 * (column & 3)));
+  while (found == 0) {
+    if (++i > lastByte) return width();
+    if (std::endian::native == std::endian::little && i + 8 <= lastByte + 1) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      const uint64_t pairs = freePairs(word);
+      if (pairs == 0) {
+        i += 7;
+        continue;
+      }
+      const int byte = std::countr_zero(pairs) / 8;
+      i += byte;
+      found = (pairs >> (8 * byte)) & 0x55u;
+      break;
+    }
+    found = freePairs(bytes[i]) & 0x55u;
+  }
+  // The leftmost pixel of a byte is in its top two bits.
+  const int c = i * 4 + std::countl_zero(static_cast<uint8_t>(found)) / 2;
+  return c <= lastColumn_ ? c : width();
+}
+
 namespace {
 
 // NextCrossing over the bytes of one row. A value is background (1) when its

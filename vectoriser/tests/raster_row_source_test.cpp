@@ -94,6 +94,29 @@ TEST(RasterRowSource, CountRunOverLongRowsStopsAtTheFirstOtherByte) {
   }
 }
 
+TEST(RasterRowSource, NextFreeFindsInkAndMark3Only) {
+  auto path = TempPath("next-free.bmp");
+  // 203 columns (bytes 0..50, the last one with a padding pixel); ink at 150,
+  // mark 2 at 100, mark 3 at 201; then a short row with its pixels in one byte.
+  std::string row(203, '-');
+  std::string marked = row;
+  marked[100] = '2';
+  marked[150] = '*';
+  marked[201] = '3';
+  std::string shortRow = "-*3*" + std::string(199, '-');
+  WriteTraceBitmap(path, row + "\n" + marked + "\n" + shortRow + "\n");
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
+  const struct {
+    int row, column, next;
+  } cases[] = {{0, 0, 203},   {0, 150, 203}, {1, 0, 150},   {1, -5, 150},  {1, 101, 150},
+               {1, 150, 150}, {1, 151, 201}, {1, 202, 203}, {1, 203, 203}, {2, 0, 1},
+               {2, 2, 2},     {2, 3, 3},     {2, 4, 203},   {3, 0, 203},   {-1, 0, 203}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(s.NextFree(c.row, c.column), c.next) << c.row << "," << c.column;
+  }
+}
+
 TEST(RasterRowSource, WindowOf800RowsRecentresAroundTheAskedRow) {
   auto path = TempPath("tall.bmp");
   // 2000 x 2000 pixels: rowBytes 500, 800 rows in the budget. Row y holds y % 4 at column 0.

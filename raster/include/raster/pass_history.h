@@ -84,6 +84,9 @@ class PassHistory {
   };
   [[gnu::always_inline]] inline void Record(std::size_t tileRow, std::size_t column,
                                             uint64_t changed);
+  // Record of the `count` (column, changed pixels) of a row of tiles.
+  void RecordTiles(std::size_t tileRow, const std::pair<std::size_t, uint64_t>* changed,
+                   std::size_t count);
   void Clear(Touched& touched);
   void LoadTiles(const uint8_t* bits);
   template <typename Rule, typename Columns>
@@ -109,7 +112,8 @@ class PassHistory {
   std::vector<uint64_t> rowFlags_;
   // Decided but not yet written into the tiles: the previous decided row of
   // tiles' and this row's (column, pixels that turn white).
-  std::vector<std::pair<std::size_t, uint64_t>> held_[2];
+  std::vector<std::pair<std::size_t, uint64_t>> held_[2];  // rowBytes entries each
+  std::size_t heldCount_ = 0;                              // entries of held_[0]
   std::size_t heldRow_ = 0;
   const PassTable* tables_[2] = {};  // one and two passes back
   int completePasses_ = 0;

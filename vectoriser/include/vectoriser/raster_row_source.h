@@ -125,6 +125,9 @@ class RasterRowSource {
   // (`ink`) or ends (not `ink`): PixelAt(row, c) == 1 for ink, != 1 otherwise;
   // width() when there is none, and outside the image.
   int NextCrossing(int row, int column, bool ink);
+  // The first column from `column` (0 or more) whose pixel IsFree (0 or 3);
+  // width() when there is none, and outside the image.
+  int NextFree(int row, int column);
 
   int16_t lastColumn() const { return lastColumn_; }
   int16_t lastRow() const { return lastRow_; }
