@@ -576,10 +576,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
         paths_(paths),
         settings_(settings),
         progress_(progress),
-        engineFront_(progress, image.Height(), &gInterrupted, !quiet) {
-    // The bitmap in memory is ours alone: the engine marks it in place.
-    engine_.scratchBitmap = true;
-  }
+        engineFront_(progress, image.Height(), &gInterrupted, !quiet) {}
 
   // The options of an in-memory run.
   pixtra::vectoriser::VectoriserOptions& engineOptions() { return engine_.options; }
@@ -602,14 +599,9 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   bool WriteVectoriserBitmap() override {
     if (gInterrupted) return false;
     Say(Tr("Rasterdaten werden vorbereitet"));
-    if (!paths_ && !bitmap_.ok()) {
-      raster_.lastRasterMessage = "kein Speicher fuer die Eingabebitmap";
-      return false;
-    }
     const bool written =
-        paths_
-            ? pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string())
-            : pixtra::raster::WriteVectoriserBitmapInto(raster_, image_, fileno(bitmap_.stream()));
+        paths_ ? pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string())
+               : pixtra::raster::WriteVectoriserBitmapToMemory(raster_, image_, bitmap_);
     // From here on the engine reads its bitmap alone: the image's pixels go
     // (its size and resolution stay for the result).
     if (written) std::vector<uint8_t>().swap(image_.bitmap);
@@ -621,8 +613,9 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     const pixtra::vectoriser::ShellValues shell = pixtra::shell::EngineValues(settings_, {});
     pixtra::vectoriser::RunOutcome o =
         paths_ ? pixtra::vectoriser::RunVectoriser(engine_, *paths_, engineFront_, shell)
-               : pixtra::vectoriser::TraceBitmap(engine_, bitmap_.path(), engineFront_, shell,
+               : pixtra::vectoriser::TraceBitmap(engine_, bitmap_.bytes(), engineFront_, shell,
                                                  drawingSink_);
+    bitmap_.Release();  // traced: its pages go before the result is written
     const auto& c = paths_ ? engine_.vaf.counters() : drawingSink_.counters();
     counts = {c.lineCount, c.arcCount, c.bezierCount};
     if (o.fatal) engineMessage_ = TrMessage(o.message);
@@ -644,7 +637,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   pixtra::vectoriser::EngineState engine_;
   pixtra::cli::EngineProgress engineFront_;
   std::string engineMessage_;
-  pixtra::platform::MemoryFile bitmap_;
+  pixtra::raster::VectoriserBitmapMemory bitmap_;  // the engine's bitmap of an in-memory run
   pixtra::convert::DrawingSink drawingSink_;
   bool rasterOperations_ = true;
 };

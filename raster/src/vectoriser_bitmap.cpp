@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -198,6 +199,74 @@ bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int
   const bool ok = EmitVectoriserBitmap(state, image, write, place);
   ::munmap(map, size);
   return ok;
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+VectoriserBitmapMemory::~VectoriserBitmapMemory() { Release(); }
+
+void VectoriserBitmapMemory::Release() {
+  if (mapping_ != nullptr) ::munmap(mapping_, mappingLength_);
+  mapping_ = data_ = nullptr;
+  mappingLength_ = size_ = 0;
+}
+
+bool VectoriserBitmapMemory::Allocate(size_t size) {
+  Release();
+  if (size == 0) return true;
+  if (size < kHugePage) {
+    // Populated at once: cheaper than a fault for every page the rows fill.
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (map == MAP_FAILED) return false;
+    mapping_ = data_ = static_cast<uint8_t*>(map);
+    mappingLength_ = size_ = size;
+    return true;
+  }
+  // Aligned to a huge page, so that every whole 2 MB of it can be one; the
+  // pages come as the rows are written.
+  void* map = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return false;
+  auto* const start = static_cast<uint8_t*>(map);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+  uint8_t* const aligned = start + ((kHugePage - at % kHugePage) % kHugePage);
+  const size_t length = (size + 4095) / 4096 * 4096;
+  if (aligned != start) ::munmap(start, size_t(aligned - start));
+  const size_t after = size_t(start + size + kHugePage - (aligned + length));
+  if (after != 0) ::munmap(aligned + length, after);
+  ::madvise(aligned, length, MADV_HUGEPAGE);  // a hint: without it, small pages
+  mapping_ = data_ = aligned;
+  mappingLength_ = length;
+  size_ = size;
+  return true;
+}
+
+bool WriteVectoriserBitmapToMemory(RasterState& state, const RasterImage& image,
+                                   VectoriserBitmapMemory& memory) {
+  if (!StartVectoriserBitmap(state, image)) return false;
+  const size_t rowBytes = VectoriserRowBytes(static_cast<uint32_t>(image.Width()));
+  const size_t size =
+      kVectoriserBitmapHeaderSize + rowBytes * static_cast<size_t>(image.Height());
+  if (!memory.Allocate(size))
+    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
+  // The rows are spread where they belong; the memory's zeros are their padding.
+  uint8_t* at = memory.bytes().data();
+  auto write = [&](const uint8_t* data, size_t n) {
+    std::memcpy(at, data, n);
+    at += n;
+    return true;
+  };
+  auto place = [&] {
+    uint8_t* row = at;
+    at += rowBytes;
+    return row;
+  };
+  return EmitVectoriserBitmap(state, image, write, place);
 }
 
 DatConversionResult DatToVectoriserBitmap(const std::string& datPath, const std::string& bmpPath) {

@@ -1,6 +1,8 @@
 #include "raster/vectoriser_bitmap.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -119,7 +121,29 @@ TEST(VectoriserBitmapTest, InMemoryBitmapIsTheShellsFile) {
     EXPECT_EQ(::pread(fd, memory.data(), memory.size(), 0), static_cast<ssize_t>(memory.size()));
     ::close(fd);
     EXPECT_EQ(memory, ReadBytes(dir.File("trace.bmp")));
+    VectoriserBitmapMemory held;
+    ASSERT_TRUE(WriteVectoriserBitmapToMemory(state, image, held));
+    EXPECT_EQ(Bytes(held.bytes().begin(), held.bytes().end()), memory);
   }
+}
+
+// Small and huge-page sizes: zeroed, all of it writable, replaced by the next
+// allocation and gone after Release.
+TEST(VectoriserBitmapTest, BitmapMemoryOfEverySize) {
+  VectoriserBitmapMemory memory;
+  for (size_t size : {size_t{1}, size_t{4096}, size_t{70 + 620 * 3508}, size_t{4} << 20,
+                      (size_t{2} << 20) + 4097, size_t{100}}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(memory.Allocate(size));
+    const std::span<uint8_t> bytes = memory.bytes();
+    ASSERT_EQ(bytes.size(), size);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(size));
+    std::fill(bytes.begin(), bytes.end(), 0xA5);
+    EXPECT_EQ(bytes.front(), 0xA5);
+    EXPECT_EQ(bytes.back(), 0xA5);
+  }
+  memory.Release();
+  EXPECT_TRUE(memory.bytes().empty());
 }
 
 TEST(VectoriserBitmapTest, ShellWriterFailuresShowTheirMessageBoxes) {

@@ -58,6 +58,7 @@ RasterRowSource::~RasterRowSource() { Close(false); }
 void RasterRowSource::Fail() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  inMemory_ = false;
   lastColumn_ = -1;
   lastRow_ = -1;
   windowTop_ = 0;
@@ -71,26 +72,7 @@ void RasterRowSource::Fail() {
   streamBuffer_ = {};
 }
 
-int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSettings& settings,
-                          MessagePump* pump) {
-  Close(false);
-  pump_ = pump;
-  reloadWholeWindow_ = settings.reloadWholeWindow;
-  rowsRead_ = 0;
-  rowsWritten_ = 0;
-  sincePump_ = 0;
-  openProblem_.clear();
-  file_ = std::fopen(path.c_str(), "r+b");
-  if (file_ == nullptr) return kOpenFailed;
-
-  // The headers are read past the stream, which gets its buffer only when the
-  // rows go through it: a mapped image needs none.
-  uint8_t headers[kFileHeaderLength + kInfoHeaderLength];
-  if (pread(fileno(file_), headers, sizeof headers, 0) != ssize_t(sizeof headers) ||
-      headers[0] != 'B' || headers[1] != 'M') {
-    Fail();
-    return kOpenFailed;
-  }
+bool RasterRowSource::TakeHeaders(const uint8_t* headers) {
   ByteCursor file({headers + 10, 4});
   uint32_t offset = 0;
   file.ReadU32(offset);
@@ -115,13 +97,40 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
       openProblem_ = "das Bild hat keine Pixel (" + std::to_string(width) + " x " +
                      std::to_string(height) + ")";
     }
-    Fail();
-    return kOpenFailed;
+    return false;
   }
   pixelDataOffset_ = offset;
   lastColumn_ = static_cast<int16_t>(width - 1);
   lastRow_ = static_cast<int16_t>(height - 1);
   rowBytes_ = static_cast<uint16_t>(((uint32_t(width) * bitCount + 7) / 8 + 3) / 4 * 4);
+  return true;
+}
+
+int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSettings& settings,
+                          MessagePump* pump) {
+  Close(false);
+  pump_ = pump;
+  reloadWholeWindow_ = settings.reloadWholeWindow;
+  rowsRead_ = 0;
+  rowsWritten_ = 0;
+  sincePump_ = 0;
+  openProblem_.clear();
+  file_ = std::fopen(path.c_str(), "r+b");
+  if (file_ == nullptr) return kOpenFailed;
+
+  // The headers are read past the stream, which gets its buffer only when the
+  // rows go through it: a mapped image needs none.
+  uint8_t headers[kFileHeaderLength + kInfoHeaderLength];
+  if (pread(fileno(file_), headers, sizeof headers, 0) != ssize_t(sizeof headers) ||
+      headers[0] != 'B' || headers[1] != 'M') {
+    Fail();
+    return kOpenFailed;
+  }
+  if (!TakeHeaders(headers)) {
+    Fail();
+    return kOpenFailed;
+  }
+  const int32_t height = lastRow_ + 1;
 
   // A file shorter than its rows would leave rows of stale buffer (ink) in the image.
   uint64_t needed = uint64_t{pixelDataOffset_} + uint64_t(height) * rowBytes_;
@@ -179,7 +188,46 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   return kOpenOk;
 }
 
+int RasterRowSource::OpenInMemory(std::span<uint8_t> bitmap, MessagePump* pump) {
+  Close(false);
+  pump_ = pump;
+  reloadWholeWindow_ = false;
+  rowsRead_ = 0;
+  rowsWritten_ = 0;
+  sincePump_ = 0;
+  openProblem_.clear();
+  if (bitmap.size() < kFileHeaderLength + kInfoHeaderLength || bitmap[0] != 'B' ||
+      bitmap[1] != 'M' || !TakeHeaders(bitmap.data())) {
+    Fail();
+    return kOpenFailed;
+  }
+  const size_t height = size_t(lastRow_) + 1;
+  if (bitmap.size() < uint64_t{pixelDataOffset_} + height * rowBytes_) {
+    Fail();
+    return kOpenFailed;
+  }
+  try {
+    rowTable_.assign(height + 10, nullptr);
+    dirty_.assign(height, 0);
+  } catch (const std::bad_alloc&) {
+    Fail();
+    return kOpenFailed;
+  }
+  windowRows_ = static_cast<uint16_t>(height);
+  windowTop_ = 0;
+  for (size_t i = 0; i < height; ++i) {
+    rowTable_[i] = bitmap.data() + pixelDataOffset_ + i * rowBytes_;
+  }
+  rowsRead_ = height;
+  inMemory_ = true;
+  return kOpenOk;
+}
+
 int RasterRowSource::Close(bool writeBack) {
+  if (inMemory_) {
+    Fail();  // the marks are in the caller's memory already
+    return 0;
+  }
   if (file_ == nullptr) return 0;
   if (writeBack) WriteBackSlots(0, windowRows_);
   std::fflush(file_);

@@ -128,21 +128,17 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
   return outcome;
 }
 
-RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
-                       RunFrontEnd& frontEnd, const ShellValues& shell, GeometrySink& sink) {
+namespace {
+
+// TraceBitmap on a source `open` opens (kOpenOk or not).
+template <class OpenSource>
+RunOutcome TraceOpened(EngineState& engine, RunFrontEnd& frontEnd, const ShellValues& shell,
+                       GeometrySink& sink, OpenSource&& open) {
   RunOutcome outcome;
   frontEnd.OpenProgressWindow(engine.progress,
                               engine.options.opt_dtp_vek ? kOutlineLabel : kCentreLineLabel);
   RasterRowSource source;
-  // The whole bitmap in one window: the tracers walk up and down the image,
-  // and a window that fits it never moves.
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(image, ec);
-  const uint32_t budget =
-      ec ? engine.rowCacheBudget
-         : uint32_t(std::clamp<uintmax_t>(size, engine.rowCacheBudget, UINT32_MAX));
-  if (source.Open(image, RowCacheSettings{budget, 0, false, engine.scratchBitmap}, &frontEnd) !=
-      RasterRowSource::kOpenOk) {
+  if (open(source) != RasterRowSource::kOpenOk) {
     frontEnd.ShowMessage(kBitmapErrorMessage, kRunErrorCaption);
     frontEnd.CloseProgressWindow();
     outcome.fatal = true;
@@ -173,6 +169,30 @@ RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
   outcome.vafWriteFailed = sink.failed();
   frontEnd.CloseProgressWindow();
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
+                       RunFrontEnd& frontEnd, const ShellValues& shell, GeometrySink& sink) {
+  return TraceOpened(engine, frontEnd, shell, sink, [&](RasterRowSource& source) {
+    // The whole bitmap in one window: the tracers walk up and down the image,
+    // and a window that fits it never moves.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(image, ec);
+    const uint32_t budget =
+        ec ? engine.rowCacheBudget
+           : uint32_t(std::clamp<uintmax_t>(size, engine.rowCacheBudget, UINT32_MAX));
+    return source.Open(image, RowCacheSettings{budget, 0, false, engine.scratchBitmap},
+                       &frontEnd);
+  });
+}
+
+RunOutcome TraceBitmap(EngineState& engine, std::span<uint8_t> bitmap, RunFrontEnd& frontEnd,
+                       const ShellValues& shell, GeometrySink& sink) {
+  return TraceOpened(engine, frontEnd, shell, sink, [&](RasterRowSource& source) {
+    return source.OpenInMemory(bitmap, &frontEnd);
+  });
 }
 
 }  // namespace pixtra::vectoriser

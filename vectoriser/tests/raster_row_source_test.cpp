@@ -254,16 +254,20 @@ TEST(RasterRowSource, EveryCacheFormSeesAndLeavesTheSamePixels) {
       {12, uint64_t{12} * height, false, true},  // whole image, marked in place
   };
   std::vector<uint8_t> expected;
-  for (const RowCacheSettings& form : forms) {
+  // Each form of the file, then the bitmap's bytes held in memory.
+  for (size_t f = 0; f <= std::size(forms); ++f) {
+    const bool inMemory = f == std::size(forms);
+    const RowCacheSettings form = inMemory ? RowCacheSettings{} : forms[f];
     SCOPED_TRACE(::testing::Message()
                  << "budget " << form.windowBudget << " limit " << form.wholeImageLimit
-                 << " reload " << form.reloadWholeWindow);
+                 << " reload " << form.reloadWholeWindow << " in memory " << inMemory);
     const auto path = TempPath("walk-copy.bmp");
     std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    std::vector<uint8_t> memory = testsupport::ReadBytes(source);
     auto model = pixels;
     std::mt19937 walk(7);
     RasterRowSource s;
-    ASSERT_EQ(s.Open(path, form, nullptr), 0);
+    ASSERT_EQ(inMemory ? s.OpenInMemory(memory, nullptr) : s.Open(path, form, nullptr), 0);
     int y = 0, x = 0;
     for (int step = 0; step < 20000; ++step) {
       const unsigned r = walk();
@@ -282,7 +286,8 @@ TEST(RasterRowSource, EveryCacheFormSeesAndLeavesTheSamePixels) {
       }
     }
     s.Close(true);
-    const auto bytes = testsupport::ReadBytes(path);
+    EXPECT_FALSE(s.IsOpen());
+    const auto bytes = inMemory ? memory : testsupport::ReadBytes(path);
     EXPECT_EQ(bytes, TraceBitmapBytes(width, height, model));
     if (expected.empty()) expected = bytes;
     EXPECT_EQ(bytes, expected);
@@ -388,7 +393,15 @@ TEST(RasterRowSource, RejectsWhatIsNotABottomUp2BitBmp) {
     EXPECT_EQ(s.Open(path, kRowCacheBudget, nullptr), 2) << c.what;
     EXPECT_FALSE(s.IsOpen()) << c.what;
     EXPECT_EQ(s.PixelAt(0, 0), 1) << c.what;
+    std::vector<uint8_t> memory = c.bytes;
+    RasterRowSource m;
+    EXPECT_EQ(m.OpenInMemory(memory, nullptr), 2) << c.what << " in memory";
+    EXPECT_FALSE(m.IsOpen()) << c.what << " in memory";
+    EXPECT_EQ(m.PixelAt(0, 0), 1) << c.what << " in memory";
   }
+  std::vector<uint8_t> memory = good;
+  RasterRowSource m;
+  EXPECT_EQ(m.OpenInMemory(memory, nullptr), 0) << "the unpatched bytes are fine";
   RasterRowSource s;
   EXPECT_EQ(s.Open(TempPath("no-such.bmp"), kRowCacheBudget, nullptr), 2);
   WriteBytes(path, good);

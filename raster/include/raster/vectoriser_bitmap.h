@@ -38,6 +38,35 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
 // above) when it cannot be sized or mapped, or on cancel.
 bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int fd);
 
+// The vectoriser input bitmap of an in-memory run: the file's bytes in
+// anonymous memory of the process, which the engine then marks in place.
+// Large bitmaps are laid on huge pages where the system grants them: far
+// fewer page faults than one per 4 KB, and no file in memory to keep.
+class VectoriserBitmapMemory {
+ public:
+  VectoriserBitmapMemory() = default;
+  ~VectoriserBitmapMemory();
+  VectoriserBitmapMemory(const VectoriserBitmapMemory&) = delete;
+  VectoriserBitmapMemory& operator=(const VectoriserBitmapMemory&) = delete;
+
+  // Zeroed memory of `size` bytes in place of what was held; false when
+  // there is none to be had.
+  bool Allocate(size_t size);
+  void Release();
+  std::span<uint8_t> bytes() { return {data_, size_}; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  uint8_t* mapping_ = nullptr;  // the mapping data_ lies in
+  size_t mappingLength_ = 0;
+};
+
+// The same bitmap into `memory`, sized for it; false (with the message as
+// above) when the memory cannot be had, or on cancel.
+bool WriteVectoriserBitmapToMemory(RasterState& state, const RasterImage& image,
+                                   VectoriserBitmapMemory& memory);
+
 // The batch driver's conversion of a DAT file into its input bitmap
 // (resolution dpi × 39.36, its own colour table). exitCode 0 on success;
 // otherwise the program prints message to the console and ends with exitCode

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,14 @@ class RasterRowSource {
     return Open(path, RowCacheSettings{budget, 0, false}, pump);
   }
   int Open(const std::filesystem::path& path, const RowCacheSettings& settings, MessagePump* pump);
+  // The same BMP held whole by the caller in `bitmap` (no file): the window is the whole
+  // image, and marks go straight into `bitmap`, which must outlive the source. The same
+  // checks as Open; 0 or 2.
+  int OpenInMemory(std::span<uint8_t> bitmap, MessagePump* pump);
   // Writes the changed rows of the window back when `writeBack`, frees the buffers and
   // closes the file; 0.
   int Close(bool writeBack);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || inMemory_; }
 
   // The 2-bit value; 1 (background) outside the image.
   int PixelAt(int row, int column) {
@@ -162,10 +167,14 @@ class RasterRowSource {
   void LoadSlots(size_t first, size_t last);
   void WriteBackSlots(size_t first, size_t last);
   void CountTransfer(size_t bytes);
+  // The size and resolution from the file and info headers (54 bytes); false (with
+  // openProblem_ where more can be said) for what is not a bottom-up 2-bit BMP.
+  bool TakeHeaders(const uint8_t* headers);
   void Fail();
   std::string openProblem_;
 
   std::FILE* file_ = nullptr;
+  bool inMemory_ = false;  // opened by OpenInMemory
   std::vector<char> streamBuffer_;
   MessagePump* pump_ = nullptr;
   int16_t lastColumn_ = -1;

@@ -3,6 +3,7 @@
 // the log out, with the progress window, cancelling and the error reports.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,9 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
 // the output limit are fatal with the same messages.
 RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
                        RunFrontEnd& frontEnd, const ShellValues& shell, GeometrySink& sink);
+// The same on the bitmap file's bytes held in memory, which the run marks in place
+// (RasterRowSource::OpenInMemory).
+RunOutcome TraceBitmap(EngineState& engine, std::span<uint8_t> bitmap, RunFrontEnd& frontEnd,
+                       const ShellValues& shell, GeometrySink& sink);
 
 }  // namespace pixtra::vectoriser

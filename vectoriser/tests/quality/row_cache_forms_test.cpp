@@ -41,6 +41,7 @@ sample::SampleCanvas RandomImage(int width, int height, unsigned seed) {
 struct CacheForm {
   const char* name;
   RowCacheSettings settings;
+  bool inMemory = false;  // the bitmap's bytes in memory, marked in place
 };
 
 struct Traced {
@@ -50,16 +51,19 @@ struct Traced {
 };
 
 Traced TraceThrough(const std::filesystem::path& bmp, const std::vector<uint8_t>& input,
-                    bool outlines, const RowCacheSettings& form) {
+                    bool outlines, const CacheForm& form) {
   const auto vafPath = testing::TempPath("forms.vaf");
   testing::WriteBytes(bmp, input);
+  std::vector<uint8_t> memory = input;
   EngineState engine;
   engine.options.opt_dtp_vek = outlines;
   SilentFrontEnd frontEnd;
   Traced traced;
   {
     RasterRowSource image;
-    if (image.Open(bmp, form, &frontEnd) != 0) return traced;
+    const int opened = form.inMemory ? image.OpenInMemory(memory, &frontEnd)
+                                     : image.Open(bmp, form.settings, &frontEnd);
+    if (opened != 0) return traced;
     if (!engine.vaf.Open(vafPath)) return traced;
     TraceRun run(engine, image, frontEnd, ShellValues{});
     ScanImage(run);
@@ -68,7 +72,7 @@ Traced TraceThrough(const std::filesystem::path& bmp, const std::vector<uint8_t>
     image.Close(true);
   }
   traced.vaf = testsupport::ReadBytes(vafPath);
-  traced.image = testsupport::ReadBytes(bmp);
+  traced.image = form.inMemory ? memory : testsupport::ReadBytes(bmp);
   return traced;
 }
 
@@ -84,6 +88,7 @@ TEST(RowCacheForms, EveryFormGivesTheSameVafFileAndMarks) {
       {"whole image", {kRowCacheBudget, ~uint64_t{0}, false}},
       {"400000-byte window", {kRowCacheBudget, 0, false}},
       {"window of 40 rows", {0, 0, false}},  // budget set per page below
+      {"whole image in memory", {kRowCacheBudget, 0, false}, true},
   };
   const auto bmp = testing::TempPath("forms.bmp");
   for (const Page& page : pages) {
@@ -102,7 +107,7 @@ TEST(RowCacheForms, EveryFormGivesTheSameVafFileAndMarks) {
       for (CacheForm form : forms) {
         SCOPED_TRACE(page.name + (outlines ? " outlines, " : " centre lines, ") + form.name);
         if (form.settings.windowBudget == 0) form.settings.windowBudget = 40 * rowBytes;
-        const Traced traced = TraceThrough(bmp, input, outlines, form.settings);
+        const Traced traced = TraceThrough(bmp, input, outlines, form);
         ASSERT_FALSE(traced.vaf.empty());
         if (first.vaf.empty()) {
           first = traced;
@@ -110,7 +115,7 @@ TEST(RowCacheForms, EveryFormGivesTheSameVafFileAndMarks) {
         }
         EXPECT_TRUE(traced.vaf == first.vaf) << "VAF files differ";
         EXPECT_TRUE(traced.image == first.image) << "marks differ";
-        if (form.settings.wholeImageLimit != 0) {
+        if (form.settings.wholeImageLimit != 0 || form.inMemory) {
           EXPECT_EQ(traced.rowsRead, uint64_t(page.canvas.height)) << "read once";
         }
       }
