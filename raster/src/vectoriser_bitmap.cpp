@@ -229,8 +229,8 @@ bool VectoriserBitmapMemory::Allocate(size_t size) {
   }
   // Aligned to a huge page, so that every whole 2 MB of it can be one; the
   // pages come as the rows are written.
-  void* map = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* map =
+      ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (map == MAP_FAILED) return false;
   auto* const start = static_cast<uint8_t*>(map);
   const uintptr_t at = reinterpret_cast<uintptr_t>(start);
@@ -250,8 +250,7 @@ bool WriteVectoriserBitmapToMemory(RasterState& state, const RasterImage& image,
                                    VectoriserBitmapMemory& memory) {
   if (!StartVectoriserBitmap(state, image)) return false;
   const size_t rowBytes = VectoriserRowBytes(static_cast<uint32_t>(image.Width()));
-  const size_t size =
-      kVectoriserBitmapHeaderSize + rowBytes * static_cast<size_t>(image.Height());
+  const size_t size = kVectoriserBitmapHeaderSize + rowBytes * static_cast<size_t>(image.Height());
   if (!memory.Allocate(size))
     return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
   // The rows are spread where they belong; the memory's zeros are their padding.

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "ascii_bitmap.h"
 #include "raster/dat_file.h"
