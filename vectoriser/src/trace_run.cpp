@@ -35,12 +35,7 @@ uint64_t DefaultOutputLimit(int width, int height) {
 }
 
 void TraceRun::SetText(ProgressField field, long value) {
-  // Every row refreshes all the texts, and the counts seldom change: a text is
-  // formatted again only when its value differs or a front end has cleared it.
-  std::string& text = engine_.progress.texts[field];
-  if (value == shown_[field] && !text.empty()) return;
-  text = std::to_string(value);
-  shown_[field] = value;
+  engine_.progress.texts[field] = std::to_string(value);
 }
 
 void TraceRun::StartScan() {

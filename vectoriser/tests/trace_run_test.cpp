@@ -109,33 +109,5 @@ TEST(TraceRun, CountTextsShowTheFull32BitValues) {
   engine.vaf.Close();
 }
 
-// The texts are formatted only when their value changes; a front end that
-// clears the board (a progress window opened anew) gets them all back.
-TEST(TraceRun, ClearedTextsAreFilledAgainOnTheNextRow) {
-  auto bmp = TempPath("cleared.bmp");
-  testing::WriteTraceBitmap(bmp, "----\n----\n");
-  EngineState engine;
-  RecordingFrontEnd ui;
-  RasterRowSource image;
-  ASSERT_EQ(image.Open(bmp, engine.rowCacheBudget, &ui), 0);
-  ASSERT_TRUE(engine.vaf.Open(TempPath("cleared.vaf")));
-  TraceRun run(engine, image, ui, ShellValues{});
-  run.StartScan();
-  run.BeginRow(0);
-  engine.progress.texts = {};
-  run.BeginRow(0);
-  const auto& t = engine.progress.texts;
-  EXPECT_EQ(t[kProgressRow], "0");
-  EXPECT_EQ(t[kProgressLines], "0");
-  EXPECT_EQ(t[kProgressBeziers], "0");
-  EXPECT_EQ(t[kProgressFifth], "0");
-  run.pen.LineTo(1, 0);
-  run.pen.LineTo(2, 0);
-  run.BeginRow(1);
-  EXPECT_EQ(t[kProgressRow], "1");
-  EXPECT_EQ(t[kProgressLines], std::to_string(engine.vaf.counters().lineCount));
-  engine.vaf.Close();
-}
-
 }  // namespace
 }  // namespace pixtra::vectoriser

@@ -4,8 +4,6 @@
 // through `pen` to the run's GeometrySink: the VAF file by default, or any
 // other sink (the converter's drawing, for instance).
 
-#include <array>
-
 #include "vectoriser/engine_state.h"
 #include "vectoriser/geometry_pen.h"
 #include "vectoriser/shell_values.h"
@@ -71,7 +69,6 @@ class TraceRun {
 
  private:
   void SetText(ProgressField field, long value);
-  std::array<long, kProgressFieldCount> shown_{};  // the value of each text as formatted
 
   EngineState& engine_;
   RunFrontEnd& frontEnd_;
