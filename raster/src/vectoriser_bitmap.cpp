@@ -1,11 +1,12 @@
 #include "raster/vectoriser_bitmap.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -168,28 +169,43 @@ bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int
   const size_t size = kVectoriserBitmapHeaderSize +
                       size_t{VectoriserRowBytes(static_cast<uint32_t>(image.Width()))} *
                           static_cast<size_t>(image.Height());
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  const auto noMemory = [&] {
     return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
-  }
-  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED)
-    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
-  // The rows are spread where they belong; the file's zeros are their padding.
-  uint8_t* at = static_cast<uint8_t*>(map);
-  const size_t rowBytes = VectoriserRowBytes(static_cast<uint32_t>(image.Width()));
-  auto write = [&](const uint8_t* data, size_t n) {
-    std::memcpy(at, data, n);
-    at += n;
+  };
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return noMemory();
+  // Written in whole chunks: a page of a file in memory that a write fills is
+  // not cleared first, as a page touched through a mapping is.
+  constexpr size_t kChunk = 64 * 1024;
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
+  if (!chunk) return noMemory();
+  size_t held = 0;
+  off_t offset = 0;
+  const auto flush = [&] {
+    for (size_t done = 0; done < held;) {
+      const ssize_t n = ::pwrite(fd, chunk.get() + done, held - done, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+      offset += n;
+    }
+    held = 0;
     return true;
   };
-  auto place = [&] {
-    uint8_t* row = at;
-    at += rowBytes;
-    return row;
+  auto write = [&](const uint8_t* data, size_t n) {
+    while (n > 0) {
+      const size_t part = std::min(n, kChunk - held);
+      std::memcpy(chunk.get() + held, data, part);
+      held += part;
+      data += part;
+      n -= part;
+      if (held == kChunk && !flush()) return false;
+    }
+    return true;
   };
-  const bool ok = EmitVectoriserBitmap(state, image, write, place);
-  ::munmap(map, size);
-  return ok;
+  // A write that fails is reported as EmitVectoriserBitmap reports it.
+  if (!EmitVectoriserBitmap(state, image, write, [] { return nullptr; })) return false;
+  if (!flush()) return Fail(state, "File write error", "Error");
+  return true;
 }
 
 DatConversionResult DatToVectoriserBitmap(const std::string& datPath, const std::string& bmpPath) {

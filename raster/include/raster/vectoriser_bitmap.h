@@ -34,8 +34,8 @@ std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t
 // in state.lastRasterMessage); the target is replaced only when complete.
 bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path);
 // The same bitmap as the whole of the empty file `fd` (a file in memory for
-// the engine), filled through a mapping of it; false (with the message as
-// above) when it cannot be sized or mapped, or on cancel.
+// the engine), written in chunks; false (with the message as above) when it
+// cannot be sized or written, or on cancel.
 bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int fd);
 
 // The batch driver's conversion of a DAT file into its input bitmap
