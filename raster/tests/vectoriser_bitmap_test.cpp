@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "ascii_bitmap.h"
 #include "raster/dat_file.h"
 #include "recording_front_end.h"
@@ -87,8 +89,15 @@ TEST(VectoriserBitmapTest, ShellWriterLayout) {
 // The bitmap handed over in memory is the file the shell writes, byte for byte.
 TEST(VectoriserBitmapTest, InMemoryBitmapIsTheShellsFile) {
   TempDir dir;
-  for (const char* art : {"*----------------\n----------------*\n", "*\n", "-*-*\n*-*-\n--**\n"}) {
-    SCOPED_TRACE(art);
+  // The last one is larger than a chunk of the writer, rows across its ends.
+  std::string large;
+  for (int y = 0; y < 500; ++y) {
+    for (int x = 0; x < 601; ++x) large += (x * 7 + y * 3) % 11 < 4 ? '*' : '-';
+    large += '\n';
+  }
+  for (const std::string& art : {std::string("*----------------\n----------------*\n"),
+                                 std::string("*\n"), std::string("-*-*\n*-*-\n--**\n"), large}) {
+    SCOPED_TRACE(art.substr(0, 40));
     RasterState state;
     RasterImage image = FromAscii(art, 47244, 47244);
     ASSERT_TRUE(WriteVectoriserBitmap(state, image, dir.File("trace.bmp")));
