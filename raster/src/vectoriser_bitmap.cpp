@@ -172,35 +172,6 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
   return true;
 }
 
-bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int fd) {
-  if (!StartVectoriserBitmap(state, image)) return false;
-  const size_t size = kVectoriserBitmapHeaderSize +
-                      size_t{VectoriserRowBytes(static_cast<uint32_t>(image.Width()))} *
-                          static_cast<size_t>(image.Height());
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
-  }
-  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED)
-    return Fail(state, "Nicht genügend Speicher fuer Bitmap-Operation", "Fehler");
-  // The rows are spread where they belong; the file's zeros are their padding.
-  uint8_t* at = static_cast<uint8_t*>(map);
-  const size_t rowBytes = VectoriserRowBytes(static_cast<uint32_t>(image.Width()));
-  auto write = [&](const uint8_t* data, size_t n) {
-    std::memcpy(at, data, n);
-    at += n;
-    return true;
-  };
-  auto place = [&] {
-    uint8_t* row = at;
-    at += rowBytes;
-    return row;
-  };
-  const bool ok = EmitVectoriserBitmap(state, image, write, place);
-  ::munmap(map, size);
-  return ok;
-}
-
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;

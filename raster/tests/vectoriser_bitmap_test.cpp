@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "ascii_bitmap.h"
 #include "raster/dat_file.h"
@@ -110,21 +109,21 @@ TEST(VectoriserBitmapTest, ShellWriterLayout) {
 // The bitmap handed over in memory is the file the shell writes, byte for byte.
 TEST(VectoriserBitmapTest, InMemoryBitmapIsTheShellsFile) {
   TempDir dir;
-  for (const char* art : {"*----------------\n----------------*\n", "*\n", "-*-*\n*-*-\n--**\n"}) {
-    SCOPED_TRACE(art);
+  // The last one is larger than 64 KB.
+  std::string large;
+  for (int y = 0; y < 500; ++y) {
+    for (int x = 0; x < 601; ++x) large += (x * 7 + y * 3) % 11 < 4 ? '*' : '-';
+    large += '\n';
+  }
+  for (const std::string& art : {std::string("*----------------\n----------------*\n"),
+                                 std::string("*\n"), std::string("-*-*\n*-*-\n--**\n"), large}) {
+    SCOPED_TRACE(art.substr(0, 40));
     RasterState state;
     RasterImage image = FromAscii(art, 47244, 47244);
     ASSERT_TRUE(WriteVectoriserBitmap(state, image, dir.File("trace.bmp")));
-    const int fd = ::memfd_create("bitmap", MFD_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WriteVectoriserBitmapInto(state, image, fd));
-    Bytes memory(static_cast<size_t>(::lseek(fd, 0, SEEK_END)));
-    EXPECT_EQ(::pread(fd, memory.data(), memory.size(), 0), static_cast<ssize_t>(memory.size()));
-    ::close(fd);
-    EXPECT_EQ(memory, ReadBytes(dir.File("trace.bmp")));
     VectoriserBitmapMemory held;
     ASSERT_TRUE(WriteVectoriserBitmapToMemory(state, image, held));
-    EXPECT_EQ(Bytes(held.bytes().begin(), held.bytes().end()), memory);
+    EXPECT_EQ(Bytes(held.bytes().begin(), held.bytes().end()), ReadBytes(dir.File("trace.bmp")));
   }
 }
 

@@ -332,12 +332,6 @@ void RasterRowSource::MoveWindowTo(int row) {
   }
 }
 
-bool RasterRowSource::IsFree(int row, int column) {
-  if (!Inside(row, column)) return false;
-  int v = PixelAt(row, column);
-  return v == 0 || v == 3;
-}
-
 int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
   if (!Inside(row, column)) return 0;
   const uint8_t* bytes = Row(row);

@@ -33,10 +33,6 @@ std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t
 // dialog. Failures are shown through the front end's message box (and left
 // in state.lastRasterMessage); the target is replaced only when complete.
 bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const std::string& path);
-// The same bitmap as the whole of the empty file `fd` (a file in memory for
-// the engine), filled through a mapping of it; false (with the message as
-// above) when it cannot be sized or mapped, or on cancel.
-bool WriteVectoriserBitmapInto(RasterState& state, const RasterImage& image, int fd);
 
 // The vectoriser input bitmap of an in-memory run: the file's bytes in
 // anonymous memory of the process, which the engine then marks in place.

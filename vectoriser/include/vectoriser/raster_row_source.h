@@ -109,8 +109,13 @@ class RasterRowSource {
            detail::kLevelBits[three(rowTable_[slot])] |
            detail::kBelowBits[three(rowTable_[slot - 1])];
   }
-  // Inside the image and 0 or 3.
-  bool IsFree(int row, int column);
+  // Inside the image and 0 or 3. Inline: the centre-line tracer asks it for
+  // every neighbour it looks at.
+  bool IsFree(int row, int column) {
+    if (!Inside(row, column)) return false;
+    const int v = PixelAt(row, column);
+    return v == 0 || v == 3;
+  }
   // Stores `value` (0..3); nothing outside the image. Inline: the tracers mark
   // every outline pixel.
   void SetPixel(int row, int column, int value) {
