@@ -170,7 +170,7 @@ Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
                         std::to_string(static_cast<long long>(kMostCairoVertices / 1000000)) +
                         " Millionen); pagewriter = direct schreibt sie");
   }
-  if (!Cairo().error.empty()) return Status::Fail("pagewriter = cairo: " + Cairo().error);
+  if (Status ready = PageWriterReady(c.settings); !ready.ok()) return ready;
   OutputSink out(file, c.cancel);
   cairo_surface_t* surface = nullptr;
   switch (kind) {
@@ -227,6 +227,11 @@ Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
 }
 
 }  // namespace
+
+Status PageWriterReady(const ConvertSettings& s) {
+  if (s.pageWriter != PageWriter::Cairo || Cairo().error.empty()) return {};
+  return Status::Fail("pagewriter = cairo: " + Cairo().error);
+}
 
 Status WriteEpsWithCairo(const Drawing& d, const WriteContext& c,
                          const std::filesystem::path& file) {
