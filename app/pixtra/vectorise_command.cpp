@@ -511,9 +511,11 @@ std::optional<std::vector<Job>> MakeJobs(const CLI::App& app, const Options& o) 
     jobs.push_back(job);
   }
   if (!OutputsSpareTheInputs(jobs)) return std::nullopt;
+  const pixtra::convert::ConvertSettings output =
+      pixtra::cli::ApplyOutputOptions({}, o.outputSettings, 0, 0);
   for (const Job& job : jobs) {
     // A format whose library is loaded on first use is refused before any work.
-    const pixtra::convert::Status ready = pixtra::convert::FormatReady(job.target->letter);
+    const pixtra::convert::Status ready = pixtra::convert::WriterReady(job.target->letter, output);
     if (!ready.ok()) {
       Fail(TrMessage(ready.message()));
       return std::nullopt;

@@ -36,7 +36,7 @@ const void* LoadProgramModule(const char* file, const char* entry, int abi, std:
     const void* table = get ? get() : nullptr;
     if (table && *static_cast<const int*>(table) == abi) return table;
     ::dlclose(handle);
-    error = path + ": falsche Version";
+    error = get ? path + ": falsche Version" : std::string(entry) + " fehlt in " + path;
   }
   return nullptr;
 }

@@ -8,7 +8,6 @@
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 
 #include "output_sink.h"
 #include "page_layout.h"
+#include "platform/system_library.h"
 
 namespace pixtra::convert {
 
@@ -26,65 +26,41 @@ namespace {
 
 // cairo and what it brings (pixman, fontconfig, freetype, X11) are loaded by
 // the first page written with it, not at every program's start.
-#define PIXTRA_CAIRO_FUNCTIONS     \
-  X(arc)                           \
-  X(arc_negative)                  \
-  X(close_path)                    \
-  X(create)                        \
-  X(curve_to)                      \
-  X(destroy)                       \
-  X(fill)                          \
-  X(line_to)                       \
-  X(move_to)                       \
-  X(pdf_surface_create_for_stream) \
-  X(ps_surface_create_for_stream)  \
-  X(ps_surface_dsc_comment)        \
-  X(ps_surface_restrict_to_level)  \
-  X(ps_surface_set_eps)            \
-  X(restore)                       \
-  X(save)                          \
-  X(scale)                         \
-  X(set_fill_rule)                 \
-  X(set_line_cap)                  \
-  X(set_line_join)                 \
-  X(set_line_width)                \
-  X(set_source_rgb)                \
-  X(show_page)                     \
-  X(status)                        \
-  X(status_to_string)              \
-  X(stroke)                        \
-  X(surface_destroy)               \
-  X(surface_finish)                \
-  X(surface_status)                \
-  X(svg_surface_create_for_stream)
+#define PIXTRA_CAIRO_FUNCTIONS(X)        \
+  X(cairo_arc)                           \
+  X(cairo_arc_negative)                  \
+  X(cairo_close_path)                    \
+  X(cairo_create)                        \
+  X(cairo_curve_to)                      \
+  X(cairo_destroy)                       \
+  X(cairo_fill)                          \
+  X(cairo_line_to)                       \
+  X(cairo_move_to)                       \
+  X(cairo_pdf_surface_create_for_stream) \
+  X(cairo_ps_surface_create_for_stream)  \
+  X(cairo_ps_surface_dsc_comment)        \
+  X(cairo_ps_surface_restrict_to_level)  \
+  X(cairo_ps_surface_set_eps)            \
+  X(cairo_restore)                       \
+  X(cairo_save)                          \
+  X(cairo_scale)                         \
+  X(cairo_set_fill_rule)                 \
+  X(cairo_set_line_cap)                  \
+  X(cairo_set_line_join)                 \
+  X(cairo_set_line_width)                \
+  X(cairo_set_source_rgb)                \
+  X(cairo_show_page)                     \
+  X(cairo_status)                        \
+  X(cairo_status_to_string)              \
+  X(cairo_stroke)                        \
+  X(cairo_surface_destroy)               \
+  X(cairo_surface_finish)                \
+  X(cairo_surface_status)                \
+  X(cairo_svg_surface_create_for_stream)
 
-struct CairoLibrary {
-#define X(name) decltype(&::cairo_##name) name = nullptr;
-  PIXTRA_CAIRO_FUNCTIONS
-#undef X
-  std::string error;  // empty when every function was found
-};
-
-CairoLibrary LoadCairo() {
-  CairoLibrary lib;
-  void* handle = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    lib.error = ::dlerror();
-    return lib;
-  }
-#define X(name)                                                                     \
-  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, "cairo_" #name)); \
-  if (!lib.name && lib.error.empty()) lib.error = "cairo_" #name " fehlt in libcairo.so.2";
-  PIXTRA_CAIRO_FUNCTIONS
-#undef X
-  return lib;
-}
+PIXTRA_SYSTEM_LIBRARY_TABLE(CairoLibrary, PIXTRA_CAIRO_FUNCTIONS);
+PIXTRA_DEFINE_SYSTEM_LIBRARY(CairoLibrary, Cairo, "libcairo.so.2", PIXTRA_CAIRO_FUNCTIONS)
 #undef PIXTRA_CAIRO_FUNCTIONS
-
-const CairoLibrary& Cairo() {
-  static const CairoLibrary lib = LoadCairo();
-  return lib;
-}
 
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<OutputSink*>(closure);
@@ -96,45 +72,46 @@ class CairoPen {
  public:
   CairoPen(cairo_t* cr, OutputSink& out, UnitScale scale) : cr_(cr), out_(out), scale_(scale) {}
 
-  bool failed() const { return out_.failed() || Cairo().status(cr_) != CAIRO_STATUS_SUCCESS; }
+  bool failed() const { return out_.failed() || Cairo().cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
 
   // Filling needs every outline of an area in one path: no batches.
   void SetBatching(bool on) { batching_ = on; }
 
   void MoveTo(Point p) {
     if (batching_ && pending_ >= kStrokeBatch) Stroke();
-    Cairo().move_to(cr_, p.x * scale_.x, p.y * scale_.y);
+    Cairo().cairo_move_to(cr_, p.x * scale_.x, p.y * scale_.y);
     ++pending_;
   }
   void LineTo(Point p) {
-    Cairo().line_to(cr_, p.x * scale_.x, p.y * scale_.y);
+    Cairo().cairo_line_to(cr_, p.x * scale_.x, p.y * scale_.y);
     ++pending_;
   }
   void Arc(const PenArc& a) {
     // cairo's angles grow clockwise as seen (y down): ours negated.
     double s = -a.startAngle * kRadian, e = -(a.startAngle + a.sweep) * kRadian;
-    Cairo().save(cr_);
-    Cairo().scale(cr_, scale_.x, scale_.y);
+    Cairo().cairo_save(cr_);
+    Cairo().cairo_scale(cr_, scale_.x, scale_.y);
     if (a.sweep > 0)
-      Cairo().arc_negative(cr_, a.centre.x, a.centre.y, a.radius, s, e);
+      Cairo().cairo_arc_negative(cr_, a.centre.x, a.centre.y, a.radius, s, e);
     else
-      Cairo().arc(cr_, a.centre.x, a.centre.y, a.radius, s, e);
-    Cairo().restore(cr_);
+      Cairo().cairo_arc(cr_, a.centre.x, a.centre.y, a.radius, s, e);
+    Cairo().cairo_restore(cr_);
     ++pending_;
   }
   void Curve(const BezierSegment& b) {
-    Cairo().curve_to(cr_, b.control1.x * scale_.x, b.control1.y * scale_.y, b.control2.x * scale_.x,
-                     b.control2.y * scale_.y, b.to.x * scale_.x, b.to.y * scale_.y);
+    Cairo().cairo_curve_to(cr_, b.control1.x * scale_.x, b.control1.y * scale_.y,
+                           b.control2.x * scale_.x, b.control2.y * scale_.y, b.to.x * scale_.x,
+                           b.to.y * scale_.y);
     ++pending_;
   }
-  void Close() { Cairo().close_path(cr_); }
+  void Close() { Cairo().cairo_close_path(cr_); }
   void Stroke() {
-    if (pending_ > 0) Cairo().stroke(cr_);
+    if (pending_ > 0) Cairo().cairo_stroke(cr_);
     pending_ = 0;
   }
   void Fill() {
-    Cairo().set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    if (pending_ > 0) Cairo().fill(cr_);
+    Cairo().cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    if (pending_ > 0) Cairo().cairo_fill(cr_);
     pending_ = 0;
   }
 
@@ -193,37 +170,35 @@ Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
                         std::to_string(static_cast<long long>(kMostCairoVertices / 1000000)) +
                         " Millionen); pagewriter = direct schreibt sie");
   }
-  if (!Cairo().error.empty()) {
-    return Status::Fail("pagewriter = cairo: libcairo.so.2 nicht ladbar: " + Cairo().error);
-  }
+  if (Status ready = PageWriterReady(c.settings); !ready.ok()) return ready;
   OutputSink out(file, c.cancel);
   cairo_surface_t* surface = nullptr;
   switch (kind) {
     case CairoKind::Eps:
-      surface = Cairo().ps_surface_create_for_stream(WriteToSink, &out, w, h);
-      Cairo().ps_surface_set_eps(surface, true);
-      Cairo().ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_2);
-      Cairo().ps_surface_dsc_comment(surface, "%%Title: Pixtra vector export");
+      surface = Cairo().cairo_ps_surface_create_for_stream(WriteToSink, &out, w, h);
+      Cairo().cairo_ps_surface_set_eps(surface, true);
+      Cairo().cairo_ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_2);
+      Cairo().cairo_ps_surface_dsc_comment(surface, "%%Title: Pixtra vector export");
       break;
     case CairoKind::Svg:
-      surface = Cairo().svg_surface_create_for_stream(WriteToSink, &out, w, h);
+      surface = Cairo().cairo_svg_surface_create_for_stream(WriteToSink, &out, w, h);
       break;
     case CairoKind::Pdf:
-      surface = Cairo().pdf_surface_create_for_stream(WriteToSink, &out, w, h);
+      surface = Cairo().cairo_pdf_surface_create_for_stream(WriteToSink, &out, w, h);
       break;
   }
-  std::unique_ptr<cairo_surface_t, decltype(Cairo().surface_destroy)> surfaceOwner(
-      surface, Cairo().surface_destroy);
-  if (Cairo().surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+  std::unique_ptr<cairo_surface_t, decltype(Cairo().cairo_surface_destroy)> surfaceOwner(
+      surface, Cairo().cairo_surface_destroy);
+  if (Cairo().cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     (void)out.Close();
     return Status::Fail("Zieldatei kann nicht angelegt werden");
   }
-  cairo_t* cr = Cairo().create(surface);
-  std::unique_ptr<cairo_t, decltype(Cairo().destroy)> crOwner(cr, Cairo().destroy);
-  Cairo().set_source_rgb(cr, 0, 0, 0);
-  Cairo().set_line_width(cr, page.lineWidth);
-  Cairo().set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  Cairo().set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_t* cr = Cairo().cairo_create(surface);
+  std::unique_ptr<cairo_t, decltype(Cairo().cairo_destroy)> crOwner(cr, Cairo().cairo_destroy);
+  Cairo().cairo_set_source_rgb(cr, 0, 0, 0);
+  Cairo().cairo_set_line_width(cr, page.lineWidth);
+  Cairo().cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  Cairo().cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   CairoPen pen(cr, out, page.scale);
   std::vector<bool> filled = FilledSegments(d, c.settings.fillOutlines);
   const bool anyFilled = std::find(filled.begin(), filled.end(), true) != filled.end();
@@ -235,22 +210,28 @@ Status WriteWithCairo(CairoKind kind, const Drawing& d, const WriteContext& c,
   }
   WalkPen(d, pen, anyFilled ? &filled : nullptr);
   pen.Stroke();
-  Cairo().show_page(cr);
-  cairo_status_t drawn = Cairo().status(cr);
+  Cairo().cairo_show_page(cr);
+  cairo_status_t drawn = Cairo().cairo_status(cr);
   crOwner.reset();
-  Cairo().surface_finish(surface);
-  cairo_status_t finished = Cairo().surface_status(surface);
+  Cairo().cairo_surface_finish(surface);
+  cairo_status_t finished = Cairo().cairo_surface_status(surface);
   surfaceOwner.reset();
   Status closed = out.Close();
   if (!closed.ok()) return closed;
   if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-    return Status::Fail(std::string("Fehler beim Erzeugen der Ausgabe: ") +
-                        Cairo().status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished));
+    return Status::Fail(
+        std::string("Fehler beim Erzeugen der Ausgabe: ") +
+        Cairo().cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished));
   }
   return {};
 }
 
 }  // namespace
+
+Status PageWriterReady(const ConvertSettings& s) {
+  if (s.pageWriter != PageWriter::Cairo || Cairo().error.empty()) return {};
+  return Status::Fail("pagewriter = cairo: " + Cairo().error);
+}
 
 Status WriteEpsWithCairo(const Drawing& d, const WriteContext& c,
                          const std::filesystem::path& file) {

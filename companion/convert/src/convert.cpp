@@ -20,13 +20,20 @@ namespace {
 
 using ReadFn = Result<Drawing> (*)(Bytes, const ConvertSettings&);
 using WriteFn = Status (*)(const Drawing&, const WriteContext&, const std::filesystem::path&);
+using ReadyFn = Status (*)(const ConvertSettings&);
 
 struct FormatEntry {
   char letter;
   const char* name;
   ReadFn read;    // null: only a target
   WriteFn write;  // null: only a source
+  // Why the code the reader or writer loads at first use cannot be loaded;
+  // null where it loads nothing.
+  ReadyFn readerReady = nullptr;
+  ReadyFn writerReady = nullptr;
 };
+
+Status DxfReady(const ConvertSettings&) { return DxfLibraryReady(); }
 
 // Source files larger than this are no vector files of ours.
 constexpr uintmax_t kMaxSourceBytes = uintmax_t{1} << 30;
@@ -36,12 +43,12 @@ constexpr FormatEntry kFormats[] = {
     {'G', "GEM-Metadatei", ReadGem, WriteGem},
     {'W', "Windows-Metadatei", ReadWmf, WriteWmf},
     {'P', "HPGL", ReadHpgl, WriteHpgl},
-    {'D', "DXF", ReadDxf, WriteDxf},
-    {'E', "EPS", ReadEps, WriteEps},
+    {'D', "DXF", ReadDxf, WriteDxf, DxfReady, DxfReady},
+    {'E', "EPS", ReadEps, WriteEps, nullptr, PageWriterReady},
     {'R', "Gerber", nullptr, WriteGerber},
     {'B', "BMP", nullptr, WriteBmp},
-    {'S', "SVG", nullptr, WriteSvg},
-    {'F', "PDF", nullptr, WritePdf},
+    {'S', "SVG", nullptr, WriteSvg, nullptr, PageWriterReady},
+    {'F', "PDF", nullptr, WritePdf, nullptr, PageWriterReady},
 };
 
 const FormatEntry* Find(char letter) {
@@ -96,10 +103,14 @@ bool CanWrite(char format) {
   return f && f->write;
 }
 
-Status FormatReady(char format) {
+Status ReaderReady(char format, const ConvertSettings& settings) {
   const FormatEntry* f = Find(format);
-  if (f && f->letter == 'D') return DxfLibraryReady();
-  return {};
+  return f && f->readerReady ? f->readerReady(settings) : Status{};
+}
+
+Status WriterReady(char format, const ConvertSettings& settings) {
+  const FormatEntry* f = Find(format);
+  return f && f->writerReady ? f->writerReady(settings) : Status{};
 }
 
 Result<Drawing> ReadDrawing(char format, std::span<const uint8_t> bytes,
@@ -125,9 +136,8 @@ Status RunConversion(const ConvertJob& job) {
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
     return Status::Fail("Zielverzeichnis " + dir.string() + " existiert nicht");
   }
-  for (char format : {job.code.source, job.code.target}) {
-    if (Status ready = FormatReady(format); !ready.ok()) return ready;
-  }
+  if (Status ready = ReaderReady(job.code.source, job.settings); !ready.ok()) return ready;
+  if (Status ready = WriterReady(job.code.target, job.settings); !ready.ok()) return ready;
   platform::ReplacementFile out;
   if (!out.Open(job.target, platform::ReplacementFile::Access::kRandomAccess)) {
     return Status::Fail("Zieldatei " + out.message());

@@ -33,19 +33,9 @@ namespace {
 
 constexpr double kRadian = std::numbers::pi / 180;
 
-struct LoadedLibrary {
-  const PixtraDxfLibrary* library = nullptr;
-  std::string error;
-};
-
-const LoadedLibrary& Library() {
-  static const LoadedLibrary loaded = [] {
-    LoadedLibrary l;
-    l.library = platform::LoadProgramModule<PixtraDxfLibrary>(
-        kPixtraDxfModule, "pixtra_dxf_library", kPixtraDxfAbi, l.error);
-    return l;
-  }();
-  return loaded;
+const platform::ProgramModule<PixtraDxfLibrary>& Library() {
+  return platform::CachedProgramModule<PixtraDxfLibrary>(kPixtraDxfModule, "pixtra_dxf_library",
+                                                         kPixtraDxfAbi);
 }
 
 // The groups of a DXF file in dxflib's layout (code right-aligned in three
@@ -695,14 +685,14 @@ Status CheckGroupPairs(std::string_view text) {
 }  // namespace
 
 Status DxfLibraryReady() {
-  if (Library().library) return {};
+  if (Library().table) return {};
   return Status::Fail(std::string("DXF-Bibliothek ") + kPixtraDxfModule +
                       " nicht ladbar: " + Library().error);
 }
 
 Status WriteDxf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file) {
   if (Status ready = DxfLibraryReady(); !ready.ok()) return ready;
-  const PixtraDxfLibrary& dxf = *Library().library;
+  const PixtraDxfLibrary& dxf = *Library().table;
   const ConvertSettings& s = c.settings;
   bool r2000 = s.dxfVersion == DxfVersion::R2000;
   OutputSink sink(file, c.cancel);
@@ -771,7 +761,7 @@ Result<Drawing> ReadDxf(Bytes bytes, const ConvertSettings& s) {
   DxfIn reader(builder);
   const PixtraDxfEntities callbacks = reader.Callbacks();
   char message[256] = "";
-  switch (Library().library->Read(text.data(), text.size(), &callbacks, message, sizeof message)) {
+  switch (Library().table->Read(text.data(), text.size(), &callbacks, message, sizeof message)) {
     case kPixtraDxfRead:
       break;
     case kPixtraDxfFailed:

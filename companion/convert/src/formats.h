@@ -28,6 +28,9 @@ Result<Drawing> ReadEps(Bytes bytes, const ConvertSettings& s);
 
 // dxflib lives in a module beside the program: why it cannot be loaded.
 Status DxfLibraryReady();
+// EPS, SVG and PDF with `pagewriter = cairo` need libcairo: why it cannot
+// be loaded.
+Status PageWriterReady(const ConvertSettings& s);
 
 Status WriteVaf(const Drawing& d, const WriteContext& c, const std::filesystem::path& file);
 Status WriteGem(const Drawing& d, const WriteContext& c, const std::filesystem::path& file);

@@ -30,8 +30,10 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Convert(const std::vector<std::string>& args, const TempDir& dir) {
-  std::string cmd = Quote(Program("convert"));
+// `environment`: assignments put before the command.
+Outcome Convert(const std::vector<std::string>& args, const TempDir& dir,
+                const std::string& environment = "") {
+  std::string cmd = environment + " " + Quote(Program("convert"));
   for (const std::string& a : args) cmd += " " + (a.empty() ? "''" : Quote(a));
   Outcome o;
   o.status = RunCommand(cmd + " 2>" + Quote(dir / "stderr.txt"));
@@ -271,6 +273,41 @@ TEST(ConvertCommand, TargetInAMissingDirectory) {
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("Zielverzeichnis"), std::string::npos) << o.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// With `pagewriter = cairo` and no usable libcairo (here a file of that
+// name that is no library, found first), EPS, SVG and PDF targets are
+// refused before the target is opened: a target that could not be opened
+// gets the same message. Reading EPS and the own page writer need no cairo.
+TEST(ConvertCommand, WithoutCairoItsPagesAreRefusedBeforeAnyOutput) {
+  TempDir dir;
+  SampleVaf(dir);
+  std::filesystem::create_directory(dir / "lib");
+  std::ofstream(dir / "lib" / "libcairo.so.2") << "no library\n";
+  std::ofstream(dir / "cairo.inf") << "pagewriter = cairo\n";
+  const std::string noCairo = "LD_LIBRARY_PATH=" + Quote(dir / "lib");
+  const std::string settings = "-s:" + (dir / "cairo.inf").string();
+  const std::string vaf = (dir / "sample.vaf").string();
+  ASSERT_EQ(Convert({"VE", vaf, (dir / "direct.eps").string()}, dir, noCairo).status, 0);
+  std::filesystem::create_directory(dir / "taken");
+  for (const char* code : {"VE", "VS", "VF", "EE"}) {
+    SCOPED_TRACE(code);
+    const std::string source = code[0] == 'E' ? (dir / "direct.eps").string() : vaf;
+    for (const char* target : {"out", "taken"}) {
+      Outcome o = Convert({code, source, (dir / target).string(), settings}, dir, noCairo);
+      EXPECT_EQ(o.status, 2) << o.err;
+      EXPECT_NE(o.err.find("pagewriter = cairo: libcairo.so.2 nicht ladbar"), std::string::npos)
+          << target << ": " << o.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
+  }
+  Outcome read = Convert(
+      {"EV", (dir / "direct.eps").string(), (dir / "back.vaf").string(), settings}, dir, noCairo);
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(Strays(dir, {"sample.vaf", "stderr.txt", "lib", "cairo.inf", "direct.eps", "taken",
+                         "back.vaf"}),
+            std::vector<std::string>{});
 }
 
 // Targets that are not plain files: devices and FIFOs are written into and

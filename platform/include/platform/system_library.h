@@ -16,13 +16,6 @@ void* OpenSystemLibrary(const char* soname, std::string& error);
 void* SystemLibraryFunction(void* library, const char* soname, const char* name,
                             std::string& error);
 
-// Points `function` at the library's function of that name.
-template <class Function>
-void BindSystemFunction(void* library, const char* soname, const char* name, Function& function,
-                        std::string& error) {
-  function = reinterpret_cast<Function>(SystemLibraryFunction(library, soname, name, error));
-}
-
 // The suite's own modules: `file` lies next to the program (the install
 // directory holds both), or in ../bin/ beside it for the tests and fuzzers
 // of a build tree. Its function `entry` returns a table that begins with
@@ -34,6 +27,24 @@ template <class Table>
 const Table* LoadProgramModule(const char* file, const char* entry, int abi, std::string& error) {
   static_assert(std::is_standard_layout_v<Table> && offsetof(Table, abiVersion) == 0);
   return static_cast<const Table*>(LoadProgramModule(file, entry, abi, error));
+}
+
+template <class Table>
+struct ProgramModule {
+  const Table* table = nullptr;  // nullptr: not usable, `error` says why
+  std::string error;
+};
+
+// The module whose table is a Table, loaded by the first call; later calls
+// give the same result whatever they pass. One module per Table type.
+template <class Table>
+const ProgramModule<Table>& CachedProgramModule(const char* file, const char* entry, int abi) {
+  static const ProgramModule<Table> loaded = [&] {
+    ProgramModule<Table> module;
+    module.table = LoadProgramModule<Table>(file, entry, abi, module.error);
+    return module;
+  }();
+  return loaded;
 }
 
 }  // namespace pixtra::platform
@@ -49,8 +60,9 @@ const Table* LoadProgramModule(const char* file, const char* entry, int abi, std
 
 // Defines `const Table& accessor()`, which loads `libraryName` on its first call
 // and fills the table; error says why the library is not usable.
-#define PIXTRA_SYSTEM_BIND(name) \
-  ::pixtra::platform::BindSystemFunction(handle, soname, #name, table.name, table.error);
+#define PIXTRA_SYSTEM_BIND(name)                       \
+  table.name = reinterpret_cast<decltype(table.name)>( \
+      ::pixtra::platform::SystemLibraryFunction(handle, soname, #name, table.error));
 #define PIXTRA_DEFINE_SYSTEM_LIBRARY(Table, accessor, libraryName, FUNCTIONS)          \
   const Table& accessor() {                                                            \
     static const Table loaded = [] {                                                   \

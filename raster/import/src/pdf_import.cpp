@@ -104,21 +104,9 @@ void OnPopplerMessage(const char* message, void* closure) {
   static_cast<DecodeRun*>(closure)->Warn(std::string("poppler: ") + message);
 }
 
-struct LoadedReader {
-  const PixtraPdfReader* reader = nullptr;
-  std::string error;
-};
-
-LoadedReader LoadReader() {
-  LoadedReader loaded;
-  loaded.reader = platform::LoadProgramModule<PixtraPdfReader>(
-      kPixtraPdfModule, "pixtra_pdf_reader", kPixtraPdfAbi, loaded.error);
-  return loaded;
-}
-
-const LoadedReader& Reader() {
-  static const LoadedReader loaded = LoadReader();
-  return loaded;
+const platform::ProgramModule<PixtraPdfReader>& Reader() {
+  return platform::CachedProgramModule<PixtraPdfReader>(kPixtraPdfModule, "pixtra_pdf_reader",
+                                                        kPixtraPdfAbi);
 }
 
 }  // namespace
@@ -128,12 +116,12 @@ bool DecodePdf(std::span<const uint8_t> data, DecodeRun& run, DecodedImage& out)
     run.Fail("PDF-File zu groß");
     return false;
   }
-  const LoadedReader& loaded = Reader();
-  if (!loaded.reader) {
+  const platform::ProgramModule<PixtraPdfReader>& loaded = Reader();
+  if (!loaded.table) {
     run.Fail(std::string("PDF-Leser ") + kPixtraPdfModule + " nicht ladbar: " + loaded.error);
     return false;
   }
-  const PixtraPdfReader& pdf = *loaded.reader;
+  const PixtraPdfReader& pdf = *loaded.table;
   int status = kPixtraPdfUnreadable;
   void* doc = pdf.Open(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()),
                        OnPopplerMessage, &run, &status);

@@ -28,9 +28,11 @@ Result<ConversionCode> ParseCode(std::string_view code);
 bool CanRead(char format);
 bool CanWrite(char format);
 
-// Whether the code for `format` can be loaded (DXF's library is a module
-// beside the program): checked before a run opens its output.
-Status FormatReady(char format);
+// Whether the code that reads or writes `format` with `settings` can be
+// loaded (DXF's library is a module beside the program, `pagewriter = cairo`
+// needs libcairo): checked before a run opens its output.
+Status ReaderReady(char format, const ConvertSettings& settings);
+Status WriterReady(char format, const ConvertSettings& settings);
 
 // Reads a whole file's bytes as `format`; never trusts the bytes.
 Result<Drawing> ReadDrawing(char format, std::span<const uint8_t> bytes,
