@@ -8,12 +8,15 @@
 #include <new>
 #include <vector>
 
-#include "byte_order.h"
 #include "file_io.h"
+#include "platform/byte_order.h"
 #include "raster/dat_file.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::StoreLe16;
+using platform::StoreLe32;
 
 namespace {
 
