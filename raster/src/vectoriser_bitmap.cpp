@@ -74,8 +74,10 @@ void SpreadBits(std::span<const uint8_t> src, uint8_t* dest) {
 }
 
 std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t width,
-                                                                        uint32_t height) {
-  return Header(width, height, 0, 0, kShellColours);
+                                                                        uint32_t height,
+                                                                        int32_t xPpm,
+                                                                        int32_t yPpm) {
+  return Header(width, height, xPpm, yPpm, kShellColours);
 }
 
 namespace {
