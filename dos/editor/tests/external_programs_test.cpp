@@ -14,6 +14,7 @@
 
 #include "editor_rig.h"
 #include "picture.h"
+#include "platform/byte_order.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
 #include "raster/vectoriser_bitmap.h"
@@ -27,10 +28,6 @@ using test::FromRows;
 using test::Load;
 using test::ReadBack;
 using test::Rig;
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // A rig whose work files lie in C:\ and whose programs are the suite's.
 struct ToolRig {
@@ -99,8 +96,8 @@ TEST(ExternalPrograms, TraceBitmapHoldsTheFramedRegionBottomUp) {
   ASSERT_EQ(WriteTraceBitmap(t.rig.pc, t.rig.editor.Store(), {1, 1, 16, 3}, "C:\\TRACE.BMP "), 0);
   const std::vector<uint8_t> b = testsupport::ReadBytes(t.rig.dir / "TRACE.BMP");
   ASSERT_EQ(b.size(), 70u + 3 * 4);
-  EXPECT_EQ(Le32(b, 18), 16u);  // width
-  EXPECT_EQ(Le32(b, 22), 3u);   // height
+  EXPECT_EQ(platform::LoadLe32(&b[18]), 16u);  // width
+  EXPECT_EQ(platform::LoadLe32(&b[22]), 3u);   // height
   // Bottom row first: row 3 of the image is "#..............#".
   auto pixel = [&](int fileRow, int i) {
     return (b[70 + 4 * fileRow + i / 4] >> (6 - 2 * (i % 4))) & 3;
@@ -144,10 +141,10 @@ TEST(ExternalPrograms, TraceBitmapRowsMatchThePictureAtAnyOffset) {
     const int w = std::abs(r.x2 - r.x1) + 1, h = std::abs(r.y2 - r.y1) + 1;
     const size_t rowBytes = raster::VectoriserRowBytes(static_cast<uint32_t>(w));
     ASSERT_EQ(b.size(), 70 + rowBytes * static_cast<size_t>(h));
-    EXPECT_EQ(Le32(b, 18), static_cast<uint32_t>(w));
-    EXPECT_EQ(Le32(b, 22), static_cast<uint32_t>(h));
-    EXPECT_EQ(Le32(b, 38), 11811u);  // 300 dpi in pixels per metre
-    EXPECT_EQ(Le32(b, 42), 11811u);
+    EXPECT_EQ(platform::LoadLe32(&b[18]), static_cast<uint32_t>(w));
+    EXPECT_EQ(platform::LoadLe32(&b[22]), static_cast<uint32_t>(h));
+    EXPECT_EQ(platform::LoadLe32(&b[38]), 11811u);  // 300 dpi in pixels per metre
+    EXPECT_EQ(platform::LoadLe32(&b[42]), 11811u);
     for (int fileRow = 0; fileRow < h; ++fileRow) {
       std::vector<uint8_t> expected(rowBytes, 0);
       for (int i = 0; i < w; ++i)
