@@ -3,19 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/win/dde.h"
 
 namespace pixtra::vexport {
-namespace {
 
-void Put16(uint8_t* out, uint32_t v) {
-  out[0] = uint8_t(v);
-  out[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* out, uint32_t v) {
-  Put16(out, v);
-  Put16(out + 2, v >> 16);
-}
+using platform::LoadLe16;
+using platform::StoreLe16;
+using platform::StoreLe32;
+
+namespace {
 
 // What the user reads when the host did not take the data.
 std::string PokeFailure(unsigned code) {
@@ -38,9 +35,9 @@ void FreeBlocks(win::GlobalHeap& heap, std::initializer_list<win::HGLOBAL> block
 
 std::array<uint8_t, kTransferRecordSize> EncodeTransferRecord(const TransferRecord& record) {
   std::array<uint8_t, kTransferRecordSize> bytes{};
-  Put16(&bytes[0], record.commandBlock);
-  Put16(&bytes[2], record.pointBlock);
-  Put16(&bytes[4], record.bitmap);
+  StoreLe16(&bytes[0], record.commandBlock);
+  StoreLe16(&bytes[2], record.pointBlock);
+  StoreLe16(&bytes[4], record.bitmap);
   std::memcpy(&bytes[6], record.fileName.data(),
               std::min(record.fileName.size(), kTransferNameSize - 1));
   return bytes;
@@ -48,9 +45,9 @@ std::array<uint8_t, kTransferRecordSize> EncodeTransferRecord(const TransferReco
 
 TransferRecord DecodeTransferRecord(const std::array<uint8_t, kTransferRecordSize>& bytes) {
   TransferRecord record;
-  record.commandBlock = uint16_t(bytes[0] | bytes[1] << 8);
-  record.pointBlock = uint16_t(bytes[2] | bytes[3] << 8);
-  record.bitmap = uint16_t(bytes[4] | bytes[5] << 8);
+  record.commandBlock = LoadLe16(&bytes[0]);
+  record.pointBlock = LoadLe16(&bytes[2]);
+  record.bitmap = LoadLe16(&bytes[4]);
   const char* name = reinterpret_cast<const char*>(&bytes[6]);
   record.fileName.assign(name, strnlen(name, kTransferNameSize));
   return record;
@@ -65,15 +62,15 @@ win::HGLOBAL BuildDibBlock(win::GlobalHeap& heap, const raster::RasterImage& ima
   win::HGLOBAL block = heap.Alloc(kDibBlockFlags, rowBytes * height + kDibBlockExtra);
   if (!block) return 0;
   uint8_t* p = heap.Lock(block);
-  Put32(p + 0, kDibHeaderSize);
-  Put32(p + 4, uint32_t(info.biWidth));
-  Put32(p + 8, uint32_t(info.biHeight));
-  Put16(p + 12, info.biPlanes);
-  Put16(p + 14, info.biBitCount);
-  Put32(p + 16, 0);
-  Put32(p + 20, uint32_t(rowBytes * height));
-  Put32(p + 24, uint32_t(info.biXPelsPerMeter));
-  Put32(p + 28, uint32_t(info.biYPelsPerMeter));
+  StoreLe32(p + 0, kDibHeaderSize);
+  StoreLe32(p + 4, uint32_t(info.biWidth));
+  StoreLe32(p + 8, uint32_t(info.biHeight));
+  StoreLe16(p + 12, info.biPlanes);
+  StoreLe16(p + 14, info.biBitCount);
+  StoreLe32(p + 16, 0);
+  StoreLe32(p + 20, uint32_t(rowBytes * height));
+  StoreLe32(p + 24, uint32_t(info.biXPelsPerMeter));
+  StoreLe32(p + 28, uint32_t(info.biYPelsPerMeter));
   // Colours used and important stay 0; index 0 black, index 1 white.
   const uint8_t white[4] = {255, 255, 255, 0};
   std::memcpy(p + 44, white, 4);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "export/host_link.h"
+#include "platform/byte_order.h"
 #include "platform/win/dde.h"
 
 namespace {
@@ -35,12 +36,11 @@ void WriteBytes(const std::filesystem::path& path, const uint8_t* data, size_t s
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
 // The DIB's rows, bottom-up with index 0 black, as a top-down PBM.
 bool WritePbm(const std::filesystem::path& path, const win::SharedBlock& dib) {
   if (dib.size() < vexport::kDibRowsOffset) return false;
-  int32_t width = int32_t(Get32(dib.data() + 4)), height = int32_t(Get32(dib.data() + 8));
+  int32_t width = int32_t(platform::LoadLe32(dib.data() + 4)),
+          height = int32_t(platform::LoadLe32(dib.data() + 8));
   if (width <= 0 || height <= 0) return false;
   size_t rowBytes = vexport::DibRowBytes(width), pbmRow = (size_t(width) + 7) / 8;
   if ((dib.size() - vexport::kDibRowsOffset) / rowBytes < size_t(height)) return false;

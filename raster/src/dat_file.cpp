@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "byte_order.h"
 #include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
+#include "platform/byte_order.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::LoadLe16;
+using platform::StoreLe16;
 
 std::ostream& operator<<(std::ostream& os, const DatHeader& h) {
   return os << "DatHeader{" << h.width << "x" << h.height << ", dpi " << h.xDpi << "/" << h.yDpi

@@ -9,15 +9,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "byte_order.h"
 #include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
+#include "platform/byte_order.h"
 #include "raster/byte_stream.h"
 #include "raster/raster_codecs.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::LoadLe16;
+using platform::StoreLe16;
 
 namespace {
 

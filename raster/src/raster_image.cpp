@@ -2,10 +2,13 @@
 
 #include <utility>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::StoreLe16;
+using platform::StoreLe32;
 
 void SetDescSize(RasterDesc& desc, int width, int height) {
   desc.width = width;

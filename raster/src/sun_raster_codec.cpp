@@ -4,15 +4,18 @@
 
 #include <vector>
 
-#include "byte_order.h"
 #include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
+#include "platform/byte_order.h"
 #include "raster/byte_stream.h"
 #include "raster/raster_codecs.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::LoadBe32;
+using platform::StoreBe32;
 
 namespace {
 

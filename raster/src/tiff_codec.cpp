@@ -8,15 +8,20 @@
 #include <cmath>
 #include <vector>
 
-#include "byte_order.h"
 #include "codec_rows.h"
 #include "codec_support.h"
 #include "file_io.h"
+#include "platform/byte_order.h"
 #include "raster/byte_stream.h"
 #include "raster/raster_codecs.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::LoadLe16;
+using platform::LoadLe32;
+using platform::StoreLe16;
+using platform::StoreLe32;
 
 namespace {
 

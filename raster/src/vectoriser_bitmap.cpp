@@ -10,12 +10,15 @@
 #include <new>
 #include <vector>
 
-#include "byte_order.h"
 #include "file_io.h"
+#include "platform/byte_order.h"
 #include "raster/dat_file.h"
 #include "raster/resolution.h"
 
 namespace pixtra::raster {
+
+using platform::StoreLe16;
+using platform::StoreLe32;
 
 namespace {
 
@@ -103,8 +106,10 @@ void SpreadBits(std::span<const uint8_t> src, uint8_t* dest) {
 }
 
 std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t width,
-                                                                        uint32_t height) {
-  return Header(width, height, 0, 0, kShellColours);
+                                                                        uint32_t height,
+                                                                        int32_t xPpm,
+                                                                        int32_t yPpm) {
+  return Header(width, height, xPpm, yPpm, kShellColours);
 }
 
 namespace {

@@ -100,20 +100,21 @@ int WriteTraceBitmap(pc::Pc& pc, const ImageStore& store, const Region& r,
     pc.dos.Close(handle);
     return 5;
   }
-  std::array<uint8_t, raster::kVectoriserBitmapHeaderSize> header =
-      raster::VectoriserBitmapHeader(w, h);
   // The image's resolution in pixels per metre, where it has one.
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      header[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  const bool resolved = m.dpiX > 0 && m.dpiY > 0;
+  const auto ppm = [&](uint16_t dpi) {
+    return resolved ? static_cast<int32_t>(std::lround(dpi * 39.37)) : 0;
   };
-  if (m.dpiX > 0 && m.dpiY > 0) {
-    put32(38, static_cast<uint32_t>(std::lround(m.dpiX * 39.37)));
-    put32(42, static_cast<uint32_t>(std::lround(m.dpiY * 39.37)));
-  }
+  const auto header = raster::VectoriserBitmapHeader(w, h, ppm(m.dpiX), ppm(m.dpiY));
   bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
   std::vector<uint8_t> row(m.bytesPerRow);
-  std::vector<uint8_t> line(raster::VectoriserRowBytes(w));
+  // The region's part of a row, moved to start on a byte; the bits past its
+  // end are cleared, as the file's padding pixels are 0.
+  std::vector<uint8_t> section((w + 7) / 8);
+  const auto first = static_cast<size_t>(x1 / 8);
+  const int shift = x1 % 8;
+  const auto tail = static_cast<uint8_t>(w % 8 ? 0xFF << (8 - w % 8) : 0xFF);
+  std::vector<uint8_t> line(raster::VectoriserRowBytes(w), 0);
   // Rows bottom-up; each pixel's low bit is the image bit (0 black).
   for (int y = y2; ok && y >= y1; --y) {
     int64_t at = 0;
@@ -123,12 +124,13 @@ int WriteTraceBitmap(pc::Pc& pc, const ImageStore& store, const Region& r,
       ok = false;
       break;
     }
-    std::fill(line.begin(), line.end(), 0);
-    for (uint32_t i = 0; i < w; ++i) {
-      const int x = x1 + static_cast<int>(i);
-      const int bit = (row[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
-      line[i / 4] |= static_cast<uint8_t>(bit << (6 - 2 * (i % 4)));
+    for (size_t i = 0; i < section.size(); ++i) {
+      const size_t k = first + i;
+      const unsigned next = k + 1 < row.size() ? row[k + 1] : 0;
+      section[i] = static_cast<uint8_t>(row[k] << shift | next >> (8 - shift));
     }
+    section.back() &= tail;
+    raster::SpreadBits(section, line.data());
     ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   }
   pc.dos.Close(handle);

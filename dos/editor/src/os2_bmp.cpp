@@ -6,22 +6,23 @@
 #include <fstream>
 #include <vector>
 
-#include "le_bytes.h"
+#include "platform/byte_order.h"
 #include "platform/safe_file.h"
 #include "raster/raster_codecs.h"
 
 namespace pixtra::editor {
+
+using platform::AppendLe16;
+using platform::AppendLe32;
+using platform::LoadLe16;
+using platform::LoadLe32;
+
 namespace {
 
 constexpr size_t kFileHeader = 14;
 constexpr uint32_t kV1Header = 12;
 constexpr uint32_t kV2Header = 64;
 constexpr uint32_t kV2Least = 16;  // an OS/2 2.x header may end after any field from here on
-
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint32_t FileRowBytes(int width) { return static_cast<uint32_t>((width + 31) / 32) * 4; }
 
@@ -49,28 +50,28 @@ bool Write(raster::RasterState& state, std::span<const uint8_t> bits,
   std::vector<uint8_t> h;
   h.push_back('B');
   h.push_back('M');
-  PutLe32(h, offset + imageBytes);
-  PutLe32(h, 0);
-  PutLe32(h, offset);
-  PutLe32(h, header);
+  AppendLe32(h, offset + imageBytes);
+  AppendLe32(h, 0);
+  AppendLe32(h, offset);
+  AppendLe32(h, header);
   if (v2) {
-    PutLe32(h, static_cast<uint32_t>(desc.width));
-    PutLe32(h, static_cast<uint32_t>(desc.height));
-    PutLe16(h, 1);
-    PutLe16(h, 1);
-    PutLe32(h, 0);  // no compression
-    PutLe32(h, imageBytes);
-    PutLe32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
-    PutLe32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
-    PutLe32(h, 2);
-    PutLe32(h, 2);
+    AppendLe32(h, static_cast<uint32_t>(desc.width));
+    AppendLe32(h, static_cast<uint32_t>(desc.height));
+    AppendLe16(h, 1);
+    AppendLe16(h, 1);
+    AppendLe32(h, 0);  // no compression
+    AppendLe32(h, imageBytes);
+    AppendLe32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
+    AppendLe32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
+    AppendLe32(h, 2);
+    AppendLe32(h, 2);
     h.resize(kFileHeader + kV2Header, 0);  // units, recording, rendering, ...: all 0
     h.insert(h.end(), {0, 0, 0, 0, 255, 255, 255, 0});
   } else {
-    PutLe16(h, static_cast<uint32_t>(desc.width));
-    PutLe16(h, static_cast<uint32_t>(desc.height));
-    PutLe16(h, 1);
-    PutLe16(h, 1);
+    AppendLe16(h, static_cast<uint32_t>(desc.width));
+    AppendLe16(h, static_cast<uint32_t>(desc.height));
+    AppendLe16(h, 1);
+    AppendLe16(h, 1);
     h.insert(h.end(), {0, 0, 0, 255, 255, 255});
   }
   platform::ReplacementFile out;
@@ -108,7 +109,7 @@ bool ReadAnyBmpFile(raster::RasterState& state, const std::string& path, raster:
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
   if (file.size() < kFileHeader + 4 || file[0] != 'B' || file[1] != 'M')
     return Refuse(state, desc, "Keine BMP-Datei");
-  const uint32_t header = Le32(&file[kFileHeader]);
+  const uint32_t header = LoadLe32(&file[kFileHeader]);
   const bool v1 = header == kV1Header;
   // Windows headers (40, 52, 56 bytes and the longer ones) are the raster codec's.
   if (!v1 &&
@@ -116,18 +117,18 @@ bool ReadAnyBmpFile(raster::RasterState& state, const std::string& path, raster:
     return raster::ReadBmpFile(state, path, desc);
   if (file.size() < kFileHeader + header) return Refuse(state, desc, "BMP-Header unvollständig");
   const uint8_t* h = &file[kFileHeader];
-  const int64_t width = v1 ? Le16(h + 4) : static_cast<int32_t>(Le32(h + 4));
-  const int64_t height = v1 ? Le16(h + 6) : static_cast<int32_t>(Le32(h + 8));
-  const uint32_t planes = v1 ? Le16(h + 8) : Le16(h + 12);
-  const uint32_t bitCount = v1 ? Le16(h + 10) : Le16(h + 14);
-  const uint32_t compression = !v1 && header >= 20 ? Le32(h + 16) : 0;
+  const int64_t width = v1 ? LoadLe16(h + 4) : static_cast<int32_t>(LoadLe32(h + 4));
+  const int64_t height = v1 ? LoadLe16(h + 6) : static_cast<int32_t>(LoadLe32(h + 8));
+  const uint32_t planes = v1 ? LoadLe16(h + 8) : LoadLe16(h + 12);
+  const uint32_t bitCount = v1 ? LoadLe16(h + 10) : LoadLe16(h + 14);
+  const uint32_t compression = !v1 && header >= 20 ? LoadLe32(h + 16) : 0;
   if (width <= 0 || height <= 0 || width > raster::kMaxImageSide || height > raster::kMaxImageSide)
     return Refuse(state, desc, "Ungültige Bildgröße");
   if (planes != 1 || bitCount != 1 || compression != 0)
     return Refuse(state, desc, "Nur einfarbige, ungepackte BMP-Dateien");
   const size_t entry = v1 ? 3 : 4;
   const size_t paletteAt = kFileHeader + header;
-  const uint32_t offset = Le32(&file[10]);
+  const uint32_t offset = LoadLe32(&file[10]);
   if (file.size() < paletteAt + 2 * entry || offset < paletteAt + 2 * entry)
     return Refuse(state, desc, "BMP-Farbtabelle unvollständig");
   const uint32_t rowBytes = FileRowBytes(static_cast<int>(width));
@@ -137,8 +138,8 @@ bool ReadAnyBmpFile(raster::RasterState& state, const std::string& path, raster:
   const bool inverted = Luminance(&file[paletteAt]) > Luminance(&file[paletteAt + entry]);
   raster::SetDescSize(desc, static_cast<int>(width), static_cast<int>(height));
   desc.bits.assign(desc.imageSize, 0);
-  desc.xResolution = !v1 && header >= 32 ? static_cast<int32_t>(Le32(h + 24)) : 0;
-  desc.yResolution = !v1 && header >= 32 ? static_cast<int32_t>(Le32(h + 28)) : 0;
+  desc.xResolution = !v1 && header >= 32 ? static_cast<int32_t>(LoadLe32(h + 24)) : 0;
+  desc.yResolution = !v1 && header >= 32 ? static_cast<int32_t>(LoadLe32(h + 28)) : 0;
   if (desc.xResolution < 0) desc.xResolution = 0;
   if (desc.yResolution < 0) desc.yResolution = 0;
   const size_t used = std::min<size_t>(rowBytes, static_cast<size_t>(desc.bytesPerRow));

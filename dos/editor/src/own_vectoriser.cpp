@@ -4,7 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace pixtra::editor {
+
+using platform::LoadLe32;
+using platform::LoadLeInt16;
+using platform::StoreLe16;
+using platform::StoreLe32;
 
 namespace {
 
@@ -13,22 +20,6 @@ constexpr size_t kChainBuffer = 35001;
 constexpr size_t kChainLimit = 34960;
 constexpr int kMostCoordinate = 32767;  // coordinates are signed 16-bit
 
-void Put16(uint8_t* at, int v) {
-  const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-  at[0] = static_cast<uint8_t>(u);
-  at[1] = static_cast<uint8_t>(u >> 8);
-}
-void Put32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-int16_t Get16(const uint8_t* at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | at[1] << 8));
-}
-uint32_t Get32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 struct Header {
   int16_t marker = -1, n = 0, ax = 0, ay = 0, bx = 0, by = 0;
   uint32_t next = 0;
@@ -36,18 +27,18 @@ struct Header {
 };
 
 void Encode(const Header& h, uint8_t* at) {
-  Put16(at, h.marker);
-  Put16(at + 2, h.n);
-  Put16(at + 4, h.ax);
-  Put16(at + 6, h.ay);
-  Put16(at + 8, h.bx);
-  Put16(at + 10, h.by);
-  Put32(at + 12, h.next);
+  StoreLe16(at, h.marker);
+  StoreLe16(at + 2, h.n);
+  StoreLe16(at + 4, h.ax);
+  StoreLe16(at + 6, h.ay);
+  StoreLe16(at + 8, h.bx);
+  StoreLe16(at + 10, h.by);
+  StoreLe32(at + 12, h.next);
 }
 
 Header Decode(const uint8_t* at) {
-  return {Get16(at),     Get16(at + 2),  Get16(at + 4), Get16(at + 6),
-          Get16(at + 8), Get16(at + 10), Get32(at + 12)};
+  return {LoadLeInt16(at),     LoadLeInt16(at + 2),  LoadLeInt16(at + 4), LoadLeInt16(at + 6),
+          LoadLeInt16(at + 8), LoadLeInt16(at + 10), LoadLe32(at + 12)};
 }
 
 bool WriteAll(pc::Dos& dos, int handle, const uint8_t* data, size_t size) {
@@ -84,8 +75,8 @@ bool ReadPolylineFile(pc::Dos& dos, const std::string& name, std::vector<Polylin
     if (!points.empty() && !ReadAt(dos, handle, at + kHeader, points.data(), points.size())) break;
     Polyline p{h.ax, h.ay, h.bx, h.by, {}};
     for (int i = 0; i < h.n; ++i)
-      p.points.emplace_back(Get16(&points[4u * static_cast<size_t>(i)]),
-                            Get16(&points[4u * static_cast<size_t>(i) + 2]));
+      p.points.emplace_back(LoadLeInt16(&points[4u * static_cast<size_t>(i)]),
+                            LoadLeInt16(&points[4u * static_cast<size_t>(i) + 2]));
     out.push_back(std::move(p));
     at = h.next;
   }
@@ -106,8 +97,8 @@ bool WritePolylineFile(pc::Dos& dos, const std::string& name, const std::vector<
     record.assign(kHeader + 4 * p.points.size(), 0);
     Encode(h, record.data());
     for (size_t i = 0; i < p.points.size(); ++i) {
-      Put16(&record[kHeader + 4 * i], p.points[i].first);
-      Put16(&record[kHeader + 4 * i + 2], p.points[i].second);
+      StoreLe16(&record[kHeader + 4 * i], p.points[i].first);
+      StoreLe16(&record[kHeader + 4 * i + 2], p.points[i].second);
     }
     ok = ok && WriteAll(dos, handle, record.data(), record.size());
     at = h.next;
@@ -184,8 +175,8 @@ bool OwnVectoriser::Follow() {
     maxY_ = std::max(maxY_, y);
   };
   auto append = [&](int x, int y) {
-    Put16(&chain[kHeader + 4u * static_cast<size_t>(n)], x);
-    Put16(&chain[kHeader + 4u * static_cast<size_t>(n) + 2], y);
+    StoreLe16(&chain[kHeader + 4u * static_cast<size_t>(n)], x);
+    StoreLe16(&chain[kHeader + 4u * static_cast<size_t>(n) + 2], y);
     ++n;
   };
   auto start = [&](int x, int y) {
@@ -285,8 +276,8 @@ bool OwnVectoriser::Join() {
     record.assign(kHeader + 4 * pts.size(), 0);
     Encode(h, record.data());
     for (size_t i = 0; i < pts.size(); ++i) {
-      Put16(&record[kHeader + 4 * i], pts[i].first - minX_);
-      Put16(&record[kHeader + 4 * i + 2], pts[i].second - minY_);
+      StoreLe16(&record[kHeader + 4 * i], pts[i].first - minX_);
+      StoreLe16(&record[kHeader + 4 * i + 2], pts[i].second - minY_);
     }
     if (!WriteAll(pc_.dos, out, record.data(), record.size())) writeError_ = true;
     P = h.next;
@@ -295,7 +286,7 @@ bool OwnVectoriser::Join() {
   auto decodePoints = [](const std::vector<uint8_t>& raw) {
     std::vector<std::pair<int, int>> pts;
     for (size_t i = 0; i + 3 < raw.size(); i += 4)
-      pts.emplace_back(Get16(&raw[i]), Get16(&raw[i + 2]));
+      pts.emplace_back(LoadLeInt16(&raw[i]), LoadLeInt16(&raw[i + 2]));
     return pts;
   };
   while (!writeError_) {

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "editor/packed_tiff.h"
-#include "le_bytes.h"
+#include "platform/byte_order.h"
 #include "platform/safe_file.h"
 
 namespace pixtra::editor {
+
+using platform::AppendLe16;
+using platform::LoadLe16;
+
 namespace {
 
 constexpr char kMagic[6] = {'P', 'X', 'T', 'P', 'A', 'C'};
 constexpr size_t kHeader = 16;
 constexpr uint32_t kVersion = 1;
-
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
 bool Refuse(raster::RasterState& state, raster::RasterDesc& desc, const char* why) {
   state.lastRasterMessage = why;
@@ -41,9 +43,9 @@ bool ReadPacFile(raster::RasterState& state, const std::string& path, raster::Ra
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
   if (file.size() < kHeader || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0)
     return Refuse(state, desc, "Keine PAC-Datei");
-  if (Le16(&file[6]) != kVersion) return Refuse(state, desc, "Unbekannte PAC-Version");
-  const int width = static_cast<int>(Le16(&file[8]));
-  const int height = static_cast<int>(Le16(&file[10]));
+  if (LoadLe16(&file[6]) != kVersion) return Refuse(state, desc, "Unbekannte PAC-Version");
+  const int width = static_cast<int>(LoadLe16(&file[8]));
+  const int height = static_cast<int>(LoadLe16(&file[10]));
   if (width <= 0 || height <= 0 || width > raster::kMaxImageSide || height > raster::kMaxImageSide)
     return Refuse(state, desc, "Ungültige Bildgröße");
   const size_t rowLength = raster::PackedBytesFor(width);
@@ -52,8 +54,8 @@ bool ReadPacFile(raster::RasterState& state, const std::string& path, raster::Ra
     return Refuse(state, desc, "PAC-Bilddaten unvollständig");
   raster::SetDescSize(desc, width, height);
   desc.bits.assign(desc.imageSize, 0);
-  desc.xResolution = DpiToPpm(Le16(&file[12]));
-  desc.yResolution = DpiToPpm(Le16(&file[14]));
+  desc.xResolution = DpiToPpm(LoadLe16(&file[12]));
+  desc.yResolution = DpiToPpm(LoadLe16(&file[14]));
   size_t at = kHeader;
   for (int y = 0; y < height; ++y) {
     raster::ReportProgress(state, y, height);
@@ -88,11 +90,11 @@ bool WritePacFile(raster::RasterState& state, std::span<const uint8_t> bits,
     return false;
   }
   std::vector<uint8_t> data(std::begin(kMagic), std::end(kMagic));
-  PutLe16(data, kVersion);
-  PutLe16(data, static_cast<uint32_t>(desc.width));
-  PutLe16(data, static_cast<uint32_t>(desc.height));
-  PutLe16(data, PpmToDpi(desc.xResolution));
-  PutLe16(data, PpmToDpi(desc.yResolution));
+  AppendLe16(data, kVersion);
+  AppendLe16(data, static_cast<uint32_t>(desc.width));
+  AppendLe16(data, static_cast<uint32_t>(desc.height));
+  AppendLe16(data, PpmToDpi(desc.xResolution));
+  AppendLe16(data, PpmToDpi(desc.yResolution));
   const size_t rowLength = raster::PackedBytesFor(desc.width);
   for (int y = 0; y < desc.height; ++y) {
     raster::ReportProgress(state, y, desc.height);

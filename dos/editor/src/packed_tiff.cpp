@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "le_bytes.h"
+#include "platform/byte_order.h"
 #include "platform/safe_file.h"
 
 namespace pixtra::editor {
+
+using platform::AppendLe16;
+using platform::AppendLe32;
+
 namespace {
 
 constexpr uint16_t kShort = 3, kLong = 4, kRational = 5;
@@ -54,18 +58,18 @@ bool WritePackedTiffFile(raster::RasterState& state, std::span<const uint8_t> bi
     PackBitsRow(bits.subspan(static_cast<size_t>(y) * desc.bytesPerRow, rowLength), pixels);
   }
   std::vector<uint8_t> h{'I', 'I'};
-  PutLe16(h, 42);
-  PutLe32(h, 8);
-  PutLe16(h, kEntries);
+  AppendLe16(h, 42);
+  AppendLe32(h, 8);
+  AppendLe16(h, kEntries);
   const auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-    PutLe16(h, tag);
-    PutLe16(h, type);
-    PutLe32(h, 1);
+    AppendLe16(h, tag);
+    AppendLe16(h, type);
+    AppendLe32(h, 1);
     if (type == kShort) {
-      PutLe16(h, value);
-      PutLe16(h, 0);
+      AppendLe16(h, value);
+      AppendLe16(h, 0);
     } else {
-      PutLe32(h, value);
+      AppendLe32(h, value);
     }
   };
   entry(254, kLong, 0);
@@ -81,12 +85,12 @@ bool WritePackedTiffFile(raster::RasterState& state, std::span<const uint8_t> bi
   entry(282, kRational, kRationals);
   entry(283, kRational, kRationals + 8);
   entry(296, kShort, 3);  // centimetre
-  PutLe32(h, 0);          // no further directory
+  AppendLe32(h, 0);       // no further directory
   // Pixels per metre over 100: pixels per centimetre.
-  PutLe32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
-  PutLe32(h, 100);
-  PutLe32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
-  PutLe32(h, 100);
+  AppendLe32(h, static_cast<uint32_t>(std::max(desc.xResolution, 0)));
+  AppendLe32(h, 100);
+  AppendLe32(h, static_cast<uint32_t>(std::max(desc.yResolution, 0)));
+  AppendLe32(h, 100);
   platform::ReplacementFile out;
   if (!out.Open(path)) {
     state.lastRasterMessage = "Kann TIF File nicht zum Schreiben öffnen";

@@ -5,7 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/byte_order.h"
+
 namespace pixtra::editor {
+
+using platform::AppendLe16;
+using platform::AppendLe32;
+using platform::LoadLe16;
+using platform::LoadLeInt16;
 
 namespace {
 
@@ -202,12 +209,10 @@ void DrawTraceVaf(const uint8_t* data, size_t size, double s, VectorState& v,
   v.lineCount = v.polylineCount = 0;
   auto X = [&](double x) { return static_cast<int>(std::lround(x * s)); };
   auto Y = [&](double y) { return static_cast<int>(std::lround(y * s)); };
-  auto get = [&](size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(data[at] | data[at + 1] << 8));
-  };
+  auto get = [&](size_t at) { return LoadLeInt16(data + at); };
   for (size_t at = 0; at + 3 <= size;) {
     const uint8_t type = data[at];
-    const size_t length = data[at + 1] | static_cast<size_t>(data[at + 2]) << 8;
+    const size_t length = LoadLe16(data + at + 1);
     const size_t p = at + 3;
     if (length > size - p) break;
     at = p + length;
@@ -424,49 +429,39 @@ bool VectorCommands::WriteVafFromPolylines(const std::string& target, bool* clam
   int handle = -1;
   if (pc_.dos.Create(temp, handle)) return false;
   std::vector<uint8_t> out;
-  auto put16 = [&](long v) {
-    const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-    out.push_back(static_cast<uint8_t>(u));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-  };
-  auto put32 = [&](long v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-  };
   auto head = [&](uint8_t type, uint16_t length) {
     out.push_back(type);
-    out.push_back(static_cast<uint8_t>(length));
-    out.push_back(static_cast<uint8_t>(length >> 8));
+    AppendLe16(out, length);
   };
   const ImageMetrics& m = store_.Metrics();
   const long w = std::min<long>(m.width, kMostCoordinate),
              h = std::min<long>(m.height, kMostCoordinate);
   if (clamped) *clamped = w != m.width || h != m.height;
   head(9, 12);
-  put16(w);
-  put16(h);
-  put16(v_.minX);
-  put16(v_.minY);
-  put16(v_.extentX);
-  put16(v_.extentY);
+  AppendLe16(out, w);
+  AppendLe16(out, h);
+  AppendLe16(out, v_.minX);
+  AppendLe16(out, v_.minY);
+  AppendLe16(out, v_.extentX);
+  AppendLe16(out, v_.extentY);
   head(10, 8);
-  put32(static_cast<long>(m.dpiX * 39.37));
-  put32(static_cast<long>(m.dpiY * 39.37));
+  AppendLe32(out, static_cast<long>(m.dpiX * 39.37));
+  AppendLe32(out, static_cast<long>(m.dpiY * 39.37));
   head(1, 5);
   out.push_back(2);
-  put32(v_.lineCount);
+  AppendLe32(out, v_.lineCount);
   head(1, 5);
   out.push_back(7);
-  put32(v_.polylineCount);
+  AppendLe32(out, v_.polylineCount);
   for (const Polyline& p : lines) {
     if (p.points.empty()) continue;
     head(7, 0);
     for (size_t i = 1; i < p.points.size(); ++i) {
       head(2, 8);
-      put16(p.points[i - 1].first);
-      put16(p.points[i - 1].second);
-      put16(p.points[i].first);
-      put16(p.points[i].second);
+      AppendLe16(out, p.points[i - 1].first);
+      AppendLe16(out, p.points[i - 1].second);
+      AppendLe16(out, p.points[i].first);
+      AppendLe16(out, p.points[i].second);
     }
     head(8, 0);
   }

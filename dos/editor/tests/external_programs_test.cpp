@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "editor_rig.h"
 #include "picture.h"
+#include "platform/byte_order.h"
 #include "raster/raster_file.h"
 #include "raster/raster_image.h"
+#include "raster/vectoriser_bitmap.h"
 #include "testsupport/file_bytes.h"
 
 namespace pixtra::editor {
@@ -25,10 +28,6 @@ using test::FromRows;
 using test::Load;
 using test::ReadBack;
 using test::Rig;
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // A rig whose work files lie in C:\ and whose programs are the suite's.
 struct ToolRig {
@@ -97,8 +96,8 @@ TEST(ExternalPrograms, TraceBitmapHoldsTheFramedRegionBottomUp) {
   ASSERT_EQ(WriteTraceBitmap(t.rig.pc, t.rig.editor.Store(), {1, 1, 16, 3}, "C:\\TRACE.BMP "), 0);
   const std::vector<uint8_t> b = testsupport::ReadBytes(t.rig.dir / "TRACE.BMP");
   ASSERT_EQ(b.size(), 70u + 3 * 4);
-  EXPECT_EQ(Le32(b, 18), 16u);  // width
-  EXPECT_EQ(Le32(b, 22), 3u);   // height
+  EXPECT_EQ(platform::LoadLe32(&b[18]), 16u);  // width
+  EXPECT_EQ(platform::LoadLe32(&b[22]), 3u);   // height
   // Bottom row first: row 3 of the image is "#..............#".
   auto pixel = [&](int fileRow, int i) {
     return (b[70 + 4 * fileRow + i / 4] >> (6 - 2 * (i % 4))) & 3;
@@ -111,6 +110,50 @@ TEST(ExternalPrograms, TraceBitmapHoldsTheFramedRegionBottomUp) {
   Rig empty;
   EXPECT_NE(WriteTraceBitmap(empty.pc, empty.editor.Store(), {0, 0, 5, 5}, "C:\\X.BMP"), 0);
   EXPECT_FALSE(fs::exists(empty.dir / "X.BMP"));
+}
+
+// Regions that start inside a byte and end before the next, up to the
+// image's right edge: every byte of each row, padding included, against the
+// picture pixel by pixel, and the resolution in the header.
+TEST(ExternalPrograms, TraceBitmapRowsMatchThePictureAtAnyOffset) {
+  const test::Picture picture = FromRows({
+      "#.##..#.#...##.#.#",
+      ".#..##.#.###..#.#.",
+      "##.#.#..#.#.##..##",
+      "..#..###..#.#..#..",
+      "#.#.#.#.##.##.#.##",
+  });
+  ToolRig t;
+  ASSERT_TRUE(t.rig.Image(
+      picture.w, picture.h, [&](int x, int y) { return picture.At(x, y); }, 300));
+  const Region regions[] = {
+      {3, 1, 13, 4},  // 11 pixels from bit 3
+      {5, 0, 17, 2},  // to the right edge, whose byte ends in padding
+      {8, 2, 15, 3},  // a whole byte
+      {7, 4, 7, 4},   // one pixel, the last of its byte
+      {17, 0, 1, 4},  // corners given the other way round
+  };
+  for (const Region& r : regions) {
+    SCOPED_TRACE(::testing::Message() << r.x1 << "," << r.y1 << " " << r.x2 << "," << r.y2);
+    ASSERT_EQ(WriteTraceBitmap(t.rig.pc, t.rig.editor.Store(), r, "C:\\TRACE.BMP"), 0);
+    const std::vector<uint8_t> b = testsupport::ReadBytes(t.rig.dir / "TRACE.BMP");
+    const int x1 = std::min(r.x1, r.x2), y1 = std::min(r.y1, r.y2);
+    const int w = std::abs(r.x2 - r.x1) + 1, h = std::abs(r.y2 - r.y1) + 1;
+    const size_t rowBytes = raster::VectoriserRowBytes(static_cast<uint32_t>(w));
+    ASSERT_EQ(b.size(), 70 + rowBytes * static_cast<size_t>(h));
+    EXPECT_EQ(platform::LoadLe32(&b[18]), static_cast<uint32_t>(w));
+    EXPECT_EQ(platform::LoadLe32(&b[22]), static_cast<uint32_t>(h));
+    EXPECT_EQ(platform::LoadLe32(&b[38]), 11811u);  // 300 dpi in pixels per metre
+    EXPECT_EQ(platform::LoadLe32(&b[42]), 11811u);
+    for (int fileRow = 0; fileRow < h; ++fileRow) {
+      std::vector<uint8_t> expected(rowBytes, 0);
+      for (int i = 0; i < w; ++i)
+        if (!picture.At(x1 + i, y1 + h - 1 - fileRow))
+          expected[static_cast<size_t>(i / 4)] |= static_cast<uint8_t>(1 << (6 - 2 * (i % 4)));
+      const auto at = b.begin() + 70 + static_cast<long>(rowBytes) * fileRow;
+      EXPECT_EQ(std::vector<uint8_t>(at, at + static_cast<long>(rowBytes)), expected) << fileRow;
+    }
+  }
 }
 
 TEST(ExternalPrograms, TraceRunShowsItsVectorsAtOnce) {

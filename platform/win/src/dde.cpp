@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace pixtra::win {
 namespace {
 
@@ -41,8 +43,9 @@ bool SendAll(int fd, const uint8_t* data, size_t size) {
 
 bool SendFrame(int fd, uint8_t type, const std::vector<uint8_t>& payload) {
   uint32_t length = static_cast<uint32_t>(payload.size());
-  uint8_t head[5] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
-                     uint8_t(length >> 24), type};
+  uint8_t head[5];
+  platform::StoreLe32(head, length);
+  head[4] = type;
   return SendAll(fd, head, sizeof head) && SendAll(fd, payload.data(), payload.size());
 }
 
@@ -70,7 +73,7 @@ Got ReadFrame(int fd, uint8_t& type, std::vector<uint8_t>& payload, int timeoutM
   uint8_t head[5];
   Got got = ReadAll(fd, head, sizeof head, deadline, timeoutMs >= 0);
   if (got != Got::kFrame) return got;
-  uint32_t length = head[0] | head[1] << 8 | head[2] << 16 | uint32_t(head[3]) << 24;
+  uint32_t length = platform::LoadLe32(head);
   if (length > kMaxFrame) return Got::kClosed;
   type = head[4];
   payload.resize(length);
@@ -167,8 +170,7 @@ bool DdeConversation::Poke(const std::string& item, uint16_t format,
   }
   std::vector<uint8_t> payload;
   AppendText(payload, item);
-  payload.push_back(uint8_t(format));
-  payload.push_back(uint8_t(format >> 8));
+  platform::AppendLe16(payload, format);
   payload.insert(payload.end(), data.begin(), data.end());
   uint8_t type = 0;
   std::vector<uint8_t> answer;
@@ -185,7 +187,7 @@ bool DdeConversation::Poke(const std::string& item, uint16_t format,
     error_ = DMLERR_SYS_ERROR;
     return false;
   }
-  uint32_t status = answer[0] | answer[1] << 8 | answer[2] << 16 | uint32_t(answer[3]) << 24;
+  uint32_t status = platform::LoadLe32(answer.data());
   if (!(status & DDE_FACK)) {
     error_ = DMLERR_NOTPROCESSED;
     return false;
@@ -271,12 +273,11 @@ bool DdeServer::ServeOnePoke(const std::function<uint32_t(const DdePoke&)>& answ
       poke.topic = topic;
       at = 0;
       if (type != kPoke || !TakeText(payload, at, poke.item) || payload.size() < at + 2) break;
-      poke.format = static_cast<uint16_t>(payload[at] | payload[at + 1] << 8);
+      poke.format = platform::LoadLe16(&payload[at]);
       poke.data.assign(payload.begin() + static_cast<long>(at) + 2, payload.end());
-      uint32_t status = answer(poke);
-      SendFrame(
-          client, kAck,
-          {uint8_t(status), uint8_t(status >> 8), uint8_t(status >> 16), uint8_t(status >> 24)});
+      std::vector<uint8_t> status;
+      platform::AppendLe32(status, answer(poke));
+      SendFrame(client, kAck, status);
       close(client);
       return true;
     }

@@ -24,10 +24,12 @@ constexpr uint32_t VectoriserRowBytes(uint32_t width) { return ((2 * width + 31)
 // each source bit the low bit of its pixel. Writes 2 × src.size() bytes.
 void SpreadBits(std::span<const uint8_t> src, uint8_t* dest);
 
-// The header of the Windows program's file: no resolution, colours black,
-// white, black, white.
+// The header of the Windows program's file: colours black, white, black,
+// white; the resolution in pixels per metre, 0 (none) unless given.
 std::array<uint8_t, kVectoriserBitmapHeaderSize> VectoriserBitmapHeader(uint32_t width,
-                                                                        uint32_t height);
+                                                                        uint32_t height,
+                                                                        int32_t xPpm = 0,
+                                                                        int32_t yPpm = 0);
 
 // Writes the image as the vectoriser input bitmap under the VORBEREITEN
 // dialog. Failures are shown through the front end's message box (and left
