@@ -2,7 +2,7 @@
 // What the last thinning passes changed, so that a pass looks only where
 // something can still change. An 8 x 8 tile of a pass comes out as it is when
 // nothing changed in it or in the pixels around it during the last two passes
-// and the pass two back used the same table: its window holds what that pass
+// and the pass two back used the same step: its window holds what that pass
 // saw and its pixels are what that pass made of them. The later thinning
 // cycles, which only shave the last layers off the strokes, then cost what
 // they change instead of the whole image; square tiles keep that cost the
