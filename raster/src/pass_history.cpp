@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <type_traits>
-
-#include "raster/row_pass.h"
 
 namespace pixtra::raster {
 
@@ -164,7 +162,6 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
     return false;
   }
   try {
-    rowFlags_.assign(ByteMaskWords(rowBytes), 0);
     tiles_.assign((tileRows_ + 2) * (rowBytes + 2), 0);
     for (Touched& t : touched_) {
       t.tiles.assign(tileRows_ * stride_, 0);
@@ -190,11 +187,12 @@ void PassHistory::Clear(Touched& touched) {
   }
 }
 
-void PassHistory::BeginPass(const PassTable* table) {
-  sparse_ = usable_ && completePasses_ >= 2 && tables_[1] == table && table->wordRule != nullptr;
-  tables_[1] = tables_[0];
-  tables_[0] = table;
-  if (usable_) Clear(touched_[0]);
+void PassHistory::BeginPass(ThinningStep step) {
+  assert(usable_);  // only an allocated history runs passes
+  sparse_ = completePasses_ >= 2 && steps_[1] == step;
+  steps_[1] = steps_[0];
+  steps_[0] = step;
+  Clear(touched_[0]);
 }
 
 // Sets the bits of elements e - 1, e and e + 1 (bits e, e + 1, e + 2 of the
@@ -207,25 +205,9 @@ inline void SetThree(uint64_t* set, std::size_t e, uint64_t three) {
   std::memcpy(at, &bits, 8);
 }
 
-inline void PassHistory::Record(std::size_t tileRow, std::size_t column, uint64_t changed) {
-  // The pixels that have a tile beside them on the left and on the right.
-  const uint64_t left = column > 0 ? changed : 0, right = column + 1 < rowBytes_ ? changed : 0;
-  const auto three = [&](uint64_t leftPixel, uint64_t rightPixel) {
-    return uint64_t{2} | uint64_t{(left & leftPixel) != 0} |
-           uint64_t{(right & rightPixel) != 0} << 2;
-  };
-  const bool up = tileRow > 0 && (changed & kTopRow);
-  const bool down = tileRow + 1 < tileRows_ && (changed & kBottomRow);
-  uint64_t* const row = touched_[0].tiles.data() + tileRow * stride_;
-  SetThree(row, column, three(kLeftColumn, kRightColumn));
-  if (up) SetThree(row - stride_, column, three(kTopLeft, kTopRight));
-  if (down) SetThree(row + stride_, column, three(kBottomLeft, kBottomRight));
-  SetThree(touched_[0].rows.data(), tileRow, uint64_t{2} | uint64_t{up} | uint64_t{down} << 2);
-}
-
 void PassHistory::RecordTiles(std::size_t tileRow, const std::pair<std::size_t, uint64_t>* changed,
                               std::size_t count) {
-  // Record for each tile, with what is the same along the row worked out once.
+  // The tiles touched, with what is the same along the row worked out once.
   const std::size_t stride = stride_, last = rowBytes_ - 1;
   uint64_t* const row = touched_[0].tiles.data() + tileRow * stride;
   uint64_t* const up = tileRow > 0 ? row - stride : nullptr;
@@ -246,19 +228,6 @@ void PassHistory::RecordTiles(std::size_t tileRow, const std::pair<std::size_t, 
   }
   SetThree(touched_[0].rows.data(), tileRow,
            uint64_t{2} | uint64_t{up && top} | uint64_t{down && bottom} << 2);
-}
-
-void PassHistory::RecordRow(std::size_t y) {
-  if (!usable_) return;
-  tilesCurrent_ = false;                          // the pass changes the rows only
-  const uint64_t row = kTopRow >> (8 * (y % 8));  // all of the byte may have changed
-  for (std::size_t m = 0; m < rowFlags_.size(); ++m) {
-    for (uint64_t bits = rowFlags_[m]; bits != 0; bits &= bits - 1) {
-      const std::size_t k = m * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      if (k >= rowBytes_) break;
-      Record(y / 8, k, row);
-    }
-  }
 }
 
 void PassHistory::LoadTiles(const uint8_t* bits) {
@@ -382,30 +351,23 @@ bool PassHistory::DecideTileRow(std::size_t tileRow, std::size_t rowsDone, Rule 
     decided[count] = {column, deleted};
     count += deleted != 0;
   };
-  // The word rules decide two tiles at a time; a rule given only as a
-  // function of words (a table's rule) one at a time.
-  constexpr bool kPairs = std::is_invocable_v<Rule, TwoWords, TwoWords, TwoWords, TwoWords,
-                                              TwoWords, TwoWords, TwoWords, TwoWords, TwoWords>;
+  // The rules decide two tiles at a time.
   std::size_t waiting = 0;
   bool isWaiting = false;
   columnsToDecide([&](std::size_t column) {
     if (ahead) __builtin_prefetch(ahead + column);
-    if constexpr (kPairs) {
-      if (!isWaiting) {
-        waiting = column;
-        isWaiting = true;
-        return;
-      }
-      isWaiting = false;
-      const auto a = static_cast<std::ptrdiff_t>(waiting), b = static_cast<std::ptrdiff_t>(column);
-      const TwoWords deleted = decide([a, b](const uint64_t* row, std::ptrdiff_t d) {
-        return TwoWords{row[a + d], row[b + d]};
-      });
-      keep(waiting, deleted[0]);
-      keep(column, deleted[1]);
-    } else {
-      keep(column, decide(one(column)));
+    if (!isWaiting) {
+      waiting = column;
+      isWaiting = true;
+      return;
     }
+    isWaiting = false;
+    const auto a = static_cast<std::ptrdiff_t>(waiting), b = static_cast<std::ptrdiff_t>(column);
+    const TwoWords deleted = decide([a, b](const uint64_t* row, std::ptrdiff_t d) {
+      return TwoWords{row[a + d], row[b + d]};
+    });
+    keep(waiting, deleted[0]);
+    keep(column, deleted[1]);
   });
   if (isWaiting) keep(waiting, decide(one(waiting)));
   if (count > 0) RecordTiles(tileRow, decided, count);
@@ -461,14 +423,14 @@ bool PassHistory::DecideTouched(Rule rule) {
 }
 
 template <typename Rule>
-PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
-                                              const std::function<bool(std::size_t)>& beginRow) {
+PassHistory::Pass PassHistory::DecideAll(uint8_t* bits, Rule rule,
+                                         const std::function<bool(std::size_t)>& beginRow) {
   const std::size_t columns = rowBytes_ + 2, rowBytes = rowBytes_;
   const uint64_t* const tiles = tiles_.data();
   // Ink with ink all round it stays, for the thinning rules: such tiles are left out.
   const uint64_t all = ~uint64_t{0};
   const bool inkStays = rule(all, all, all, all, all, all, all, all, all) == 0;
-  WholePass pass;
+  Pass pass;
   heldCount_ = 0;
   for (std::size_t tileRow = 0; tileRow < tileRows_ && pass.complete; ++tileRow) {
     const std::size_t first = tileRow * 8, rowsInTile = std::min<std::size_t>(8, height_ - first);
@@ -508,35 +470,37 @@ PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
   return pass;
 }
 
-// Calls `run` with the rule of `table`, the thinning rules inlined.
+// Calls `run` with the word rule of `step`, inlined.
 template <typename Run>
-auto WithRule(const PassTable& table, Run&& run) {
-  const WordRule rule = table.wordRule;
-  if (rule == &ThinZ1<uint64_t>) return run([](auto... window) { return ThinZ1(window...); });
-  if (rule == &ThinZ2<uint64_t>) return run([](auto... window) { return ThinZ2(window...); });
-  if (rule == &ThinG1<uint64_t>) return run([](auto... window) { return ThinG1(window...); });
-  if (rule == &ThinG2<uint64_t>) return run([](auto... window) { return ThinG2(window...); });
-  return run(rule);
+auto WithRule(ThinningStep step, Run&& run) {
+  switch (step) {
+    case ThinningStep::kZ1:
+      return run([](auto... window) { return ThinZ1(window...); });
+    case ThinningStep::kZ2:
+      return run([](auto... window) { return ThinZ2(window...); });
+    case ThinningStep::kG1:
+      return run([](auto... window) { return ThinG1(window...); });
+    case ThinningStep::kG2:
+      return run([](auto... window) { return ThinG2(window...); });
+  }
+  __builtin_unreachable();
 }
 
-int PassHistory::RunSparse(uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
-                           const std::function<bool()>& keepGoing) {
-  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return -2;
-  if (!keepGoing()) return -1;
+PassHistory::Pass PassHistory::RunSparse(uint8_t* bits, ThinningStep step,
+                                         const std::function<bool()>& keepGoing) {
+  if (!keepGoing()) return {false, false};
   if (!tilesCurrent_) LoadTiles(bits);
-  return WithRule(table, [&](auto rule) { return DecideTouched(rule); }) ? 1 : 0;
+  return {WithRule(step, [&](auto rule) { return DecideTouched(rule); }), true};
 }
 
-std::optional<PassHistory::WholePass> PassHistory::RunWhole(
-    uint8_t* bits, std::size_t bytesPerRow, const PassTable& table,
-    const std::function<bool(std::size_t)>& beginRow) {
-  if (!usable_ || !table.wordRule || bytesPerRow != rowBytes_) return std::nullopt;
+PassHistory::Pass PassHistory::RunWhole(uint8_t* bits, ThinningStep step,
+                                        const std::function<bool(std::size_t)>& beginRow) {
   if (!tilesCurrent_) LoadTiles(bits);
-  return WithRule(table, [&](auto rule) { return DecideAll(bits, rule, beginRow); });
+  return WithRule(step, [&](auto rule) { return DecideAll(bits, rule, beginRow); });
 }
 
 void PassHistory::EndPass(bool complete) {
-  if (!complete || !usable_) {
+  if (!complete) {
     completePasses_ = 0;
     return;
   }

@@ -71,9 +71,9 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
                                      history.Allocate(rows.height, rows.bytesPerRow, rows.width)
                                  ? &history
                                  : nullptr;
-      block.thinning = BuildThinningTables(h == nullptr);
-      RunThinning(block.thinning, [&](const PassTable& table, ThinningStep, int) {
-        return RunPass(window, table, rows, state, h);
+      if (!h) block.thinning = BuildThinningTables();
+      RunThinning(block.thinning, [&](const PassTable& table, ThinningStep step, int) {
+        return h ? RunPass(*h, step, rows, state) : RunPass(window, table, rows, state);
       });
       if (h) h->WriteRows(rows.bits);
       break;
@@ -114,38 +114,44 @@ std::string RasterOpName(int op) {
   }
 }
 
-ThinningTables BuildThinningTables(bool lookups) {
-  auto compile = [lookups](ThinningStep step) {
-    PassTable table = lookups ? CompilePassTable(BuildThinningTable(step)) : PassTable{};
-    table.wordRule = ThinningWordRule(step);
-    return table;
-  };
+ThinningTables BuildThinningTables() {
+  auto compile = [](ThinningStep step) { return CompilePassTable(BuildThinningTable(step)); };
   return {compile(ThinningStep::kZ1), compile(ThinningStep::kZ2), compile(ThinningStep::kG1),
           compile(ThinningStep::kG2)};
 }
 
-bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state,
-             PassHistory* history) {
+bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state) {
   RasterOpState& run = state.rasterOp;
   ++run.passCounter;
   const std::size_t h = rows.height;
-  if (history) history->BeginPass(&table);
-  if (history && history->Sparse()) {
+  window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);
+  bool changed = false;
+  for (std::size_t y = 0; y < h && !state.rasterCancelRequested; ++y) {
+    run.processedPixels += rows.width;
+    run.currentRow = y;
+    PumpPendingMessages(state);
+    changed = window.Step(rows.Row(y), y + 2 < h ? rows.Row(y + 2) : nullptr) || changed;
+  }
+  return changed;
+}
+
+bool RunPass(PassHistory& history, ThinningStep step, const RasterRows& rows, RasterState& state) {
+  RasterOpState& run = state.rasterOp;
+  ++run.passCounter;
+  const std::size_t h = rows.height;
+  history.BeginPass(step);
+  PassHistory::Pass pass;
+  if (history.Sparse()) {
     run.currentRow = 0;  // a sparse pass shows as one row
     const auto keepGoing = [&] {
       if (state.rasterCancelRequested) return false;  // a later pass of a cancelled run
       PumpPendingMessages(state);
       return !state.rasterCancelRequested;
     };
-    const int result = history->RunSparse(rows.bits, rows.bytesPerRow, table, keepGoing);
-    if (result != -2) {
-      run.processedPixels += rows.width * h;
-      run.currentRow = h > 0 ? h - 1 : 0;
-      history->EndPass(result >= 0);
-      return result == 1;
-    }
-  }
-  if (history) {
+    pass = history.RunSparse(rows.bits, step, keepGoing);
+    run.processedPixels += rows.width * h;
+    run.currentRow = h > 0 ? h - 1 : 0;
+  } else {
     const auto beginRow = [&](std::size_t y) {
       if (state.rasterCancelRequested) return false;
       run.processedPixels += rows.width;
@@ -153,25 +159,10 @@ bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, Ra
       PumpPendingMessages(state);
       return true;
     };
-    if (const auto pass = history->RunWhole(rows.bits, rows.bytesPerRow, table, beginRow)) {
-      history->EndPass(pass->complete);
-      return pass->changed;
-    }
+    pass = history.RunWhole(rows.bits, step, beginRow);
   }
-  if (history) history->WriteRows(rows.bits);
-  window.Begin(table, h > 0 ? rows.Row(0) : nullptr, h > 1 ? rows.Row(1) : nullptr);
-  bool changed = false;
-  std::size_t y = 0;
-  for (; y < h && !state.rasterCancelRequested; ++y) {
-    run.processedPixels += rows.width;
-    run.currentRow = y;
-    PumpPendingMessages(state);
-    const ByteMasks masks{history ? history->RowFlags() : nullptr};
-    changed = window.Step(rows.Row(y), y + 2 < h ? rows.Row(y + 2) : nullptr, masks) || changed;
-    if (history) history->RecordRow(y);
-  }
-  if (history) history->EndPass(y == h);
-  return changed;
+  history.EndPass(pass.complete);
+  return pass.changed;
 }
 
 bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,

@@ -128,35 +128,22 @@ void RowPass::Begin(const PassTable& table, const uint8_t* first, const uint8_t*
   Load(below_, second);
 }
 
-bool RowPass::Step(uint8_t* out, const uint8_t* next, const ByteMasks& masks) {
+bool RowPass::Step(uint8_t* out, const uint8_t* next) {
   bool changed = false;
   if (loop_ == RowLoop::kPerPixel) {
     changed = ProcessPerPixel(out);
-    WhitenBeyondWidth(out);
-    if (masks.flipped) RecordFlips(out, masks.flipped);
   } else if (table_->kind != PassTable::Kind::kLookup) {
     ProcessBitwise(out);
-    WhitenBeyondWidth(out);
-    if (masks.flipped) RecordFlips(out, masks.flipped);
   } else {
-    // Flips are recorded before the bits beyond the width are whitened,
-    // which can only mark a byte too many.
-    changed = ProcessLookup(out, masks.flipped);
-    WhitenBeyondWidth(out);
+    changed = ProcessLookup(out);
   }
+  WhitenBeyondWidth(out);
   uint8_t* const spare = above_;
   above_ = current_;
   current_ = below_;
   below_ = spare;
   Load(below_, next);
   return changed;
-}
-
-void RowPass::RecordFlips(const uint8_t* out, uint64_t* flipped) const {
-  for (std::size_t w = 0; w < ByteMaskWords(rowBytes_); ++w) flipped[w] = 0;
-  for (std::size_t k = 0; k < rowBytes_; ++k) {
-    if (out[k] != current_[k]) flipped[k / 64] |= uint64_t{1} << (k % 64);
-  }
 }
 
 // The reference form: one lookup per pixel, the running code shifted by three
@@ -186,8 +173,7 @@ bool RowPass::ProcessPerPixel(uint8_t* out) const {
 // Same results as ProcessPerPixel for bytes k0 to k1 - 1. Each output byte
 // takes the ten columns from the pixel left of it to the pixel right of it
 // (30 bits) and looks up pixel pairs. Returns the OR of the pair entries.
-unsigned RowPass::ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1,
-                               uint64_t* flipped) const {
+unsigned RowPass::ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1) const {
   const uint8_t* const a = above_;
   const uint8_t* const c = current_;
   const uint8_t* const b = below_;
@@ -207,7 +193,6 @@ unsigned RowPass::ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1,
                                              ((p45 & 3u) << 2) | (p67 & 3u));
     out[k] = result;
     flags |= p01 | p23 | p45 | p67;
-    if (flipped && result != c[k]) flipped[k / 64] |= uint64_t{1} << (k % 64);
     previous = columns;
     columns = next;
   }
@@ -216,7 +201,7 @@ unsigned RowPass::ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1,
 
 // The whole row: chunks where all three rows and the columns beside them are
 // uniform take the table's all-white or all-black entry without lookups.
-bool RowPass::ProcessLookup(uint8_t* out, uint64_t* flipped) const {
+bool RowPass::ProcessLookup(uint8_t* out) const {
   const uint8_t* const a = above_;
   const uint8_t* const c = current_;
   const uint8_t* const b = below_;
@@ -225,9 +210,6 @@ bool RowPass::ProcessLookup(uint8_t* out, uint64_t* flipped) const {
   const uint8_t whiteByte = ResultBit(whiteEntry) ? 0xFF : 0x00;
   const uint8_t blackByte = ResultBit(blackEntry) ? 0xFF : 0x00;
   const std::size_t n = rowBytes_;
-  if (flipped) {
-    for (std::size_t w = 0; w < ByteMaskWords(n); ++w) flipped[w] = 0;
-  }
   unsigned flags = 0;  // bit 2 set when an entry 2 was hit
   for (std::size_t k0 = 0; k0 < n; k0 += kChunkBytes) {
     const std::size_t k1 = std::min(k0 + kChunkBytes, n);
@@ -244,13 +226,10 @@ bool RowPass::ProcessLookup(uint8_t* out, uint64_t* flipped) const {
         const uint8_t byte = white ? whiteByte : blackByte;
         std::memset(out + k0, byte, kChunkBytes);
         flags |= entry == kDeleted ? 4u : 0u;
-        if (flipped && byte != (white ? 0xFF : 0x00)) {
-          flipped[k0 / 64] |= uint64_t{0xFF} << (k0 % 64);
-        }
         continue;
       }
     }
-    flags |= ProcessBytes(out, k0, k1, flipped);
+    flags |= ProcessBytes(out, k0, k1);
   }
   return (flags & 4u) != 0;
 }

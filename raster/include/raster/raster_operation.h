@@ -45,19 +45,20 @@ struct RasterRows {
 struct ThinningTables {
   PassTable z1, z2, g1, g2;
 };
-// `lookups` false: the word rules only, for passes that a PassHistory runs
-// (its sparse and whole passes never read the lookup tables); the row loop
-// needs them.
-ThinningTables BuildThinningTables(bool lookups = true);
+// For the row loop; passes that a PassHistory runs need no tables.
+ThinningTables BuildThinningTables();
 
 // One pass of `table` over rows in memory, top to bottom, written in place.
 // Increases state.rasterOp.passCounter and pumps the messages once per row;
 // processes no row once rasterCancelRequested is set and stops after the row
 // in hand when it is set during the pass. Returns whether the pass changed
-// the image (a table entry 2 was hit). `history`, when given, lets the pass
-// leave alone what cannot change; the result is the same.
-bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state,
-             PassHistory* history = nullptr);
+// the image (a table entry 2 was hit).
+bool RunPass(RowPass& window, const PassTable& table, const RasterRows& rows, RasterState& state);
+
+// The same pass of the thinning table of `step` run by `history` (allocated
+// for the rows), which leaves alone what cannot change; the result is the
+// same. The rows are current after history.WriteRows.
+bool RunPass(PassHistory& history, ThinningStep step, const RasterRows& rows, RasterState& state);
 
 // The thinning run: cycles of a Z1 and a Z2 pass until a cycle changes
 // nothing, then one G1 and one G2 pass. `pass(table, step, cycle)` runs one

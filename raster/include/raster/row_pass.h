@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "raster/neighbourhood_table.h"
-#include "raster/pass_history.h"
 
 namespace pixtra::raster {
 
@@ -31,8 +30,6 @@ struct PassTable {
   // Bits 1 and 0: results of the left and right pixel; bit 2: an entry was 2.
   std::array<uint8_t, 4096> pairs{};
   Kind kind = Kind::kLookup;
-  // The same table 64 pixels at a time, where there is one (sparse passes).
-  WordRule wordRule = nullptr;
 };
 PassTable CompilePassTable(const NeighbourhoodTable& table);
 
@@ -43,17 +40,6 @@ enum class RowLoop {
 
 // Uniform runs are recognised in chunks of 64 pixels (8 bytes).
 inline constexpr std::size_t kChunkBytes = 8;
-
-// Words of a bit set with one bit per byte of a row: byte k at bit k % 64 of
-// word k / 64.
-inline constexpr std::size_t ByteMaskWords(std::size_t rowBytes) { return (rowBytes + 63) / 64; }
-
-// Per-byte record of one Step: receives a 1 bit for each byte whose result
-// may differ from the row's values (never 0 where it differs), in a bit set of
-// ByteMaskWords(rowBytes) words. nullptr: not recorded.
-struct ByteMasks {
-  uint64_t* flipped = nullptr;
-};
 
 class RowPass {
  public:
@@ -70,7 +56,7 @@ class RowPass {
   // Writes the result of the row in hand to `out` (rowBytes bytes; may be the
   // image row itself) and moves the window down, `next` becoming the row
   // below (nullptr: white). Returns whether a table entry 2 was hit.
-  bool Step(uint8_t* out, const uint8_t* next, const ByteMasks& masks = {});
+  bool Step(uint8_t* out, const uint8_t* next);
 
   std::size_t RowBytes() const { return rowBytes_; }
   RowLoop loop() const { return loop_; }
@@ -78,11 +64,10 @@ class RowPass {
  private:
   void Load(uint8_t* slot, const uint8_t* source) const;
   void WhitenBeyondWidth(uint8_t* row) const;
-  bool ProcessLookup(uint8_t* out, uint64_t* flipped) const;
-  unsigned ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1, uint64_t* flipped) const;
+  bool ProcessLookup(uint8_t* out) const;
+  unsigned ProcessBytes(uint8_t* out, std::size_t k0, std::size_t k1) const;
   void ProcessBitwise(uint8_t* out) const;
   bool ProcessPerPixel(uint8_t* out) const;
-  void RecordFlips(const uint8_t* out, uint64_t* flipped) const;
 
   std::size_t rowBytes_;
   std::size_t width_;

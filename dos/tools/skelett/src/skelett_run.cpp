@@ -129,7 +129,8 @@ ModeResult ThinInMemory(const DatWorkFile& work, const Geometry& g,
   cycles = raster::RunThinning(tables, [&](const PassTable& table, ThinningStep step, int cycle) {
     if (platform::Interrupted()) return false;
     PrintPassStart(out, false, step, cycle);
-    return raster::RunPass(window, table, image, state, h);
+    return h ? raster::RunPass(*h, step, image, state)
+             : raster::RunPass(window, table, image, state);
   });
   if (h) h->WriteRows(rows.get());
   if (!work.WriteAt(raster::kDatHeaderSize, rows.get(), size)) return ModeResult::kShortRead;
