@@ -82,7 +82,7 @@ void FileProgress::Draw(bool force) {
 }
 
 RasterProgress::RasterProgress(raster::RasterState& state, FileProgress& progress,
-                               const volatile std::sig_atomic_t* cancel)
+                               const std::atomic<bool>* cancel)
     : state_(state), progress_(progress), cancel_(cancel) {
   state_.frontEnd = this;
 }
@@ -106,8 +106,8 @@ void RasterProgress::ShowMessage(const std::string& text, const std::string& cap
   progress_.Message(TrMessage(caption) + ": " + TrMessage(text));
 }
 
-EngineProgress::EngineProgress(FileProgress& progress, int height,
-                               const volatile std::sig_atomic_t* cancel, bool showMessages)
+EngineProgress::EngineProgress(FileProgress& progress, int height, const std::atomic<bool>* cancel,
+                               bool showMessages)
     : progress_(progress), height_(height), cancel_(cancel), showMessages_(showMessages) {}
 
 void EngineProgress::OpenProgressWindow(vectoriser::ProgressBoard& board, const std::string&) {

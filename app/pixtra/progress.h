@@ -5,8 +5,9 @@
 // running file and a total (ProgressBoard).
 
 #include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -60,7 +61,7 @@ class FileProgress {
 class RasterProgress : public raster::RasterFrontEnd {
  public:
   RasterProgress(raster::RasterState& state, FileProgress& progress,
-                 const volatile std::sig_atomic_t* cancel);
+                 const std::atomic<bool>* cancel);
   ~RasterProgress() override;
   void PumpPendingMessages() override;
   void OpenRasterWait(raster::RasterOpState& run) override { op_ = &run; }
@@ -70,7 +71,7 @@ class RasterProgress : public raster::RasterFrontEnd {
  private:
   raster::RasterState& state_;
   FileProgress& progress_;
-  const volatile std::sig_atomic_t* cancel_;
+  const std::atomic<bool>* cancel_;
   raster::RasterOpState* op_ = nullptr;
 };
 
@@ -78,7 +79,7 @@ class RasterProgress : public raster::RasterFrontEnd {
 // `height`, messages as lines, Ctrl-C as Abbrechen.
 class EngineProgress : public vectoriser::RunFrontEnd {
  public:
-  EngineProgress(FileProgress& progress, int height, const volatile std::sig_atomic_t* cancel,
+  EngineProgress(FileProgress& progress, int height, const std::atomic<bool>* cancel,
                  bool showMessages);
   void PumpPendingMessages() override;
   void OpenProgressWindow(vectoriser::ProgressBoard& board, const std::string&) override;
@@ -89,7 +90,7 @@ class EngineProgress : public vectoriser::RunFrontEnd {
  private:
   FileProgress& progress_;
   int height_;
-  const volatile std::sig_atomic_t* cancel_;
+  const std::atomic<bool>* cancel_;
   bool showMessages_;
   vectoriser::ProgressBoard* board_ = nullptr;
 };

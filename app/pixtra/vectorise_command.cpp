@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +41,7 @@
 #include "image_input.h"
 #include "messages.h"
 #include "output_settings.h"
+#include "platform/interrupt.h"
 #include "platform/memory_file.h"
 #include "platform/program_directory.h"
 #include "platform/program_start.h"
@@ -79,6 +79,7 @@ using pixtra::cli::kExitInterrupted;
 using pixtra::cli::kExitOk;
 using pixtra::cli::kExitUsage;
 using pixtra::cli::ProgressMode;
+using pixtra::platform::Interrupted;
 
 constexpr const char* kWorkPrefix = "pixtra-vectorise";
 
@@ -97,9 +98,6 @@ class WorkDirectory : public pixtra::platform::WorkDirectory {
  public:
   WorkDirectory() : pixtra::platform::WorkDirectory(ClearStaleWorkOnce()) {}
 };
-
-volatile std::sig_atomic_t gInterrupted = 0;
-void OnVectoriseInterrupt(int) { gInterrupted = 1; }
 
 const char* const kDescription =
     N_("Vektorisiert Scans und Rasterdateien (TIFF jeder Art, PNG, JPEG, PDF-Seiten, BMP,\n"
@@ -578,7 +576,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
         paths_(paths),
         settings_(settings),
         progress_(progress),
-        engineFront_(progress, image.Height(), &gInterrupted, !quiet) {}
+        engineFront_(progress, image.Height(), pixtra::platform::InterruptFlag(), !quiet) {}
 
   // The options of an in-memory run.
   pixtra::vectoriser::VectoriserOptions& engineOptions() { return engine_.options; }
@@ -589,7 +587,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
   void SkipRasterOperations() { rasterOperations_ = false; }
 
   bool RasterOperation(int op) override {
-    if (gInterrupted) return false;
+    if (Interrupted()) return false;
     if (!rasterOperations_) return true;
     Say(Format(Tr("Rasteroperation %s"), Tr(pixtra::raster::RasterOpName(op)).c_str()));
     // Nothing shows the image while the operation runs.
@@ -599,7 +597,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
            !raster_.rasterCancelRequested;
   }
   bool WriteVectoriserBitmap() override {
-    if (gInterrupted) return false;
+    if (Interrupted()) return false;
     Say(Tr("Rasterdaten werden vorbereitet"));
     const bool written =
         paths_ ? pixtra::raster::WriteVectoriserBitmap(raster_, image_, paths_->image.string())
@@ -610,7 +608,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     return written && !raster_.rasterCancelRequested;
   }
   bool RunVectoriser(pixtra::shell::VectoriseCounts& counts) override {
-    if (gInterrupted) return false;
+    if (Interrupted()) return false;
     Say(Tr(settings_.dtpVectorisation ? N_("Vektorisierung (DTP)") : N_("Vektorisierung (CAD)")));
     const pixtra::vectoriser::ShellValues shell = pixtra::shell::EngineValues(settings_, {});
     pixtra::vectoriser::RunOutcome o =
@@ -849,7 +847,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
     report.seconds = since();
     progress.Done();
     std::fprintf(stderr, "pixtra vectorise: %s: %s\n", job.input.c_str(), message.c_str());
-    return gInterrupted ? kExitInterrupted : kExitFailed;
+    return Interrupted() ? kExitInterrupted : kExitFailed;
   };
 
   // Checked before any work: a missing output directory is made now, and one
@@ -903,7 +901,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
   }
 
   pixtra::raster::RasterState raster;
-  pixtra::cli::RasterProgress rasterFront(raster, progress, &gInterrupted);
+  pixtra::cli::RasterProgress rasterFront(raster, progress, pixtra::platform::InterruptFlag());
   pixtra::raster::RasterImage image;
   progress.Step(Tr("Bilddaten laden"));
   pixtra::raster::ImportOptions import = o.import;
@@ -913,7 +911,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
     return fail(TrMessage(raster.lastRasterMessage.empty() ? "Bild kann nicht geladen werden"
                                                            : raster.lastRasterMessage));
   }
-  if (gInterrupted) return fail(Tr("abgebrochen"));
+  if (Interrupted()) return fail(Tr("abgebrochen"));
   if (image.Width() <= 0 || image.Height() <= 0) {
     return fail(Format(Tr("das Bild hat keine Pixel (%d x %d)"), image.Width(), image.Height()));
   }
@@ -955,7 +953,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
   }
   pixtra::shell::VectoriseOutcome outcome = pixtra::shell::RunStartSequence(settings, steps);
   report.traceSeconds = since() - report.loadSeconds;
-  if (gInterrupted) return fail(Tr("abgebrochen"));
+  if (Interrupted()) return fail(Tr("abgebrochen"));
   if (!outcome.pretreated) {
     return fail(
         TrMessage("Rasteroperation fehlgeschlagen" +
@@ -999,7 +997,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
       CleanUp(drawing, preset, dpi, o.snapAngle, o.curves == Curves::Arcs, counts);
     }
     steps.Say(Tr("Ausgabe"));
-    if (gInterrupted) return fail(Tr("abgebrochen"));
+    if (Interrupted()) return fail(Tr("abgebrochen"));
     std::optional<std::string> failure =
         WriteResult(job.target->letter, drawing, output, job.output);
     if (failure) return fail(*failure);
@@ -1021,7 +1019,7 @@ int Vectorise(const Job& job, const Options& o, ProgressMode mode, pixtra::cli::
                           o.curves == Curves::Arcs, counts);
       if (failure) return fail(*failure);
     }
-    if (gInterrupted) return fail(Tr("abgebrochen"));
+    if (Interrupted()) return fail(Tr("abgebrochen"));
     if (job.output == "-") {
       if (!CopyToStandardOutput(result))
         return fail(Tr("die Standardausgabe nimmt nichts mehr an"));
@@ -1076,13 +1074,15 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
   int worst = kExitOk;
   size_t next = 0;
   int running = 0;
-  // A signal to us alone (kill PID) stops the workers too: each gets it once.
+  // A signal to us alone (kill PID) stops the workers too: each gets it once,
+  // forwarded, so that a worker that had Ctrl-C from the terminal as well
+  // still stops in order rather than at once.
   std::set<pid_t> workers;
   bool forwarded = false;
   auto forward = [&] {
-    if (!gInterrupted || forwarded) return;
+    if (!Interrupted() || forwarded) return;
     forwarded = true;
-    for (pid_t worker : workers) ::kill(worker, SIGTERM);
+    for (pid_t worker : workers) pixtra::platform::ForwardInterrupt(worker);
   };
   auto note = [&](pid_t pid, int status) {
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : kExitFailed;
@@ -1102,7 +1102,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
     if (n > 0) view->Take(buffer, static_cast<size_t>(n));
   };
   while (next < list.size() || running > 0) {
-    while (running < o.jobs && next < list.size() && !gInterrupted) {
+    while (running < o.jobs && next < list.size() && !Interrupted()) {
       std::fflush(nullptr);
       pid_t pid = ::fork();
       if (pid < 0) {
@@ -1123,7 +1123,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
       ++next;
     }
     if (running == 0) {
-      if (next >= list.size() || gInterrupted) break;
+      if (next >= list.size() || Interrupted()) break;
       // No process could be started: this one runs here.
       int code = VectoriseOne(list[next++], o, board ? ProgressMode::kLive : workerMode);
       if (code != kExitOk) worst = code == kExitInterrupted ? code : std::max(worst, kExitFailed);
@@ -1155,7 +1155,7 @@ int RunParallel(const std::vector<Job>& list, const Options& o) {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
   }
-  if (gInterrupted) worst = kExitInterrupted;
+  if (Interrupted()) worst = kExitInterrupted;
   return worst;
 }
 
@@ -1174,11 +1174,7 @@ int Run(const CLI::App& app, const Options& o) {
     }
   }
 
-  struct sigaction interrupt {};
-  interrupt.sa_handler = OnVectoriseInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  sigaction(SIGINT, &interrupt, nullptr);
-  sigaction(SIGTERM, &interrupt, nullptr);
+  pixtra::platform::CatchInterrupts();
 
   if (o.jobs > 1 && jobs->size() > 1) return RunParallel(*jobs, o);
   const ProgressMode mode = o.quiet                   ? ProgressMode::kOff
@@ -1187,7 +1183,7 @@ int Run(const CLI::App& app, const Options& o) {
                                                       : ProgressMode::kOff;
   int worst = kExitOk;
   for (const Job& job : *jobs) {
-    if (gInterrupted) return kExitInterrupted;
+    if (Interrupted()) return kExitInterrupted;
     int code = VectoriseOne(job, o, mode);
     if (code == kExitInterrupted) return code;
     if (code != kExitOk) worst = kExitFailed;

@@ -863,38 +863,62 @@ TEST_F(Vectorise, AReplacedOutputKeepsItsMode) {
 
 namespace {
 
-// SIGTERM to the command alone (kill PID) stops its parallel workers too:
-// status 130, no work directory left, no result half written, and the two
-// inputs under way when it came are not finished.
-TEST_F(Vectorise, SigtermStopsTheParallelWorkers) {
-  const int side = 10000;  // black: its thinning takes about half a second
-  std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
-  pbm.resize(pbm.size() + static_cast<size_t>(side / 8) * side, '\xff');
-  std::vector<std::string> args{"vectorise", "-q", "-j", "2"};
-  fs::create_directories(dir_ / "in");
-  fs::create_directories(dir_ / "out");
-  fs::create_directories(dir_ / "tmp");
-  for (int i = 0; i < 2; ++i) {
-    const fs::path in = dir_ / "in" / ("black" + std::to_string(i) + ".pbm");
-    pixtra::testsupport::WriteBytes(in, std::vector<uint8_t>(pbm.begin(), pbm.end()));
-    args.push_back(in.string());
+// An interrupt stops the parallel workers too, whether it went to the command
+// alone (kill PID; it passes it on) or, as Ctrl-C does, to its workers as
+// well: status 130, no work directory left (a worker that ended at once would
+// leave its own), no result half written, and the two inputs under way when
+// it came are not finished.
+TEST_F(Vectorise, InterruptsStopTheParallelWorkers) {
+  struct Row {
+    const char* name;
+    int signal;
+    bool toGroup;
+    const char* format;
+  };
+  int early = 0;
+  for (const Row& row :
+       {Row{"kill PID", SIGTERM, false, "dxf"}, Row{"Ctrl-C", SIGINT, true, "vaf"}}) {
+    SCOPED_TRACE(row.name);
+    const int side = 10000;  // black: its thinning takes about half a second
+    std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
+    pbm.resize(pbm.size() + static_cast<size_t>(side / 8) * side, '\xff');
+    std::vector<std::string> args{"vectorise", "-q", "-j", "2", "--format", row.format};
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "in");
+    fs::create_directories(dir_ / "out");
+    fs::create_directories(dir_ / "tmp");
+    for (int i = 0; i < 2; ++i) {
+      const fs::path in = dir_ / "in" / ("black" + std::to_string(i) + ".pbm");
+      pixtra::testsupport::WriteBytes(in, std::vector<uint8_t>(pbm.begin(), pbm.end()));
+      args.push_back(in.string());
+    }
+    args.push_back((dir_ / "out").string());
+    pixtra::testsupport::SpawnedProgram run(
+        kBin / "pixtra", args, {dir_ / "tmp", true, dir_, "/dev/null", dir_ / "err", row.toGroup});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (row.toGroup) {
+      run.SignalGroup(row.signal);
+    } else {
+      run.Signal(row.signal);
+    }
+    const int status = run.Wait();
+    if (status == 0) {
+      ++early;  // every input was done before the signal came
+      continue;
+    }
+    EXPECT_EQ(status, 130) << ReadText(dir_ / "err");
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    size_t results = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "out")) {
+      EXPECT_EQ(e.path().extension(), std::string(".") + row.format) << e.path();
+      if (e.path().extension() == ".dxf") {
+        EXPECT_NE(ReadText(e.path()).find("EOF"), std::string::npos) << e.path();
+      }
+      ++results;
+    }
+    EXPECT_LT(results, 2u) << "the workers went on after the signal";
   }
-  args.push_back((dir_ / "out").string());
-  pixtra::testsupport::SpawnedProgram run(kBin / "pixtra", args,
-                                          {dir_ / "tmp", true, dir_, "/dev/null", dir_ / "err"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  run.Signal(SIGTERM);
-  const int status = run.Wait();
-  if (status == 0) GTEST_SKIP() << "every input was done before the signal came";
-  EXPECT_EQ(status, 130) << ReadText(dir_ / "err");
-  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
-  size_t results = 0;
-  for (const auto& e : fs::directory_iterator(dir_ / "out")) {
-    EXPECT_EQ(e.path().extension(), ".dxf") << e.path();
-    EXPECT_NE(ReadText(e.path()).find("EOF"), std::string::npos) << e.path();
-    ++results;
-  }
-  EXPECT_LT(results, 2u) << "the workers went on after the signal";
+  if (early == 2) GTEST_SKIP() << "every input was done before the signal came";
 }
 
 }  // namespace

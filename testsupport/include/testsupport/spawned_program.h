@@ -22,6 +22,9 @@ struct SpawnOptions {
   std::filesystem::path directory;  // working directory; empty: ours
   std::filesystem::path out = "/dev/null";
   std::filesystem::path err = "/dev/null";
+  // In a process group of its own, as a shell's job: SignalGroup then
+  // reaches it and its children, as Ctrl-C on its terminal would.
+  bool ownGroup = false;
 };
 
 class SpawnedProgram {
@@ -49,12 +52,22 @@ class SpawnedProgram {
     posix_spawn_file_actions_addopen(&actions, 2, o.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     if (!o.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.directory.c_str());
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (o.ownGroup) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    ownGroup_ = o.ownGroup;
   }
   ~SpawnedProgram() {
     if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
+      ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL);
       Wait();
     }
   }
@@ -64,6 +77,10 @@ class SpawnedProgram {
   pid_t pid() const { return pid_; }
   void Signal(int signal) const {
     if (pid_ > 0) ::kill(pid_, signal);
+  }
+  // To its whole process group (ownGroup only).
+  void SignalGroup(int signal) const {
+    if (pid_ > 0 && ownGroup_) ::kill(-pid_, signal);
   }
   // The exit status, 128 + n for signal n, -1 when it was not started.
   int Wait() {
@@ -75,6 +92,7 @@ class SpawnedProgram {
 
  private:
   pid_t pid_ = -1;
+  bool ownGroup_ = false;
 };
 
 // Whether process `pid` holds open a file in `dir` that has no name yet: a
