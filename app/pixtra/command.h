@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
+
 namespace pixtra::cli {
 
 // Runs the command after its command line was parsed; returns the process
@@ -36,6 +38,6 @@ const std::vector<Command>& Commands();
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+constexpr int kExitInterrupted = platform::kExitInterrupted;
 
 }  // namespace pixtra::cli
