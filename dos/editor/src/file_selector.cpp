@@ -18,37 +18,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// "X:\DIR\" for a directory given with or without drive and root; "."
-// and ".." are resolved as DOS resolves them (".." stays at the root).
-std::string FullPath(const pc::Dos& dos, std::string dir) {
-  char drive = dos.CurrentDrive();
-  if (dir.size() >= 2 && dir[1] == ':') {
-    drive = dir[0];
-    dir.erase(0, 2);
-  }
-  if (dir.empty() || dir.front() != '\\') {
-    const std::string here = dos.CurrentDirectory(drive);
-    dir = "\\" + here + (here.empty() ? "" : "\\") + dir;
-  }
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start < dir.size()) {
-    size_t end = dir.find('\\', start);
-    if (end == std::string::npos) end = dir.size();
-    const std::string part = dir.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out{drive, ':', '\\'};
-  for (const std::string& part : parts) out += part + "\\";
-  return out;
-}
-
 }  // namespace
 
 FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const std::string& mask,
@@ -60,7 +29,10 @@ FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const s
       if (c != ' ') list.entries.push_back(std::string{c, ':', '\\'});
     return list;
   }
-  list.directory = FullPath(dos, Upper(directory));
+  if (dos.FullPath(Upper(directory), list.directory) != pc::dos_error::kNone) {
+    list.valid = false;
+    return list;
+  }
   auto search = [&](const std::string& pattern, uint8_t attributes, auto take) {
     pc::DirectorySearch s;
     pc::FindEntry e;

@@ -16,7 +16,8 @@ namespace pixtra::editor {
 
 struct FileList {
   bool valid = true;      // false: the directory could not be read
-  std::string directory;  // the full path listed, ending with "\" (empty for drives)
+  std::string directory;  // the full path listed, ending with "\" (empty for drives,
+                          // and when the path names no drive that is there)
   std::vector<std::string> entries;
 };
 
