@@ -408,14 +408,9 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   }
 }
 
-const VectorFormat* VectorFormatByIndex(int index) {
-  static constexpr VectorFormat kFormats[] = {
-      {7, "BMP", 'B'},  {11, "GEM", 'G'}, {12, "WMF", 'W'},
-      {13, "PLT", 'P'}, {14, "DXF", 'D'}, {15, "EPS", 'E'},
-  };
-  for (const VectorFormat& f : kFormats)
-    if (f.index == index) return &f;
-  return nullptr;
+const FormatRow* VectorFormatByIndex(int index) {
+  const FormatRow* f = FindFormat(1, index);
+  return f != nullptr && f->converterLetter != 0 ? f : nullptr;
 }
 
 std::string ConvertCommandLine(char from, char to, const std::string& source,
@@ -424,13 +419,13 @@ std::string ConvertCommandLine(char from, char to, const std::string& source,
 }
 
 int SaveVectors(Editor& e, int index, const std::string& target) {
-  const VectorFormat* format = VectorFormatByIndex(index);
+  const FormatRow* format = VectorFormatByIndex(index);
   if (format == nullptr || index < 11) return 11;
   const std::string& vaf = e.State().workFiles[5];
   if (!e.State().specialVectorisation && !e.Vectors().WriteVafFromPolylines(vaf)) return 5;
   int exitCode = 0;
   const uint16_t err = e.Pc().dos.Exec(
-      "CONVERT.EXE", ConvertCommandLine('V', format->letter, vaf, target), exitCode);
+      "CONVERT.EXE", ConvertCommandLine('V', format->converterLetter, vaf, target), exitCode);
   return err != 0 ? err : exitCode;
 }
 

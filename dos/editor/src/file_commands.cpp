@@ -8,10 +8,7 @@
 #include "editor/editor.h"
 #include "editor/external_programs.h"
 #include "editor/file_selector.h"
-#include "editor/os2_bmp.h"
-#include "editor/pac_file.h"
-#include "editor/packed_tiff.h"
-#include "raster/dat_file.h"
+#include "editor/formats.h"
 #include "raster/raster_codecs.h"
 
 namespace pixtra::editor {
@@ -56,51 +53,13 @@ constexpr int kWorkFileError = 5;  // the image work file could not be read or w
 // The codec of a load-table (0) or save-table (1) entry, null where the
 // editor has none yet.
 raster::RasterReadFn ReaderFor(int index) {
-  switch (index) {
-    case 1:
-      return raster::ReadImgFile;
-    case 2:
-      return raster::ReadPcxFile;
-    case 3:
-      return raster::ReadTiffFile;
-    case 4:
-      return ReadPacFile;
-    case 5:
-    case 6:
-      return raster::ReadDatFile;
-    case 7:
-    case 8:
-      return ReadAnyBmpFile;
-    default:
-      return nullptr;
-  }
+  const FormatRow* f = FindFormat(0, index);
+  return f != nullptr ? f->read : nullptr;
 }
 
 raster::RasterWriteFn WriterFor(int index) {
-  switch (index) {
-    case 1:
-      return raster::WriteImgFile;
-    case 2:
-      return raster::WritePcxFile;
-    case 3:
-      return raster::WriteTiffFile;
-    case 4:
-      return WritePackedTiffFile;
-    case 5:
-      return WritePacFile;
-    case 6:
-      return raster::WriteDatFile;
-    case 7:
-      return raster::WriteBmpFile;
-    case 8:
-      return WriteOs2v1BmpFile;
-    case 9:
-      return WriteOs2v2BmpFile;
-    case 10:
-      return raster::WritePcxFile;
-    default:
-      return nullptr;
-  }
+  const FormatRow* f = FindFormat(1, index);
+  return f != nullptr ? f->write : nullptr;
 }
 
 int32_t DpiToPpm(int dpi) { return static_cast<int32_t>(std::lround(dpi / 0.0254)); }
@@ -314,8 +273,8 @@ void ConvertVectors(Editor& e, int kind) {
   int exitCode = 0;
   const uint16_t err =
       e.Pc().dos.Exec("CONVERT.EXE",
-                      ConvertCommandLine(VectorFormatByIndex(source)->letter,
-                                         VectorFormatByIndex(target)->letter, from, to),
+                      ConvertCommandLine(VectorFormatByIndex(source)->converterLetter,
+                                         VectorFormatByIndex(target)->converterLetter, from, to),
                       exitCode);
   e.Mouse().SetCursor(kArrowCursor);
   const int error = err != 0 ? err : exitCode;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <span>
 #include <string_view>
 #include <utility>
 
 #include "editor/editor.h"
+#include "editor/formats.h"
 #include "pc/font.h"
 
 namespace pixtra::editor {
@@ -16,37 +16,6 @@ std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
-}
-
-// "X:\DIR\" for a directory given with or without drive and root; "."
-// and ".." are resolved as DOS resolves them (".." stays at the root).
-std::string FullPath(const pc::Dos& dos, std::string dir) {
-  char drive = dos.CurrentDrive();
-  if (dir.size() >= 2 && dir[1] == ':') {
-    drive = dir[0];
-    dir.erase(0, 2);
-  }
-  if (dir.empty() || dir.front() != '\\') {
-    const std::string here = dos.CurrentDirectory(drive);
-    dir = "\\" + here + (here.empty() ? "" : "\\") + dir;
-  }
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start < dir.size()) {
-    size_t end = dir.find('\\', start);
-    if (end == std::string::npos) end = dir.size();
-    const std::string part = dir.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out{drive, ':', '\\'};
-  for (const std::string& part : parts) out += part + "\\";
-  return out;
 }
 
 }  // namespace
@@ -60,7 +29,10 @@ FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const s
       if (c != ' ') list.entries.push_back(std::string{c, ':', '\\'});
     return list;
   }
-  list.directory = FullPath(dos, Upper(directory));
+  if (dos.FullPath(Upper(directory), list.directory) != pc::dos_error::kNone) {
+    list.valid = false;
+    return list;
+  }
   auto search = [&](const std::string& pattern, uint8_t attributes, auto take) {
     pc::DirectorySearch s;
     pc::FindEntry e;
@@ -91,37 +63,6 @@ FileList BuildFileList(const pc::Dos& dos, const std::string& directory, const s
 
 namespace {
 
-struct FormatRow {
-  int index;
-  std::string_view entry, extension;
-};
-
-constexpr FormatRow kLoad[] = {
-    {1, "GEM PAINT      (*.IMG)", "IMG"}, {2, "PAINTBRUSH     (*.PCX)", "PCX"},
-    {3, "ALDUS TIFF     (*.TIF)", "TIF"}, {4, "Gepackt        (*.PAC)", "PAC"},
-    {5, "BIT-IMAGE      (*.DAT)", "DAT"}, {6, "Skelettierung  (*.SKL)", "SKL"},
-    {7, "WINDOWS 3.0    (*.BMP)", "BMP"}, {8, "OS/2 2.0       (*.BMP)", "BMP"},
-};
-constexpr FormatRow kSave[] = {
-    {1, "GEM PAINT      (*.IMG)", "IMG"},  {2, "PAINTBRUSH     (*.PCX)", "PCX"},
-    {3, "TIFF ungepackt (*.TIF)", "TIF"},  {4, "TIFF gepackt   (*.TIF)", "TIF"},
-    {5, "Gepackt        (*.PAC)", "PAC"},  {6, "BIT-Image      (*.DAT)", "DAT"},
-    {7, "WINDOWS 3.0    (*.BMP)", "BMP"},  {8, "OS/2 1.x       (*.BMP)", "BMP"},
-    {9, "OS/2 2.x       (*.BMP)", "BMP"},  {10, "VAZO-ZEVUZOD   (*.PCX)", "PCX"},
-    {11, "GEM Metafile   (*.GEM)", "GEM"}, {12, "WIN Metafile   (*.WMF)", "WMF"},
-    {13, "HPGL           (*.PLT)", "PLT"}, {14, "CAD            (*.DXF)", "DXF"},
-    {15, "Enc.PostScript (*.EPS)", "EPS"}, {19, "Vektor-Bitmap  (*.?\?\?)", ""},
-    {20, "Vektor-Vektor  (*.?\?\?)", ""},
-};
-
-const FormatRow* Find(int table, int index) {
-  const auto rows =
-      table == 0 ? std::span<const FormatRow>(kLoad) : std::span<const FormatRow>(kSave);
-  for (const FormatRow& r : rows)
-    if (r.index == index) return &r;
-  return nullptr;
-}
-
 constexpr int kFrameInner = 22;
 
 void Frame(GraphicsDriver& d, int column, int top, int entries, auto entryText) {
@@ -149,9 +90,9 @@ int PollChoice(GraphicsDriver& d, MouseLayer& mouse, Dialogs& dialogs, int table
     if (c.button == 2) return 0;
     if (c.button != 1) continue;
     const int index = pick(c.x / 8, c.y / 8);
-    if (index == 0 || (Find(table, index) == nullptr && index < 19)) continue;
+    if (index == 0 || (FindFormat(table, index) == nullptr && index < 19)) continue;
     const auto [column, row] = where(index);
-    if (const FormatRow* f = Find(table, index); f != nullptr && column > 0) {
+    if (const FormatRow* f = FindFormat(table, index); f != nullptr && column > 0) {
       mouse.Hide();
       d.SetTextMode(0);
       d.Text(column, row, f->entry);
@@ -186,12 +127,12 @@ std::string ComposeFileName(const std::string& typed, std::string_view extension
 }
 
 std::string_view FormatEntry(int table, int index) {
-  const FormatRow* f = Find(table, index);
+  const FormatRow* f = FindFormat(table, index);
   return f ? f->entry : std::string_view{};
 }
 
 std::string_view FormatExtension(int table, int index) {
-  const FormatRow* f = Find(table, index);
+  const FormatRow* f = FindFormat(table, index);
   return f ? f->extension : std::string_view{};
 }
 

@@ -401,11 +401,11 @@ namespace pixtra::editor {
 namespace {
 
 TEST(VectorConversion, CommandLines) {
-  EXPECT_EQ(
-      ConvertCommandLine('V', VectorFormatByIndex(13)->letter, "C:\\TRACE.VAF ", "C:\\X\\PLAN.PLT"),
-      "VP C:\\TRACE.VAF  C:\\X\\PLAN.PLT");
-  EXPECT_EQ(ConvertCommandLine(VectorFormatByIndex(14)->letter, VectorFormatByIndex(7)->letter,
-                               "A.DXF", "A.BMP"),
+  EXPECT_EQ(ConvertCommandLine('V', VectorFormatByIndex(13)->converterLetter, "C:\\TRACE.VAF ",
+                               "C:\\X\\PLAN.PLT"),
+            "VP C:\\TRACE.VAF  C:\\X\\PLAN.PLT");
+  EXPECT_EQ(ConvertCommandLine(VectorFormatByIndex(14)->converterLetter,
+                               VectorFormatByIndex(7)->converterLetter, "A.DXF", "A.BMP"),
             "DB A.DXF A.BMP");
   EXPECT_EQ(VectorFormatByIndex(12)->extension, "WMF");
   EXPECT_EQ(VectorFormatByIndex(16), nullptr);

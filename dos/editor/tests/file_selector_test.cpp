@@ -41,6 +41,31 @@ TEST(FileSelector, FilesThenDirectoriesThenDrives) {
   EXPECT_EQ(drives.entries, (Entries{"A:\\", "C:\\"}));
 }
 
+// The directory is named as DOS names it: '/' separates, trailing blanks
+// go, and a drive that is not there leaves nothing to list.
+TEST(FileSelector, DirectoryNamedAsDosNamesIt) {
+  test::Rig rig;
+  fs::create_directories(rig.dir / "scans" / "Alt");
+  ASSERT_EQ(rig.pc.dos.ChangeDirectory("\\SCANS"), 0);
+  struct Case {
+    std::string directory;
+    bool valid;
+    std::string listed;
+  };
+  const Case cases[] = {
+      {"c:/scans/alt/", true, "C:\\SCANS\\ALT\\"},
+      {"/SCANS/ALT", true, "C:\\SCANS\\ALT\\"},
+      {"ALT  \\", true, "C:\\SCANS\\ALT\\"},
+      {"C:\\SCANS\\ALT\\..\\..\\..\\SCANS\\.\\", true, "C:\\SCANS\\"},
+      {"Q:\\", false, ""},
+  };
+  for (const Case& c : cases) {
+    const FileList list = BuildFileList(rig.pc.dos, c.directory, "*.TIF", "");
+    EXPECT_EQ(list.valid, c.valid) << c.directory;
+    EXPECT_EQ(list.directory, c.listed) << c.directory;
+  }
+}
+
 }  // namespace
 }  // namespace pixtra::editor
 
@@ -265,6 +290,7 @@ TEST(FileSelector, ChoosesThroughKeysPointerDirectoriesAndDrives) {
        "C:\\SCANS\\ALT\\"},
       {"back to the parent", "C:\\SCANS\\ALT\\", "key right\nkey enter\nkey esc\n", "",
        "C:\\SCANS\\"},
+      {"'/' separators", "C:/SCANS/ALT", "click left\n", "TEIL.TIF", "C:\\SCANS\\ALT\\"},
       {"..\\ in the root gives the drives", "C:\\", "key enter\nkey enter\nkey enter\n", "DISK.TIF",
        "A:\\"},
       {"escape from the drive list", "C:\\", "key enter\nkey esc\n", "", "C:\\"},

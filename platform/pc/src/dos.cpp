@@ -231,6 +231,15 @@ Dos::Parsed Dos::Parse(std::string_view path) const {
   return out;
 }
 
+uint16_t Dos::FullPath(std::string_view dosPath, std::string& full) const {
+  full.clear();
+  const Parsed p = Parse(dosPath);
+  if (p.error) return p.error;
+  full = {p.drive, ':', '\\'};
+  for (const std::string& part : p.parts) full += part + '\\';
+  return dos_error::kNone;
+}
+
 Dos::Resolved Dos::Resolve(std::string_view dosPath) const {
   const Parsed p = Parse(dosPath);
   if (p.error) return {p.error, {}};

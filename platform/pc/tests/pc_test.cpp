@@ -88,6 +88,37 @@ TEST_F(DosTest, CurrentDirectoryAndRelativeNames) {
   EXPECT_EQ(dos.SetCurrentDrive('X'), dos_error::kInvalidDrive);
 }
 
+TEST_F(DosTest, FullPathFillsInDriveAndCurrentDirectory) {
+  fs::create_directories(dir_ / "sub");
+  Dos dos;
+  ASSERT_TRUE(dos.MapDrive('C', dir_));
+  ASSERT_TRUE(dos.MapDrive('D', dir_));
+  ASSERT_EQ(dos.ChangeDirectory("C:\\SUB"), 0);
+  struct Row {
+    std::string dos;
+    uint16_t error;
+    std::string full;
+  };
+  const Row rows[] = {
+      {"", 0, "C:\\SUB\\"},
+      {"ALT", 0, "C:\\SUB\\ALT\\"},  // need not exist
+      {"c:..", 0, "C:\\"},
+      {"D:", 0, "D:\\"},
+      {"\\A\\.\\B\\..\\C", 0, "C:\\A\\C\\"},
+      {"C:\\..\\..\\A", 0, "C:\\A\\"},  // stays at the root
+      {"C:/A/B/", 0, "C:\\A\\B\\"},
+      {"\\A  \\B ", 0, "C:\\A\\B\\"},  // trailing blanks dropped
+      {"\\Mixed\\case", 0, "C:\\Mixed\\case\\"},
+      {"Q:\\A", dos_error::kInvalidDrive, ""},
+      {std::string("\\A\0B", 4), dos_error::kPathNotFound, ""},
+  };
+  for (const Row& row : rows) {
+    std::string full = "old";
+    EXPECT_EQ(dos.FullPath(row.dos, full), row.error) << row.dos;
+    EXPECT_EQ(full, row.full) << row.dos;
+  }
+}
+
 TEST_F(DosTest, DirectorySearchWithAttributesAndWildcards) {
   Touch(dir_ / "one.dat");
   Touch(dir_ / "Two.DAT");

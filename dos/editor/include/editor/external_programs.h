@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "editor/formats.h"
 #include "editor/image_store.h"
 
 namespace pixtra::editor {
@@ -44,14 +45,10 @@ void VectoriseMenu(Editor& editor);
 // screen which filter to apply.
 void RunFilterOrSkeleton(Editor& editor, int k);
 
-// The vector formats of the save table that CONVERT.EXE writes (index
-// 11..15), and the BMP it draws vector files into (index 7).
-struct VectorFormat {
-  int index = 0;
-  std::string_view extension;
-  char letter = 0;
-};
-const VectorFormat* VectorFormatByIndex(int index);
+// The rows of the save table that CONVERT.EXE reads and writes: the vector
+// formats (index 11..15) and the BMP it draws vector files into (index 7);
+// null for the others.
+const FormatRow* VectorFormatByIndex(int index);
 // The command line of CONVERT.EXE: both letters, a blank, the source, a
 // blank, the target.
 std::string ConvertCommandLine(char from, char to, const std::string& source,

@@ -16,7 +16,8 @@ namespace pixtra::editor {
 
 struct FileList {
   bool valid = true;      // false: the directory could not be read
-  std::string directory;  // the full path listed, ending with "\" (empty for drives)
+  std::string directory;  // the full path listed, ending with "\" (empty for drives,
+                          // and when the path names no drive that is there)
   std::vector<std::string> entries;
 };
 
@@ -66,8 +67,9 @@ SplitName SplitFileName(const std::string& typed);
 std::string ComposeFileName(const std::string& typed, std::string_view extension,
                             std::string& currentDirectory);
 
-// The format tables: 0 the load formats (1..8), 1 the save formats (1..15,
-// 19, 20). Empty where an index has no entry.
+// The entries of the format tables (editor/formats.h): 0 the load formats
+// (1..8), 1 the save formats (1..15, 19, 20). Empty where an index has no
+// entry.
 std::string_view FormatEntry(int table, int index);
 std::string_view FormatExtension(int table, int index);
 

@@ -66,6 +66,15 @@ class Dos {
   std::string CurrentDirectory(char letter) const;
   uint16_t ChangeDirectory(std::string_view dosPath);
 
+  // The full name of a DOS path, as TRUENAME gives it but with a "\" after
+  // the last part, for naming a directory: "X:\A\B\" ("X:\" for the root).
+  // The drive and its current directory fill in what the path leaves out;
+  // "." and ".." are resolved (".." stays at the root), "/" separates as
+  // "\" does, trailing blanks of a part are dropped, the parts keep their
+  // spelling. Only the drive has to exist. Errors: invalid drive, path not
+  // found (a NUL in the path); `full` is empty then.
+  uint16_t FullPath(std::string_view dosPath, std::string& full) const;
+
   // The host path a DOS path names. Every directory on the way must exist
   // (matched without regard to case); the last part may be missing, then it
   // keeps its spelling. Trailing blanks of the name are dropped, as DOS
