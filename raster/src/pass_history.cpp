@@ -157,6 +157,7 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
   tailInk_ = fullBytes_ < rowBytes ? static_cast<uint8_t>(0xFF00u >> (width % 8)) : 0;
   usable_ = false;
   tilesCurrent_ = false;
+  whiteTails_ = 0;
   completePasses_ = 0;
   if (rowBytes == 0 || height == 0 || tileRows_ + 2 > SIZE_MAX / (rowBytes + 2) ||
       tileRows_ > SIZE_MAX / stride_) {
@@ -494,13 +495,15 @@ PassHistory::WholePass PassHistory::DecideAll(uint8_t* bits, Rule rule,
                         }
                       }) ||
         pass.changed;
-    // Bits beyond the width come out white, as from a pass over the rows.
-    if (fullBytes_ < rowBytes) {
-      for (std::size_t y = first; y < first + rowsDone; ++y) {
+    // Bits beyond the width come out white, as from a pass over the rows. No
+    // pass writes them after, so each row is whitened by the first pass to reach it.
+    if (fullBytes_ < rowBytes && first + rowsDone > whiteTails_) {
+      for (std::size_t y = std::max(first, whiteTails_); y < first + rowsDone; ++y) {
         uint8_t* const row = bits + y * rowBytes;
         row[fullBytes_] |= static_cast<uint8_t>(~tailInk_);
         std::fill(row + fullBytes_ + 1, row + rowBytes, uint8_t{0xFF});
       }
+      whiteTails_ = first + rowsDone;
     }
   }
   WriteHeld();
