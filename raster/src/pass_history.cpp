@@ -17,6 +17,12 @@ using TwoWords = uint64_t __attribute__((vector_size(16)));
 // The rules are written for one word of 64 pixels (W = uint64_t) and for
 // two such words side by side (W = TwoWords), two tiles at a time.
 
+// Of four one-bit terms per pixel: at least two set.
+template <typename W>
+inline W TwoOrMore(W a, W b, W c, W d) {
+  return (a & b) | (c & d) | ((a | b) & (c | d));
+}
+
 // The conditions Z1 and Z2 share: 3 to 6 black neighbours and exactly one
 // white-to-black step around N, NE, E, SE, S, SW, W, NW. With at most one
 // step the black neighbours form one unbroken arc of the ring and the white
@@ -34,8 +40,7 @@ inline W ZhangSuenCandidates(W nw, W n, W ne, W w, W e, W sw, W s, W se) {
   // it is black and else after it. Two or more steps: two of the four stretches.
   const auto stepIn = [](W from, W corner, W to) { return ((~from ^ to) & corner) ^ to; };
   const W a = stepIn(n, ne, e), b = stepIn(e, se, s), c = stepIn(s, sw, w), d = stepIn(w, nw, n);
-  const W twice = (a & b) | (c & d) | ((a | b) & (c | d));
-  return threeBlack & ~noTwoWhite & ~twice;
+  return threeBlack & ~noTwoWhite & ~TwoOrMore(a, b, c, d);
 }
 
 template <typename W>
@@ -46,12 +51,6 @@ inline W ThinZ1(W nw, W n, W ne, W w, W p, W e, W sw, W s, W se) {
 template <typename W>
 inline W ThinZ2(W nw, W n, W ne, W w, W p, W e, W sw, W s, W se) {
   return p & ZhangSuenCandidates(nw, n, ne, w, e, sw, s, se) & ~(n & w & (e | s));
-}
-
-// Of four one-bit terms per pixel: at least two set.
-template <typename W>
-inline W TwoOrMore(W a, W b, W c, W d) {
-  return (a & b) | (c & d) | ((a | b) & (c | d));
 }
 
 // The conditions G1 and G2 share: C(P) = 1, 2 <= min(N1(P), N2(P)) <= 3 and
@@ -156,6 +155,7 @@ bool PassHistory::Allocate(std::size_t height, std::size_t rowBytes, std::size_t
   tailInk_ = fullBytes_ < rowBytes ? static_cast<uint8_t>(0xFF00u >> (width % 8)) : 0;
   usable_ = false;
   tilesCurrent_ = false;
+  whiteTails_ = 0;
   completePasses_ = 0;
   if (rowBytes == 0 || height == 0 || tileRows_ + 2 > SIZE_MAX / (rowBytes + 2) ||
       tileRows_ > SIZE_MAX / stride_) {
@@ -457,13 +457,15 @@ PassHistory::Pass PassHistory::DecideAll(uint8_t* bits, Rule rule,
                         }
                       }) ||
         pass.changed;
-    // Bits beyond the width come out white, as from a pass over the rows.
-    if (fullBytes_ < rowBytes) {
-      for (std::size_t y = first; y < first + rowsDone; ++y) {
+    // Bits beyond the width come out white, as from a pass over the rows. No
+    // pass writes them after, so each row is whitened by the first pass to reach it.
+    if (fullBytes_ < rowBytes && first + rowsDone > whiteTails_) {
+      for (std::size_t y = std::max(first, whiteTails_); y < first + rowsDone; ++y) {
         uint8_t* const row = bits + y * rowBytes;
         row[fullBytes_] |= static_cast<uint8_t>(~tailInk_);
         std::fill(row + fullBytes_ + 1, row + rowBytes, uint8_t{0xFF});
       }
+      whiteTails_ = first + rowsDone;
     }
   }
   WriteHeld();

@@ -105,18 +105,27 @@ PixelPoint PushedLeg(const CornerWindow& window, size_t from) {
                     int16_t(int16_t(sy) - int16_t(3 * P[5].y))};
 }
 
+// The window's turning angle at P5 between its pushed-out legs, unsigned: its
+// score's bound. Inlined into the step of every contour point.
+[[gnu::always_inline]] inline double TurnBound(const CornerWindow& window,
+                                               PixelGeometry& geometry) {
+  return std::fabs(
+      geometry.TurnAngle(PushedLeg(window, 0), window.points[5], PushedLeg(window, 7)));
+}
+
 // The mean deviation of both legs from straight (the distances of P1..P4 from
 // P0-P5 and of P6..P9 from P5-P10, added in that order), and the score from the
-// turning angle e.
-CornerCandidate Score(const CornerWindow& window, PixelGeometry& geometry,
-                      const LegDistances& first, const LegDistances& second) {
-  const PixelPoint p5 = window.points[5];
-  const double e = geometry.TurnAngle(PushedLeg(window, 0), p5, PushedLeg(window, 7));
+// turn (TurnBound).
+CornerCandidate Score(const CornerWindow& window, double turn) {
+  const auto& P = window.points;
+  const LegDistances first = DistancesFromLine(&P[1], P[0], P[5]);
+  const LegDistances second = DistancesFromLine(&P[6], P[5], P[10]);
+  const PixelPoint p5 = P[5];
   double f = 0;
   for (double d : first) f += d;
   for (double d : second) f += d;
   f /= 8;
-  double score = std::fabs(e) - 20 * f;
+  double score = turn - 20 * f;
   if (score < 0) score = 0;
   return {p5.x, p5.y, score, f};
 }
@@ -139,9 +148,7 @@ CornerCandidate ScoreByLineDistance(const CornerWindow& window, PixelGeometry& g
 }  // namespace
 
 CornerCandidate ScoreCornerWindow(const CornerWindow& window, PixelGeometry& geometry) {
-  const auto& P = window.points;
-  return Score(window, geometry, DistancesFromLine(&P[1], P[0], P[5]),
-               DistancesFromLine(&P[6], P[5], P[10]));
+  return Score(window, TurnBound(window, geometry));
 }
 
 namespace detail {
@@ -160,8 +167,18 @@ CornerCandidate ScoreCornerWindowReference(const CornerWindow& window, PixelGeom
 
 }  // namespace detail
 
+namespace {
+
+// The queue is full and its oldest score (or, not yet scored in full, the
+// bound on it) is above cornerAngle.
+bool CornerMayBeDue(const CornerQueue& queue, double cornerAngle) {
+  return queue.count == CornerQueue::kSize && queue.entries[0].score > cornerAngle;
+}
+
+}  // namespace
+
 int PickCorner(const CornerQueue& queue, double cornerAngle) {
-  if (queue.count < CornerQueue::kSize || !(queue.entries[0].score > cornerAngle)) return -1;
+  if (!CornerMayBeDue(queue, cornerAngle)) return -1;
   const auto& q = queue.entries;
   int n = 0;
   while (n + 1 < queue.count && q[n + 1].score >= q[n].score) ++n;
@@ -176,7 +193,8 @@ int PickCorner(const CornerQueue& queue, double cornerAngle) {
 void CornerDetector::Complete(int i) {
   const size_t slot = (appended_ - uint64_t(queue_.count) + uint64_t(i)) % kKept;
   if (!pending_[slot]) return;
-  queue_.entries[size_t(i)] = ScoreCornerWindow(windows_[slot], geometry_);
+  // The entry's score so far is the window's turn.
+  queue_.entries[size_t(i)] = Score(windows_[slot], queue_.entries[size_t(i)].score);
   pending_[slot] = false;
 }
 
@@ -189,13 +207,12 @@ bool CornerDetector::Take(PixelPoint p) {
   window_.Push(p);
   if (!window_.Full()) return false;
   const PixelPoint p5 = window_.points[5];
-  const double e = geometry_.TurnAngle(PushedLeg(window_, 0), p5, PushedLeg(window_, 7));
   const size_t slot = appended_++ % kKept;
   windows_[slot] = window_;
   pending_[slot] = true;
-  queue_.Append({p5.x, p5.y, std::fabs(e), 0});
-  // The same test as PickCorner's first, on the oldest score or its bound.
-  return queue_.count == CornerQueue::kSize && queue_.entries[0].score > cornerAngle_;
+  queue_.Append({p5.x, p5.y, TurnBound(window_, geometry_), 0});
+  // On the oldest score or its bound.
+  return CornerMayBeDue(queue_, cornerAngle_);
 }
 
 bool CornerDetector::PickDue(PixelPoint& corner) {

@@ -148,6 +148,7 @@ void ScanOutlines(TraceRun& run) {
   // crack of every boundary in scan order is of that kind, so each is traced
   // once, whatever it touches.
   CrackMarks cracks(image.width(), image.height());
+  std::vector<uint8_t> steps;  // each trace's pre-pass steps, the memory kept
   for (int row = 0; row <= lastRow; ++row) {
     run.BeginRow(row);
     cracks.BeginRow(row);
@@ -161,14 +162,14 @@ void ScanOutlines(TraceRun& run) {
       if (!cracks.Marked(column, row)) {
         if (!ink) {
           sink.SetSide(kOuterBoundary);
-          TraceOutline(image, column, row, kOuterBoundary, run.geometry, cornerAngle, sink,
-                       &cracks);
+          TraceOutline(image, column, row, kOuterBoundary, run.geometry, cornerAngle, sink, &cracks,
+                       &steps);
         } else if (image.PixelAt(row - 1, column) != 1) {
           // A hole's first pixel in scan order has ink above it, where its
           // boundary starts.
           sink.SetSide(kHoleBoundary);
           TraceOutline(image, column, row - 1, kHoleBoundary, run.geometry, cornerAngle, sink,
-                       &cracks);
+                       &cracks, &steps);
         }
         cracks.Mark(column, row);
         stop = run.StopNow();

@@ -88,6 +88,9 @@ class PassHistory {
   std::size_t height_ = 0, rowBytes_ = 0, tileRows_ = 0, stride_ = 0;
   std::size_t fullBytes_ = 0;  // bytes of a row wholly inside the width
   uint8_t tailInk_ = 0;        // the pixels of the next byte inside the width
+  // Rows 0 ... whiteTails_ - 1 of the image have their bits beyond the width
+  // white: a pass processes the rows from the top, and nothing turns those bits black.
+  std::size_t whiteTails_ = 0;
   bool usable_ = false;
   // The image as 8 x 8 tiles, one per byte column and eight rows, black as 1
   // bits, row 0 in the top byte; a white tile all round. Loaded from the rows

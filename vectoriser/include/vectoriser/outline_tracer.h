@@ -374,14 +374,22 @@ inline constexpr int kOutlineProgressPoints = 200;
 //                                     to the next; closing: the last piece,
 //                                     which ends at the first point
 //   sink.Progress()                   every 200 traced points
+// `stepBuffer`, if given, holds the pre-pass's steps (a scan passes the same
+// one for every outline, to keep its memory); else a buffer of its own does.
 template <class Pixels, class Sink>
 void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometry,
-                  double cornerAngle, Sink& sink, CrackMarks* cracks = nullptr) {
+                  double cornerAngle, Sink& sink, CrackMarks* cracks = nullptr,
+                  std::vector<uint8_t>* stepBuffer = nullptr) {
   sink.Pump();
   // The trace walks from the same start as the pre-pass and marks only ink, so
   // it takes the pre-pass's steps again as far as those go.
-  std::vector<uint8_t> steps;
+  std::vector<uint8_t> ownSteps;
+  std::vector<uint8_t>& steps = stepBuffer ? *stepBuffer : ownSteps;
+  steps.clear();
   FindOutlineCorners(pixels, x, y, side, geometry, cornerAngle, &steps);
+  // In locals: the walk's stores of pixels could otherwise alias the buffer's.
+  const uint8_t* const preSteps = steps.data();
+  const size_t preStepCount = steps.size();
   sink.BeginObject();
 
   std::array<PixelPoint, kOutlineBufferSize> buffer;
@@ -408,7 +416,7 @@ void TraceOutline(Pixels& pixels, int x, int y, int side, PixelGeometry& geometr
   WalkCycleGuard guard;
   for (size_t taken = 0;; ++taken) {
     const uint8_t code =
-        taken < steps.size() ? steps[taken] : detail::ContourStepCode(pixels, cx, cy, side, d);
+        taken < preStepCount ? preSteps[taken] : detail::ContourStepCode(pixels, cx, cy, side, d);
     const ContourStep step = detail::TakeContourStep(code, cx, cy, cracks);
     if (!step.moved) break;
     cx = step.x;
