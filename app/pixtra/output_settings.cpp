@@ -80,6 +80,11 @@ void AddOutputOptions(CLI::App& app, OutputOptions& o, bool sizes) {
              {"r2000", std::optional(cv::DxfVersion::R2000)}},
             Tr("DXF-Version (Vorgabe r12)."))
       ->type_name("r12|r2000");
+  AddChoice(app, "--outlines", o.fillOutlines,
+            {{"fill", std::optional(true)}, {"stroke", std::optional(false)}},
+            Tr("geschlossene Umrisse des DTP-Modus in SVG, PDF, EPS und WMF gefüllt (fill, "
+               "Vorgabe; Löcher bleiben offen) oder als Striche (stroke)."))
+      ->type_name("fill|stroke");
   app.add_option_function<std::string>(
          "--layer", [&o](const std::string& name) { o.layer = name; },
          Tr("Name der DXF-Ebene (Vorgabe PIXTRA): Buchstaben, Ziffern, _ - $."))
@@ -106,6 +111,7 @@ cv::ConvertSettings ApplyOutputOptions(cv::ConvertSettings s, const OutputOption
   if (o.lineWidth) s.lineWidth = *o.lineWidth;
   if (o.dxfVersion) s.dxfVersion = *o.dxfVersion;
   if (o.layer) s.layer = *o.layer;
+  if (o.fillOutlines) s.fillOutlines = *o.fillOutlines;
   std::optional<double> scale;
   if (o.widthMm && drawingWidthMm > 0) scale = *o.widthMm / drawingWidthMm;
   if (o.heightMm && drawingHeightMm > 0) {

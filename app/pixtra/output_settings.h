@@ -1,7 +1,7 @@
 #pragma once
 // The converter's output settings on the command line: units, line width,
-// DXF version and layer, and the size of the result (-W/-H), laid over the
-// settings the converter would use otherwise.
+// DXF version and layer, filled or stroked outlines, and the size of the
+// result (-W/-H), laid over the settings the converter would use otherwise.
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -16,11 +16,12 @@ struct OutputOptions {
   std::optional<double> lineWidth;  // mm
   std::optional<convert::DxfVersion> dxfVersion;
   std::optional<std::string> layer;
+  std::optional<bool> fillOutlines;
   std::optional<double> widthMm, heightMm;  // wanted size of the whole drawing
 };
 
-// --units, --line-width, --dxf-version, --layer, and with `sizes` -W/--width
-// and -H/--height.
+// --units, --line-width, --dxf-version, --layer, --outlines, and with
+// `sizes` -W/--width and -H/--height.
 void AddOutputOptions(CLI::App& app, OutputOptions& o, bool sizes = true);
 
 // A length with a unit (mm, cm, in, pt; inches without one) in millimetres;

@@ -516,6 +516,7 @@ TEST_F(Vectorise, OutputSettingsReachTheConverterOnBothRoutes) {
     std::vector<std::string> args;  // before IN OUT
     const char* out;
     std::vector<std::string> texts;  // in the result
+    std::vector<std::string> absent = {};
   };
   const Row rows[] = {
       {{}, "a.svg", {"width=\"288.024962pt\"", "stroke-width=\"0.708661\""}},
@@ -532,6 +533,9 @@ TEST_F(Vectorise, OutputSettingsReachTheConverterOnBothRoutes) {
       {{"--mode", "dtp", "--units", "inch", "--layer", "L2"},
        "h.dxf",
        {"$INSUNITS\n 70\n1\n", "\nL2\n"}},
+      // Outlines are filled unless strokes are asked for.
+      {{"--mode", "dtp"}, "i.svg", {"fill-rule=\"evenodd\""}},
+      {{"--mode", "dtp", "--outlines", "stroke"}, "j.svg", {"fill=\"none\""}, {"evenodd"}},
   };
   for (const Row& r : rows) {
     std::vector<std::string> args = r.args;
@@ -541,6 +545,8 @@ TEST_F(Vectorise, OutputSettingsReachTheConverterOnBothRoutes) {
     const std::string text = ReadText(dir_ / r.out);
     for (const std::string& t : r.texts)
       EXPECT_NE(text.find(t), std::string::npos) << r.out << " " << t;
+    for (const std::string& t : r.absent)
+      EXPECT_EQ(text.find(t), std::string::npos) << r.out << " " << t;
   }
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"--width", "3furlong"},
@@ -548,7 +554,8 @@ TEST_F(Vectorise, OutputSettingsReachTheConverterOnBothRoutes) {
                                              {"--units", "km"},
                                              {"--layer", "a;b"},
                                              {"--dxf-version", "r14"},
-                                             {"--line-width", "x"}}) {
+                                             {"--line-width", "x"},
+                                             {"--outlines", "hollow"}}) {
     std::vector<std::string> args = bad;
     args.insert(args.end(), {drawing_.string(), (dir_ / "bad.svg").string()});
     EXPECT_EQ(Vec(args), 2) << bad[0] << output_;
