@@ -233,6 +233,17 @@ TEST_F(DosTest, ExecRunsOurProgramsAndReturnsTheirExitCodes) {
   EXPECT_NE(console.find("[Plan.dat]"), std::string::npos) << console;
   EXPECT_EQ(dos.ExecArguments("C:\\PLAN.DAT $(x) a;b"),
             (std::vector<std::string>{(dir_ / "work" / "Plan.dat").string(), "$(x)", "a;b"}));
+  // A drive on a folder whose name has blanks and shell characters: the
+  // file's host path is still one word for the program.
+  const fs::path odd = dir_ / "my scans; $(rm x) 'a'";
+  Touch(odd / "Plan.dat");
+  ASSERT_TRUE(dos.MapDrive('E', odd));
+  EXPECT_EQ(dos.ExecArguments("0 E:\\PLAN.DAT"),
+            (std::vector<std::string>{"0", (odd / "Plan.dat").string()}));
+  console.clear();
+  int code = -1;
+  EXPECT_EQ(dos.Exec("FILTER.EXE", "0 E:\\PLAN.DAT", code), 0);
+  EXPECT_NE(console.find("[" + (odd / "Plan.dat").string() + "]"), std::string::npos) << console;
 }
 
 TEST_F(DosTest, ExecHandsTheTypedLineToAProgramThatAsks) {
