@@ -1,5 +1,6 @@
 #include "raster/raster_operation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <memory>
@@ -81,10 +82,12 @@ void ApplyOperation(int op, RowPass& window, TableBlock& block, const RasterRows
   }
 }
 
+// Default-initialised: plain bytes are left as they come (the caller fills
+// them), the tables take their members' initialisers.
 template <typename T>
 std::unique_ptr<T[]> Allocate(std::size_t count, int index, const RasterOpOptions& options) {
   if (options.failAllocation == index) return nullptr;
-  return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
 }  // namespace
@@ -175,7 +178,7 @@ bool RunRasterOperation(int op, const RasterRows& rows, RasterState& state,
   const std::size_t imageBytes = rows.bytesPerRow * rows.height;
   std::unique_ptr<uint8_t[]> copy;
   if (!options.inPlace) {
-    if (options.failAllocation != 1) copy.reset(new (std::nothrow) uint8_t[imageBytes > 0 ? imageBytes : 1]);
+    copy = Allocate<uint8_t>(std::max<std::size_t>(imageBytes, 1), 1, options);
     if (!copy) return fail(kNoMemoryImage);
     if (imageBytes > 0) std::memcpy(copy.get(), rows.bits, imageBytes);
   }
