@@ -15,13 +15,23 @@ std::ostream& operator<<(std::ostream& out, const CornerCandidate& c) {
              << "}";
 }
 
+namespace {
+
+// Moves every element one place to the front. Through a copy of fixed size,
+// which the compiler keeps in registers: the shift as a loop becomes a call
+// of memmove for every contour point.
+template <typename T, std::size_t N>
+void DropFirst(std::array<T, N>& a) {
+  std::array<T, N - 1> rest;
+  std::memcpy(rest.data(), &a[1], sizeof rest);
+  std::memcpy(&a[0], rest.data(), sizeof rest);
+}
+
+}  // namespace
+
 void CornerWindow::Push(PixelPoint p) {
   if (count == kSize) {
-    // Through a copy of fixed size, which the compiler keeps in registers: the
-    // shift as a loop becomes a call of memmove for every contour point.
-    std::array<PixelPoint, kSize - 1> rest;
-    std::memcpy(rest.data(), &points[1], sizeof rest);
-    std::memcpy(&points[0], rest.data(), sizeof rest);
+    DropFirst(points);
     --count;
   }
   points[count++] = p;
@@ -29,9 +39,7 @@ void CornerWindow::Push(PixelPoint p) {
 
 void CornerQueue::Append(const CornerCandidate& c) {
   if (count == kSize) {
-    std::array<CornerCandidate, kSize - 1> rest;
-    std::memcpy(rest.data(), &entries[1], sizeof rest);
-    std::memcpy(&entries[0], rest.data(), sizeof rest);
+    DropFirst(entries);
     --count;
   }
   entries[count++] = c;
