@@ -1,7 +1,6 @@
 #include "raster/vectoriser_bitmap.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstdint>

@@ -109,7 +109,7 @@ TEST(VectoriserBitmapTest, ShellWriterLayout) {
 // The bitmap handed over in memory is the file the shell writes, byte for byte.
 TEST(VectoriserBitmapTest, InMemoryBitmapIsTheShellsFile) {
   TempDir dir;
-  // The last one is larger than 64 KB.
+  // The last one spans many pages and rows.
   std::string large;
   for (int y = 0; y < 500; ++y) {
     for (int x = 0; x < 601; ++x) large += (x * 7 + y * 3) % 11 < 4 ? '*' : '-';

@@ -39,7 +39,7 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
 // The vectoriser input bitmap of an in-memory run: the file's bytes in
 // anonymous memory of the process, which the engine then marks in place.
 // Large bitmaps are laid on huge pages where the system grants them: far
-// fewer page faults than one per 4 KB, and no file in memory to keep.
+// fewer page faults than one per 4 KB.
 class VectoriserBitmapMemory {
  public:
   VectoriserBitmapMemory() = default;
