@@ -80,6 +80,13 @@ void Dialogs::Notice(int column, int row, int w, std::string_view text) {
   WaitClickWithPointer();
 }
 
+void Dialogs::Report(int column, int row, int w, std::string_view text) {
+  Beep();
+  driver_.SetTextMode(3);
+  MessageBox(column, row, w, 5, text);
+  WaitClickWithPointer();
+}
+
 Click Dialogs::WaitClickWithPointer() {
   const bool shown = mouse_.Visible();
   mouse_.Show();

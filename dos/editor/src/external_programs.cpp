@@ -47,13 +47,6 @@ void ReenterGraphics(Editor& e) {
   e.Mouse().Show();
 }
 
-void ReportBox(Editor& e, int column, int row, int w, const std::string& text) {
-  e.Dialog().Beep();
-  e.Driver().SetTextMode(3);
-  e.Dialog().MessageBox(column, row, w, 5, text);
-  e.Dialog().WaitClickWithPointer();
-}
-
 }  // namespace
 
 std::string_view DosErrorText(int code) {
@@ -172,7 +165,7 @@ bool RunTrace(Editor& e, const Region& region) {
   if (exported != 0) {
     std::fill(e.Store().WindowView().begin(), e.Store().WindowView().end(), 255);
     e.Store().ShowWindow();
-    ReportBox(e, 18, 36, 46, "# Kann Funktion nicht ausführen. #");
+    e.Dialog().Report(18, 36, 46, "# Kann Funktion nicht ausführen. #");
     return false;
   }
 
@@ -204,7 +197,7 @@ bool RunTrace(Editor& e, const Region& region) {
     if (!there || !fresh) failure = std::string(DosErrorText(2));
   }
   if (!failure.empty()) {
-    ReportBox(e, 5, 30, 74, "Fehler bei Vektorisierung : " + failure);
+    e.Dialog().Report(5, 30, 74, "Fehler bei Vektorisierung : " + failure);
     e.Store().LoadWindow(e.Store().X0(), e.Store().Y0(), e.Store().X0() + e.Store().Ws() - 1,
                          e.Store().Y0() + e.Store().Hs() - 1);
     return false;
@@ -371,7 +364,7 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   if (exported != 0) {
     std::fill(e.Store().WindowView().begin(), e.Store().WindowView().end(), 255);
     e.Store().ShowWindow();
-    ReportBox(e, 18, 36, 46, "# Kann Funktion nicht ausführen. #");
+    e.Dialog().Report(18, 36, 46, "# Kann Funktion nicht ausführen. #");
     e.Mouse().SetCursor(kArrowCursor);
     return;
   }
@@ -393,7 +386,7 @@ void RunFilterOrSkeleton(Editor& e, int k) {
     const std::string why = err != 0
                                 ? std::string(DosErrorText(err))
                                 : "Programm endete mit Fehler " + std::to_string(exitCode) + " !";
-    ReportBox(e, k == 0 ? 5 : 3, 30, 74, failureTitle + why);
+    e.Dialog().Report(k == 0 ? 5 : 3, 30, 74, failureTitle + why);
     e.Store().LoadWindowAtOffset();
     e.Mouse().SetCursor(kArrowCursor);
     return;
@@ -404,7 +397,7 @@ void RunFilterOrSkeleton(Editor& e, int k) {
   if (imported != 0) {
     char code[8];
     std::snprintf(code, sizeof code, "%4d", imported);
-    ReportBox(e, 20, 36, 42, std::string("# FEHLER BEIM EINLESEN #   (") + code + ")");
+    e.Dialog().Report(20, 36, 42, std::string("# FEHLER BEIM EINLESEN #   (") + code + ")");
   }
 }
 

@@ -14,13 +14,6 @@
 namespace pixtra::editor {
 namespace {
 
-void Say(Editor& e, int column, int row, int w, const std::string& text) {
-  e.Dialog().Beep();
-  e.Driver().SetTextMode(3);
-  e.Dialog().MessageBox(column, row, w, 5, text);
-  e.Dialog().WaitClickWithPointer();
-}
-
 std::string Code4(int code) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%4d", code);
@@ -142,7 +135,7 @@ void LoadImage(Editor& e) {
   const int index = ChooseFormat(e.Driver(), e.Mouse(), e.Dialog(), 0, "BILDDATEI LADEN");
   if (index == 0) return;
   if (ReaderFor(index) == nullptr) {
-    Say(e, 20, 20, 42, std::string(kNotYet));
+    e.Dialog().Report(20, 20, 42, std::string(kNotYet));
     return;
   }
   const std::string name = EnterFileName(e, 0, index, e.State().currentDirectory.substr(0, 30));
@@ -153,14 +146,14 @@ void LoadImage(Editor& e) {
   const pc::Dos::Resolved r = e.Pc().dos.Resolve(name);
   std::error_code ec;
   if (r.error || !std::filesystem::is_regular_file(r.host, ec)) {
-    Say(e, 24, 36, 34, "Kann Datei nicht finden ....");
+    e.Dialog().Report(24, 36, 34, "Kann Datei nicht finden ....");
     return;
   }
   e.Mouse().SetCursor(kDiskCursor);
   const int error = ReadPixelFormat(e, index, r.host.string());
   e.Mouse().SetCursor(kArrowCursor);
   if (error != 0) {
-    Say(e, 20, 36, 42, "# FEHLER BEIM EINLESEN #   (" + Code4(error) + ")");
+    e.Dialog().Report(20, 36, 42, "# FEHLER BEIM EINLESEN #   (" + Code4(error) + ")");
     return;
   }
   e.State().imageFileName = name;
@@ -200,15 +193,15 @@ void SaveImage(Editor& e) {
     return;
   }
   if (e.Store().Metrics().Empty()) {
-    Say(e, 24, 20, 34, "Es ist kein Bild geladen .");
+    e.Dialog().Report(24, 20, 34, "Es ist kein Bild geladen .");
     return;
   }
   if (index < 11 && WriterFor(index) == nullptr) {
-    Say(e, 20, 20, 42, std::string(kNotYet));
+    e.Dialog().Report(20, 20, 42, std::string(kNotYet));
     return;
   }
   if (index >= 11 && e.State().vectors.lineCount == 0 && !e.State().specialVectorisation) {
-    Say(e, 24, 38, 34, "Keine Vektordaten vorhanden!");
+    e.Dialog().Report(24, 38, 34, "Keine Vektordaten vorhanden!");
     return;
   }
   const std::string dir = e.State().currentDirectory.substr(0, 30);
@@ -234,7 +227,7 @@ void SaveImage(Editor& e) {
   const int error = index < 11 ? WritePixelFormat(e, index, target) : SaveVectors(e, index, target);
   e.Mouse().SetCursor(kArrowCursor);
   if (error != 0)
-    Say(e, 20, 36, 42, "# FEHLER BEIM ABSPEICHERN! #   (" + Code4(error) + ")");
+    e.Dialog().Report(20, 36, 42, "# FEHLER BEIM ABSPEICHERN! #   (" + Code4(error) + ")");
   else
     e.State().imageFileName = target;
 }
@@ -247,13 +240,14 @@ void ConvertVectors(Editor& e, int kind) {
   if (target == 0) return;
   const bool supported =
       source >= 11 && source <= 16 && ((target >= 11 && target <= 16) || kind == 19);
-  if (!supported || VectorFormatByIndex(source) == nullptr ||
-      VectorFormatByIndex(target) == nullptr) {
-    Say(e, 10, 20, 60, "Die ausgewählte Konvertierung wird nicht unterstützt !");
+  const FormatRow* const sourceFormat = VectorFormatByIndex(source);
+  const FormatRow* const targetFormat = VectorFormatByIndex(target);
+  if (!supported || sourceFormat == nullptr || targetFormat == nullptr) {
+    e.Dialog().Report(10, 20, 60, "Die ausgewählte Konvertierung wird nicht unterstützt !");
     return;
   }
   if (source == target) {
-    Say(e, 10, 20, 60, "Quell- und Ziel-Format sind gleich, keine Umwandlung !");
+    e.Dialog().Report(10, 20, 60, "Quell- und Ziel-Format sind gleich, keine Umwandlung !");
     return;
   }
   const std::string from = EnterFileName(e, 1, source, e.State().currentDirectory);
@@ -264,21 +258,20 @@ void ConvertVectors(Editor& e, int kind) {
       !e.Dialog().EndedByEnter())
     return;
   const SplitName t = SplitFileName(typed);
-  const std::string to =
-      t.directory + t.name + "." + std::string(VectorFormatByIndex(target)->extension);
+  const std::string to = t.directory + t.name + "." + std::string(targetFormat->extension);
   e.Mouse().Hide();
   e.Driver().Text(25, 39, to.substr(0, 40) + " ");
   e.Mouse().Show();
   e.Mouse().SetCursor(kDiskCursor);
   int exitCode = 0;
-  const uint16_t err =
-      e.Pc().dos.Exec("CONVERT.EXE",
-                      ConvertCommandLine(VectorFormatByIndex(source)->converterLetter,
-                                         VectorFormatByIndex(target)->converterLetter, from, to),
-                      exitCode);
+  const uint16_t err = e.Pc().dos.Exec(
+      "CONVERT.EXE",
+      ConvertCommandLine(sourceFormat->converterLetter, targetFormat->converterLetter, from, to),
+      exitCode);
   e.Mouse().SetCursor(kArrowCursor);
   const int error = err != 0 ? err : exitCode;
-  if (error != 0) Say(e, 20, 36, 42, "# FEHLER BEIM KONVERTIEREN! #  (" + Code4(error) + ")");
+  if (error != 0)
+    e.Dialog().Report(20, 36, 42, "# FEHLER BEIM KONVERTIEREN! #  (" + Code4(error) + ")");
 }
 
 }  // namespace pixtra::editor

@@ -404,7 +404,6 @@ std::string SelectFile(Editor& e, std::string& directory, const std::string& mas
                               "Pfad nicht korrekt , kann Inhaltsverzeichnis nicht lesen !");
       else
         e.Dialog().MessageBox(25, 20, 30, 5, "Keine Dateien gefunden !");
-      mouse.Hide();
       e.Dialog().WaitClick();
       return finish({});
     }

@@ -34,6 +34,9 @@ class Dialogs {
   void MessageBox(int column, int row, int w, int h, std::string_view text);
   // Beep, a box of five rows with the text, and a click.
   void Notice(int column, int row, int w, std::string_view text);
+  // Beep, a box of five rows with the text in text mode 3, which stays set,
+  // and a click awaited with the pointer shown.
+  void Report(int column, int row, int w, std::string_view text);
   // Waits for a click of one button alone (press and release) or a key.
   Click WaitClick();
   // WaitClick with the pointer shown meanwhile; a pointer that was hidden
