@@ -74,9 +74,8 @@ int Run(const std::string& name, const std::string& in, const std::string& out,
   RasterImage image;
   if (!pixtra::cli::LoadInputImage(state, image, in, options, in)) return 1;
   if (state.rasterCancelRequested) return Cancelled(out);
-  RasterOpOptions inPlace;  // nothing shows the image while the operation runs
-  inPlace.inPlace = true;
-  if (!RunRasterOperationWithWait(*op, image, state, inPlace)) return 1;
+  // Nothing shows the image while the operation runs.
+  if (!RunRasterOperationWithWait(*op, image, state, {.inPlace = true})) return 1;
   // Ctrl-C keeps the rows done so far in memory; a half-done result is not saved.
   if (state.rasterCancelRequested) return Cancelled(out);
   if (!SaveExportImage(state, image, out, format)) {

@@ -591,9 +591,7 @@ class CommandSteps : public pixtra::shell::VectoriseSteps {
     if (!rasterOperations_) return true;
     Say(Format(Tr("Rasteroperation %s"), Tr(pixtra::raster::RasterOpName(op)).c_str()));
     // Nothing shows the image while the operation runs.
-    pixtra::raster::RasterOpOptions inPlace;
-    inPlace.inPlace = true;
-    return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_, inPlace) &&
+    return pixtra::raster::RunRasterOperationWithWait(op, image_, raster_, {.inPlace = true}) &&
            !raster_.rasterCancelRequested;
   }
   bool WriteVectoriserBitmap() override {
