@@ -32,26 +32,18 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_tools import pixtra_and_potrace  # noqa: E402
+from bench_tools import pixtra_and_potrace, timed_run  # noqa: E402
 from size_scaling_vs_potrace import SIZES, read_pbm, write_tiling  # noqa: E402
 
 
 def run(argv):
-    """Wall seconds, peak resident kB and minor faults of one process (from
-    /usr/bin/time: a child forked from this interpreter would count its pages)."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
-        start = time.perf_counter()
-        process = subprocess.run(["/usr/bin/time", "-f", "%M %R", "-o", report.name] + argv,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        seconds = time.perf_counter() - start
-        fields = report.read().split()
-    if process.returncode != 0 or len(fields) < 2:
-        sys.exit(f"{' '.join(argv)} failed ({process.returncode}):\n"
-                 f"{process.stderr.decode(errors='replace')}")
-    return seconds, int(fields[-2]), int(fields[-1])
+    """Wall seconds, peak resident kB and minor faults of one process."""
+    seconds, peak, faults, code, stderr = timed_run(argv)
+    if code != 0:
+        sys.exit(f"{' '.join(argv)} failed ({code}):\n{stderr}")
+    return seconds, peak, faults
 
 
 def instructions(argv):

@@ -25,14 +25,12 @@ Needs the Debian package potrace (scripts/install-deps.sh bench).
 import argparse
 import math
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-from bench_tools import pixtra_and_potrace
+from bench_tools import pixtra_and_potrace, timed_run
 
 # A4 at 300 dpi scaled to about 1, 8.7, 35, 139 and 484 Mpx, then the limit.
 SIZES = [(841, 1190), (2480, 3508), (4960, 7016), (9920, 14032), (18496, 26160), (32767, 32767)]
@@ -75,24 +73,10 @@ def write_tiling(page, width, height, path):
             f.write(line)
 
 
-def run(argv):
-    """Wall seconds, peak resident kB and exit status of one whole process. The peak
-    comes from /usr/bin/time: a child forked from this interpreter would count the
-    interpreter's pages too."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
-        start = time.perf_counter()
-        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        seconds = time.perf_counter() - start
-        lines = report.read().split()
-    peak = int(lines[-1]) if lines and lines[-1].isdigit() else 0
-    return seconds, peak, process.returncode, process.stderr.decode(errors="replace")
-
-
 def median_run(repeat, argv):
     times, peaks = [], []
     for _ in range(repeat):
-        seconds, peak, code, stderr = run(argv)
+        seconds, peak, _, code, stderr = timed_run(argv)
         if code != 0:
             sys.exit(f"{' '.join(argv)} failed ({code}):\n{stderr}")
         times.append(seconds)
@@ -174,7 +158,7 @@ def main():
             f.write(b"\xff" * (side // 8 * side))
         for label, image in (("checkerboard 3000^2 (GEM IMG)", "checker.img"),
                              ("black square 16000^2", "black.pbm")):
-            seconds, peak, code, stderr = run(["taskset", "-c", "0", pixtra, "vectorise", "-q",
+            seconds, peak, _, code, stderr = timed_run(["taskset", "-c", "0", pixtra, "vectorise", "-q",
                                                path(image), path("hostile.dxf")])
             last = stderr.strip().splitlines()[-1] if stderr.strip() else ""
             print(f"  {label:30} {seconds:6.2f} s {peak / 1024:6.0f} MB exit {code} {last}")
