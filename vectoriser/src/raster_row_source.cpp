@@ -73,6 +73,7 @@ void RasterRowSource::Fail() {
 }
 
 bool RasterRowSource::TakeHeaders(const uint8_t* headers) {
+  if (headers[0] != 'B' || headers[1] != 'M') return false;
   ByteCursor file({headers + 10, 4});
   uint32_t offset = 0;
   file.ReadU32(offset);
@@ -106,15 +107,43 @@ bool RasterRowSource::TakeHeaders(const uint8_t* headers) {
   return true;
 }
 
-int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSettings& settings,
-                          MessagePump* pump) {
+void RasterRowSource::Begin(MessagePump* pump, bool reloadWholeWindow) {
   Close(false);
   pump_ = pump;
-  reloadWholeWindow_ = settings.reloadWholeWindow;
+  reloadWholeWindow_ = reloadWholeWindow;
   rowsRead_ = 0;
   rowsWritten_ = 0;
   sincePump_ = 0;
   openProblem_.clear();
+}
+
+uint64_t RasterRowSource::ImageEnd() const {
+  return uint64_t{pixelDataOffset_} + uint64_t(height()) * rowBytes_;
+}
+
+bool RasterRowSource::AllocateSlots(uint16_t rows) {
+  windowRows_ = rows;
+  windowTop_ = 0;
+  try {
+    rowTable_.assign(size_t{windowRows_} + 10, nullptr);
+    dirty_.assign(windowRows_, 0);
+  } catch (const std::bad_alloc&) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+void RasterRowSource::PointRowsInto(uint8_t* image) {
+  for (size_t i = 0; i < windowRows_; ++i) {
+    rowTable_[i] = image + pixelDataOffset_ + i * rowBytes_;
+  }
+  rowsRead_ = windowRows_;
+}
+
+int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSettings& settings,
+                          MessagePump* pump) {
+  Begin(pump, settings.reloadWholeWindow);
   file_ = std::fopen(path.c_str(), "r+b");
   if (file_ == nullptr) return kOpenFailed;
 
@@ -122,18 +151,14 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   // rows go through it: a mapped image needs none.
   uint8_t headers[kFileHeaderLength + kInfoHeaderLength];
   if (pread(fileno(file_), headers, sizeof headers, 0) != ssize_t(sizeof headers) ||
-      headers[0] != 'B' || headers[1] != 'M') {
-    Fail();
-    return kOpenFailed;
-  }
-  if (!TakeHeaders(headers)) {
+      !TakeHeaders(headers)) {
     Fail();
     return kOpenFailed;
   }
   const int32_t height = lastRow_ + 1;
 
   // A file shorter than its rows would leave rows of stale buffer (ink) in the image.
-  uint64_t needed = uint64_t{pixelDataOffset_} + uint64_t(height) * rowBytes_;
+  const uint64_t needed = ImageEnd();
   std::error_code ec;
   uint64_t fileSize = std::filesystem::file_size(path, ec);
   if (ec || fileSize < needed) {
@@ -149,15 +174,7 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   }
   rows = std::min<uint32_t>(rows, static_cast<uint32_t>(height));
   rows = std::max<uint32_t>(rows, 1);  // a budget below one row still needs one row
-  windowRows_ = static_cast<uint16_t>(rows);
-  windowTop_ = 0;
-  try {
-    rowTable_.assign(size_t{windowRows_} + 10, nullptr);
-    dirty_.assign(windowRows_, 0);
-  } catch (const std::bad_alloc&) {
-    Fail();
-    return kOpenFailed;
-  }
+  if (!AllocateSlots(static_cast<uint16_t>(rows))) return kOpenFailed;
   // The whole image: a private mapping of the file shows its rows without copying them,
   // and marks stay in our copy of the pages until they are written back (a scratch
   // file takes them itself).
@@ -168,10 +185,7 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
     if (map != MAP_FAILED) {
       mapping_ = static_cast<uint8_t*>(map);
       mappingLength_ = needed;
-      for (size_t i = 0; i < windowRows_; ++i) {
-        rowTable_[i] = mapping_ + pixelDataOffset_ + i * rowBytes_;
-      }
-      rowsRead_ = windowRows_;
+      PointRowsInto(mapping_);
       return kOpenOk;
     }
   }
@@ -189,36 +203,14 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
 }
 
 int RasterRowSource::OpenInMemory(std::span<uint8_t> bitmap, MessagePump* pump) {
-  Close(false);
-  pump_ = pump;
-  reloadWholeWindow_ = false;
-  rowsRead_ = 0;
-  rowsWritten_ = 0;
-  sincePump_ = 0;
-  openProblem_.clear();
-  if (bitmap.size() < kFileHeaderLength + kInfoHeaderLength || bitmap[0] != 'B' ||
-      bitmap[1] != 'M' || !TakeHeaders(bitmap.data())) {
+  Begin(pump, false);
+  if (bitmap.size() < kFileHeaderLength + kInfoHeaderLength || !TakeHeaders(bitmap.data()) ||
+      bitmap.size() < ImageEnd()) {
     Fail();
     return kOpenFailed;
   }
-  const size_t height = size_t(lastRow_) + 1;
-  if (bitmap.size() < uint64_t{pixelDataOffset_} + height * rowBytes_) {
-    Fail();
-    return kOpenFailed;
-  }
-  try {
-    rowTable_.assign(height + 10, nullptr);
-    dirty_.assign(height, 0);
-  } catch (const std::bad_alloc&) {
-    Fail();
-    return kOpenFailed;
-  }
-  windowRows_ = static_cast<uint16_t>(height);
-  windowTop_ = 0;
-  for (size_t i = 0; i < height; ++i) {
-    rowTable_[i] = bitmap.data() + pixelDataOffset_ + i * rowBytes_;
-  }
-  rowsRead_ = height;
+  if (!AllocateSlots(static_cast<uint16_t>(height()))) return kOpenFailed;
+  PointRowsInto(bitmap.data());
   inMemory_ = true;
   return kOpenOk;
 }

@@ -172,9 +172,18 @@ class RasterRowSource {
   void LoadSlots(size_t first, size_t last);
   void WriteBackSlots(size_t first, size_t last);
   void CountTransfer(size_t bytes);
+  // Close(false), and the counters and settings of a new Open.
+  void Begin(MessagePump* pump, bool reloadWholeWindow);
   // The size and resolution from the file and info headers (54 bytes); false (with
   // openProblem_ where more can be said) for what is not a bottom-up 2-bit BMP.
   bool TakeHeaders(const uint8_t* headers);
+  // Where the headers say the last row ends: the least size of the file.
+  uint64_t ImageEnd() const;
+  // A window of `rows` at the image's top; false (and Fail) when it cannot be allocated.
+  bool AllocateSlots(uint16_t rows);
+  // The whole image as one block in memory (a mapping or the caller's bitmap): the
+  // window's rows point into it and count as read.
+  void PointRowsInto(uint8_t* image);
   void Fail();
   std::string openProblem_;
 
