@@ -103,14 +103,8 @@ void BM_RowCacheScan(benchmark::State& state) {
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 0; i <= source.lastRow(); ++i) {
         int y = pass == 0 ? i : source.lastRow() - i;
-        for (int x = 0; x <= source.lastColumn(); ++x) {
-          if ((x & 3) == 0) {
-            int run = source.CountRun(y, x, kBackgroundByte);
-            if (run > 0) {
-              x += run * 4 - 1;
-              continue;
-            }
-          }
+        for (int x = source.NextFree(y, 0); x <= source.lastColumn();
+             x = source.NextFree(y, x + 1)) {
           ink += source.PixelAt(y, x) == 0;
         }
       }

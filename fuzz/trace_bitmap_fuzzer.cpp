@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int y = rows - 1; y >= -1; y -= 7) {
       for (int x = -1; x <= columns; x += 1 + columns / 5) {
         if (source.IsFree(y, x)) source.SetPixel(y, x, 2);
-        (void)source.CountRun(y, x, pixtra::vectoriser::kBackgroundByte);
+        (void)source.NextFree(y, x);
       }
     }
     (void)source.PixelAt(rows / 2, columns / 2);

@@ -324,24 +324,6 @@ void RasterRowSource::MoveWindowTo(int row) {
   }
 }
 
-int RasterRowSource::CountRun(int row, int column, uint8_t byteValue) {
-  if (!Inside(row, column)) return 0;
-  const uint8_t* bytes = Row(row);
-  const int end = lastColumn_ >> 2;
-  int i = column >> 2;
-  // Eight bytes at a time: the first that differs is the lowest non-zero byte of the XOR.
-  const uint64_t pattern = uint64_t{byteValue} * 0x0101010101010101u;
-  for (; i + 8 <= end; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    const uint64_t differs = word ^ pattern;
-    if (differs != 0) return i + std::countr_zero(differs) / 8 - (column >> 2);
-  }
-  for (; i < end && bytes[i] == byteValue; ++i) {
-  }
-  return i - (column >> 2);
-}
-
 int RasterRowSource::NextFree(int row, int column) {
   if (row < 0 || row > lastRow_ || column > lastColumn_) return width();
   column = std::max(column, 0);

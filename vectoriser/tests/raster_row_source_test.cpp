@@ -61,39 +61,6 @@ TEST(RasterRowSource, SetPixelTouchesOnlyItsTwoBits) {
   EXPECT_EQ(ReadTraceBitmapArt(path), "*-23*-23\n");
 }
 
-TEST(RasterRowSource, CountRunStopsBeforeTheLastByteOfTheRow) {
-  auto path = TempPath("run.bmp");
-  // 23 columns: bytes 0..5, lastColumn / 4 = 5.
-  WriteTraceBitmap(path, "-----------------------\n--------*--------------\n");
-  RasterRowSource s;
-  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
-  EXPECT_EQ(s.CountRun(0, 0, kBackgroundByte), 22 / 4);
-  EXPECT_EQ(s.CountRun(0, 5, kBackgroundByte), 4) << "from the byte holding the column";
-  EXPECT_EQ(s.CountRun(1, 0, kBackgroundByte), 2);
-  EXPECT_EQ(s.CountRun(1, 8, kBackgroundByte), 0);
-  EXPECT_EQ(s.CountRun(2, 0, kBackgroundByte), 0) << "outside";
-  EXPECT_EQ(s.CountRun(0, 23, kBackgroundByte), 0) << "outside";
-}
-
-TEST(RasterRowSource, CountRunOverLongRowsStopsAtTheFirstOtherByte) {
-  auto path = TempPath("long-run.bmp");
-  // 203 columns: bytes 0..50, lastColumn / 4 = 50; ink at columns 150 (byte 37) and 201.
-  std::string row(203, '-');
-  std::string inked = row;
-  inked[150] = '*';
-  inked[201] = '*';
-  WriteTraceBitmap(path, row + "\n" + inked + "\n");
-  RasterRowSource s;
-  ASSERT_EQ(s.Open(path, kRowCacheBudget, nullptr), 0);
-  const struct {
-    int row, column, count;
-  } cases[] = {{0, 0, 50},  {0, 9, 48},  {0, 199, 1},  {1, 0, 37},
-               {1, 41, 27}, {1, 148, 0}, {1, 152, 12}, {1, 200, 0}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(s.CountRun(c.row, c.column, kBackgroundByte), c.count) << c.row << "," << c.column;
-  }
-}
-
 TEST(RasterRowSource, NextFreeFindsInkAndMark3Only) {
   auto path = TempPath("next-free.bmp");
   // 203 columns (bytes 0..50, the last one with a padding pixel); ink at 150,

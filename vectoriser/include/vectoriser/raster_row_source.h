@@ -128,9 +128,6 @@ class RasterRowSource {
     byte = changed;
     dirty_[size_t(slot)] = 1;
   }
-  // Successive whole bytes equal to `byteValue` from the byte holding `column`; the last
-  // byte of the row (partly padding) is never counted; 0 outside the image.
-  int CountRun(int row, int column, uint8_t byteValue);
   // The first column from `column` (0 or more) on whose pixel background starts
   // (`ink`) or ends (not `ink`): PixelAt(row, c) == 1 for ink, != 1 otherwise;
   // width() when there is none, and outside the image.
