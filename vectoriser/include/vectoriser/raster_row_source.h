@@ -20,7 +20,6 @@
 namespace pixtra::vectoriser {
 
 inline constexpr uint32_t kRowCacheBudget = 400000;
-inline constexpr uint8_t kBackgroundByte = 85;  // four background pixels
 
 // How the cache holds the rows.
 struct RowCacheSettings {
