@@ -176,47 +176,25 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
   return true;
 }
 
-namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-
-}  // namespace
-
 VectoriserBitmapMemory::~VectoriserBitmapMemory() { Release(); }
 
 void VectoriserBitmapMemory::Release() {
-  if (mapping_ != nullptr) ::munmap(mapping_, mappingLength_);
-  mapping_ = data_ = nullptr;
-  mappingLength_ = size_ = 0;
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 bool VectoriserBitmapMemory::Allocate(size_t size) {
   Release();
   if (size == 0) return true;
-  if (size < kHugePage) {
-    // Populated at once: cheaper than a fault for every page the rows fill.
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (map == MAP_FAILED) return false;
-    mapping_ = data_ = static_cast<uint8_t*>(map);
-    mappingLength_ = size_ = size;
-    return true;
-  }
-  // Aligned to a huge page, so that every whole 2 MB of it can be one; the
-  // pages come as the rows are written.
-  void* map =
-      ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Populated at once: cheaper than a fault for every page the rows fill.
+  // Small pages on purpose: asking for huge ones makes the kernel compact
+  // memory first wherever it is fragmented, which on a busy machine cost a
+  // 484-Mpx run up to 0.3 s more than it saved.
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (map == MAP_FAILED) return false;
-  auto* const start = static_cast<uint8_t*>(map);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(start);
-  uint8_t* const aligned = start + ((kHugePage - at % kHugePage) % kHugePage);
-  const size_t length = (size + 4095) / 4096 * 4096;
-  if (aligned != start) ::munmap(start, size_t(aligned - start));
-  const size_t after = size_t(start + size + kHugePage - (aligned + length));
-  if (after != 0) ::munmap(aligned + length, after);
-  ::madvise(aligned, length, MADV_HUGEPAGE);  // a hint: without it, small pages
-  mapping_ = data_ = aligned;
-  mappingLength_ = length;
+  data_ = static_cast<uint8_t*>(map);
   size_ = size;
   return true;
 }

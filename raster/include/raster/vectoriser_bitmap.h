@@ -38,8 +38,6 @@ bool WriteVectoriserBitmap(RasterState& state, const RasterImage& image, const s
 
 // The vectoriser input bitmap of an in-memory run: the file's bytes in
 // anonymous memory of the process, which the engine then marks in place.
-// Large bitmaps are laid on huge pages where the system grants them: far
-// fewer page faults than one per 4 KB.
 class VectoriserBitmapMemory {
  public:
   VectoriserBitmapMemory() = default;
@@ -56,8 +54,6 @@ class VectoriserBitmapMemory {
  private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  uint8_t* mapping_ = nullptr;  // the mapping data_ lies in
-  size_t mappingLength_ = 0;
 };
 
 // The same bitmap into `memory`, sized for it; false (with the message as
