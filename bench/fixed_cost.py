@@ -11,7 +11,12 @@ Runs, alternating and as whole processes,
   potrace -s PAGE.pbm -o OUT.svg
 
 and prints the medians of wall time and minor page faults and the largest
-peak resident memory, all from /usr/bin/time. PAGE is the generated A4
+peak resident memory, all from /usr/bin/time. With --floors it also builds
+and runs, in the same alternation, the smallest programs made the way
+pixtra is: C with libc only, C calling the libm functions pixtra calls, C++
+with the C++ library linked in as pixtra links it (iostreams), the same with
+a CLI11 command line, and that with the libm calls: what a process of such a
+build costs before it does any work. PAGE is the generated A4
 shapes page cropped to 841 x 1190, as the smallest size of
 size_scaling_vs_potrace.py. Given a second build (BASE), its pixtra runs
 beside the first in the same alternation, for before and after figures
@@ -19,9 +24,10 @@ taken in one run. With --instructions each pixtra run is counted once more
 under valgrind's callgrind (instructions are steadier than time on a busy
 machine).
 
-    bench/fixed_cost.py [BUILD_DIR] [BASE] [--repeat N] [--instructions]
+    bench/fixed_cost.py [BUILD_DIR] [BASE] [--repeat N] [--instructions] [--floors]
 
-Needs potrace (scripts/install-deps.sh bench), and valgrind for --instructions.
+Needs potrace (scripts/install-deps.sh bench), valgrind for --instructions,
+and cc, c++ and the CLI11 headers (build dependencies) for --floors.
 """
 
 import argparse
@@ -54,12 +60,90 @@ def instructions(argv):
     return int(found.group(1)) if found else 0
 
 
+# The libm functions pixtra calls, each on a value the compiler cannot know.
+LIBM_CALLS = """
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1  /* sincos */
+#endif
+#include <fenv.h>
+#include <math.h>
+#include <stdlib.h>
+static double LibmCalls(double x) {
+  fenv_t env;
+  feholdexcept(&env);
+  double s = acos(x / 9) + atan(x) + atan2(x, 2) + ceil(x) + cos(x) + exp(x) + floor(x) +
+             fmod(x, 0.7) + hypot(x, 3) + log(x + 1) + remainder(x, 0.3) + round(x) + sin(x) +
+             sqrt(x) + tan(x) + (double)llround(x) + (double)lround(x) + (double)lroundf((float)x);
+  double si, co;
+  sincos(x, &si, &co);
+  feclearexcept(FE_ALL_EXCEPT);
+  fesetenv(&env);
+  return s + si + co;
+}
+"""
+
+FLOORS = [
+    ("C, libc only", "c", "#include <stdio.h>\nint main(void) { return puts(\"x\") < 0; }\n", []),
+    ("C with pixtra's libm calls", "c", LIBM_CALLS + """
+#include <stdio.h>
+int main(int argc, char** argv) { return printf("%f\\n", LibmCalls(argc + atof(argv[0]))) < 0; }
+""", ["-lm"]),
+    ("C++ library linked in, iostreams", "cpp", """
+#include <iostream>
+#include <string>
+int main(int argc, char**) { std::cout << std::string(argc, 'x') << std::endl; }
+""", []),
+    ("C++, CLI11 command line", "cpp", """
+#include <CLI/CLI.hpp>
+int main(int argc, char** argv) {
+  CLI::App app{"floor"};
+  std::string input, output, mode = "cad";
+  app.add_option("input", input)->required();
+  app.add_option("output", output)->required();
+  app.add_option("--mode", mode);
+  CLI11_PARSE(app, argc, argv);
+  std::cout << input << output << mode << std::endl;
+}
+""", []),
+    ("C++, CLI11 and pixtra's libm calls", "cpp", LIBM_CALLS.replace("<math.h>", "<cmath>") + """
+#include <CLI/CLI.hpp>
+int main(int argc, char** argv) {
+  CLI::App app{"floor"};
+  std::string input, output, mode = "cad";
+  app.add_option("input", input)->required();
+  app.add_option("output", output)->required();
+  app.add_option("--mode", mode);
+  CLI11_PARSE(app, argc, argv);
+  std::cout << input << output << mode << LibmCalls(argc) << std::endl;
+}
+""", ["-lm"]),
+]
+# As pixtra is built outside the sanitizer and fuzz builds.
+LEAN_FLAGS = ["-O2", "-ffunction-sections", "-fdata-sections", "-Wl,--gc-sections", "-Wl,-O1"]
+
+
+def build_floors(tmp):
+    """The floor programs, built in tmp: (name, argv) each."""
+    built = []
+    for number, (name, language, source, libraries) in enumerate(FLOORS):
+        path = os.path.join(tmp, f"floor{number}.{language}")
+        with open(path, "w") as f:
+            f.write(source)
+        program = os.path.join(tmp, f"floor{number}")
+        compiler = ["cc"] if language == "c" else ["c++", "-std=c++20", "-static-libstdc++",
+                                                    "-static-libgcc"]
+        subprocess.run(compiler + LEAN_FLAGS + [path, "-o", program] + libraries, check=True)
+        built.append((name, [program] + (["in", "out"] if "CLI11" in name else [])))
+    return built
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("base", nargs="?")
     parser.add_argument("--repeat", type=int, default=31)
     parser.add_argument("--instructions", action="store_true")
+    parser.add_argument("--floors", action="store_true")
     args = parser.parse_args()
     builds = [args.build] + ([args.base] if args.base else [])
     programs = [pixtra_and_potrace(build) for build in builds]
@@ -82,6 +166,8 @@ def main():
         cases += [(f"{kind} ({build})", [pixtra] + argv)
                   for kind, argv in kinds for build, pixtra in zip(builds, programs)]
         cases.append(("potrace 1 Mpx", ["potrace", "-s", page, "-o", svg]))
+        if args.floors:
+            cases += build_floors(tmp)
 
         samples = {name: [] for name, _ in cases}
         for _ in range(args.repeat):
