@@ -82,6 +82,20 @@ static double LibmCalls(double x) {
 }
 """
 
+# A command line of two arguments and an option; EXTRA is more to print.
+CLI11_MAIN = """
+#include <CLI/CLI.hpp>
+int main(int argc, char** argv) {
+  CLI::App app{"floor"};
+  std::string input, output, mode = "cad";
+  app.add_option("input", input)->required();
+  app.add_option("output", output)->required();
+  app.add_option("--mode", mode);
+  CLI11_PARSE(app, argc, argv);
+  std::cout << input << output << mode EXTRA << std::endl;
+}
+"""
+
 FLOORS = [
     ("C, libc only", "c", "#include <stdio.h>\nint main(void) { return puts(\"x\") < 0; }\n", []),
     ("C with pixtra's libm calls", "c", LIBM_CALLS + """
@@ -93,30 +107,9 @@ int main(int argc, char** argv) { return printf("%f\\n", LibmCalls(argc + atof(a
 #include <string>
 int main(int argc, char**) { std::cout << std::string(argc, 'x') << std::endl; }
 """, []),
-    ("C++, CLI11 command line", "cpp", """
-#include <CLI/CLI.hpp>
-int main(int argc, char** argv) {
-  CLI::App app{"floor"};
-  std::string input, output, mode = "cad";
-  app.add_option("input", input)->required();
-  app.add_option("output", output)->required();
-  app.add_option("--mode", mode);
-  CLI11_PARSE(app, argc, argv);
-  std::cout << input << output << mode << std::endl;
-}
-""", []),
-    ("C++, CLI11 and pixtra's libm calls", "cpp", LIBM_CALLS.replace("<math.h>", "<cmath>") + """
-#include <CLI/CLI.hpp>
-int main(int argc, char** argv) {
-  CLI::App app{"floor"};
-  std::string input, output, mode = "cad";
-  app.add_option("input", input)->required();
-  app.add_option("output", output)->required();
-  app.add_option("--mode", mode);
-  CLI11_PARSE(app, argc, argv);
-  std::cout << input << output << mode << LibmCalls(argc) << std::endl;
-}
-""", ["-lm"]),
+    ("C++, CLI11 command line", "cpp", CLI11_MAIN.replace("EXTRA", ""), []),
+    ("C++, CLI11 and pixtra's libm calls", "cpp",
+     LIBM_CALLS + CLI11_MAIN.replace("EXTRA", " << LibmCalls(argc)"), ["-lm"]),
 ]
 # As pixtra is built outside the sanitizer and fuzz builds.
 LEAN_FLAGS = ["-O2", "-ffunction-sections", "-fdata-sections", "-Wl,--gc-sections", "-Wl,-O1"]
