@@ -59,10 +59,6 @@ std::string Format(const char* format, const std::string& a, const std::string& 
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // Four source bytes, the first in the low bits, spread to eight destination
 // bytes in memory order: source byte j fills bytes 2j (its high nibble) and
 // 2j + 1 (its low nibble), each nibble's bit k at bit 2k.

@@ -176,12 +176,10 @@ int RasterRowSource::Open(const std::filesystem::path& path, const RowCacheSetti
   rows = std::max<uint32_t>(rows, 1);  // a budget below one row still needs one row
   if (!AllocateSlots(static_cast<uint16_t>(rows))) return kOpenFailed;
   // The whole image: a private mapping of the file shows its rows without copying them,
-  // and marks stay in our copy of the pages until they are written back (a scratch
-  // file takes them itself).
+  // and marks stay in our copy of the pages until they are written back.
   if (windowRows_ == height) {
-    const int sharing = settings.scratchFile ? MAP_SHARED : MAP_PRIVATE;
     void* map =
-        mmap(nullptr, needed, PROT_READ | PROT_WRITE, sharing | MAP_POPULATE, fileno(file_), 0);
+        mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fileno(file_), 0);
     if (map != MAP_FAILED) {
       mapping_ = static_cast<uint8_t*>(map);
       mappingLength_ = needed;

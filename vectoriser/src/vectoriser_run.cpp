@@ -183,7 +183,7 @@ RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
     const uint32_t budget =
         ec ? engine.rowCacheBudget
            : uint32_t(std::clamp<uintmax_t>(size, engine.rowCacheBudget, UINT32_MAX));
-    return source.Open(image, RowCacheSettings{budget, 0, false, engine.scratchBitmap}, &frontEnd);
+    return source.Open(image, RowCacheSettings{budget, 0, false}, &frontEnd);
   });
 }
 

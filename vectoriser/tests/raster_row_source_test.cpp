@@ -183,21 +183,18 @@ TEST(RasterRowSource, MovesReadOnlyTheRowsThatEnterAndWriteOnlyChangedRowsThatLe
   EXPECT_EQ(s.rowsWritten(), 2u);
 }
 
-// A scratch file is marked in place: the marks are in it without any write-back; any
-// other file keeps its pixels until the rows are written back.
-TEST(RasterRowSource, OnlyAScratchFileTakesTheMarksOfAWholeImageAtOnce) {
-  for (const bool scratch : {false, true}) {
-    SCOPED_TRACE(scratch ? "scratch" : "caller's file");
-    auto path = TempPath("scratch.bmp");
-    WriteTraceBitmap(path, "----\n-*--\n");
-    RasterRowSource s;
-    ASSERT_EQ(s.Open(path, RowCacheSettings{kRowCacheBudget, 1000, false, scratch}, nullptr), 0);
-    EXPECT_EQ(s.windowRows(), 2);
-    s.SetPixel(1, 2, 2);
-    EXPECT_EQ(ReadTraceBitmapArt(path), scratch ? "----\n-*2-\n" : "----\n-*--\n");
-    s.Close(false);
-    EXPECT_EQ(ReadTraceBitmapArt(path), scratch ? "----\n-*2-\n" : "----\n-*--\n");
-  }
+// A whole image is mapped privately: the file keeps its pixels until the rows
+// are written back.
+TEST(RasterRowSource, AWholeImageKeepsTheFileUnmarkedUntilWrittenBack) {
+  auto path = TempPath("whole.bmp");
+  WriteTraceBitmap(path, "----\n-*--\n");
+  RasterRowSource s;
+  ASSERT_EQ(s.Open(path, RowCacheSettings{kRowCacheBudget, 1000, false}, nullptr), 0);
+  EXPECT_EQ(s.windowRows(), 2);
+  s.SetPixel(1, 2, 2);
+  EXPECT_EQ(ReadTraceBitmapArt(path), "----\n-*--\n");
+  s.Close(false);
+  EXPECT_EQ(ReadTraceBitmapArt(path), "----\n-*--\n");
 }
 
 // Random walks of reads and marks, like a tracer's, through every way of holding the
@@ -212,13 +209,12 @@ TEST(RasterRowSource, EveryCacheFormSeesAndLeavesTheSamePixels) {
   const auto source = TempPath("walk.bmp");
   WriteBytes(source, TraceBitmapBytes(width, height, pixels));
   const RowCacheSettings forms[] = {
-      {kRowCacheBudget, 0, false},               // fits the budget
-      {1, 0, false},                             // one row
-      {12 * 3, 0, false},                        // three rows
-      {12 * 10, 0, false},                       // ten rows
-      {12 * 10, 0, true},                        // ten rows, reloaded whole at each move
-      {12, uint64_t{12} * height, false},        // whole image by the limit
-      {12, uint64_t{12} * height, false, true},  // whole image, marked in place
+      {kRowCacheBudget, 0, false},         // fits the budget
+      {1, 0, false},                       // one row
+      {12 * 3, 0, false},                  // three rows
+      {12 * 10, 0, false},                 // ten rows
+      {12 * 10, 0, true},                  // ten rows, reloaded whole at each move
+      {12, uint64_t{12} * height, false},  // whole image by the limit
   };
   std::vector<uint8_t> expected;
   // Each form of the file, then the bitmap's bytes held in memory.

@@ -30,9 +30,6 @@ struct EngineState {
   // Most lines, arcs and Beziers a run may write before it stops with an error; unset:
   // DefaultOutputLimit() of the image.
   std::optional<uint64_t> outputLimit;
-  // TraceBitmap: the bitmap file is the caller's own copy, dropped after the run, which
-  // the engine's marks may change (RowCacheSettings::scratchFile).
-  bool scratchBitmap = false;
 };
 
 }  // namespace pixtra::vectoriser

@@ -28,9 +28,6 @@ struct RowCacheSettings {
   // Test knob: every move writes the whole window back and reads it whole again, as the
   // first engines did; the pixels a caller sees are the same.
   bool reloadWholeWindow = false;
-  // The file is the caller's own copy, dropped after the run: a whole image is mapped
-  // shared, so that marks go straight into its pages instead of into a copy of them.
-  bool scratchFile = false;
 };
 
 // The whole-image limit a run uses unless told otherwise: the environment variable

@@ -55,8 +55,8 @@ RunOutcome RunVectoriser(EngineState& engine, const VectoriserPaths& paths, RunF
                          const ShellValues& shell = {});
 
 // A run without work files: traces the input bitmap at `image` with engine.options as they
-// stand (no options file, no log) and hands everything to `sink`. The bitmap is only read
-// (unless engine.scratchBitmap), with a row window as large as it needs. The progress window, cancelling and the
+// stand (no options file, no log) and hands everything to `sink`. The bitmap is only read,
+// with a row window as large as it needs. The progress window, cancelling and the
 // floating-point handling are those of RunVectoriser; a bitmap that cannot be opened and
 // the output limit are fatal with the same messages.
 RunOutcome TraceBitmap(EngineState& engine, const std::filesystem::path& image,
